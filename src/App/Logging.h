@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+// One category per subsystem so detail can be turned on with QT_LOGGING_RULES.
+// Messages keep the "[Component] text" form; there are no levels in the text.
+Q_DECLARE_LOGGING_CATEGORY(lcApp)
+Q_DECLARE_LOGGING_CATEGORY(lcState)
+Q_DECLARE_LOGGING_CATEGORY(lcStore)
+Q_DECLARE_LOGGING_CATEGORY(lcNet)
+Q_DECLARE_LOGGING_CATEGORY(lcAudio)
+Q_DECLARE_LOGGING_CATEGORY(lcHotkeys)
+Q_DECLARE_LOGGING_CATEGORY(lcInput)
+Q_DECLARE_LOGGING_CATEGORY(lcDictation)
+Q_DECLARE_LOGGING_CATEGORY(lcSound)
+Q_DECLARE_LOGGING_CATEGORY(lcAI)
+Q_DECLARE_LOGGING_CATEGORY(lcScript)
+Q_DECLARE_LOGGING_CATEGORY(lcOSControl)
+Q_DECLARE_LOGGING_CATEGORY(lcRodaz)
+Q_DECLARE_LOGGING_CATEGORY(lcViews)

@@ -1,0 +1,206 @@
+#include "Models/ModelStore.h"
+
+#include "App/Logging.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+
+namespace {
+
+QVariant optionalText(const std::optional<QString> &value)
+{
+    return value ? QVariant(*value) : QVariant(QMetaType::fromType<QString>());
+}
+
+std::optional<QString> readOptional(const QVariant &value)
+{
+    if (value.isNull())
+        return std::nullopt;
+    return value.toString();
+}
+
+// Stored as milliseconds since the epoch (UTC), so ordering is numeric.
+qint64 toStored(const QDateTime &when) { return when.toMSecsSinceEpoch(); }
+QDateTime fromStored(const QVariant &value) { return QDateTime::fromMSecsSinceEpoch(value.toLongLong()); }
+
+const char *kSchema[] = {
+    "CREATE TABLE IF NOT EXISTS transcripts ("
+    " id TEXT NOT NULL, text TEXT NOT NULL, language TEXT NOT NULL, provider TEXT NOT NULL,"
+    " createdAt INTEGER NOT NULL, durationSeconds REAL NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS rodaz_logs ("
+    " id TEXT NOT NULL, userIntent TEXT NOT NULL, createdAt INTEGER NOT NULL, scriptType TEXT NOT NULL,"
+    " script TEXT NOT NULL, succeeded INTEGER NOT NULL, errorMessage TEXT, fixApplied TEXT, failureReason TEXT,"
+    " model TEXT NOT NULL, wasUserReported INTEGER NOT NULL)",
+};
+
+} // namespace
+
+ModelStore::ModelStore(QObject *parent)
+    : QObject(parent)
+    , m_connection(QStringLiteral("orvel-store-%1").arg(reinterpret_cast<quintptr>(this)))
+{
+}
+
+ModelStore::~ModelStore()
+{
+    if (QSqlDatabase::contains(m_connection)) {
+        QSqlDatabase::database(m_connection, false).close();
+        QSqlDatabase::removeDatabase(m_connection);
+    }
+}
+
+QString ModelStore::defaultPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/store.sqlite");
+}
+
+bool ModelStore::open(const QString &path, QString *error)
+{
+    auto fail = [error](const QString &reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    const QString dir = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(dir))
+        return fail(QStringLiteral("cannot create %1").arg(dir));
+
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    db.setDatabaseName(path);
+    if (!db.open())
+        return fail(db.lastError().text());
+
+    QSqlQuery query(db);
+    // A file that is not a database fails here rather than at the first write.
+    if (!query.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
+        return fail(query.lastError().text());
+    for (const char *statement : kSchema) {
+        if (!query.exec(QString::fromLatin1(statement)))
+            return fail(query.lastError().text());
+    }
+    return true;
+}
+
+bool ModelStore::isOpen() const
+{
+    return QSqlDatabase::contains(m_connection) && QSqlDatabase::database(m_connection, false).isOpen();
+}
+
+bool ModelStore::exec(const QString &sql, const QVariantList &values) const
+{
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    if (!query.prepare(sql)) {
+        qCInfo(lcStore).noquote() << QStringLiteral("[Store] Cannot prepare statement: %1").arg(query.lastError().text());
+        return false;
+    }
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    if (!query.exec()) {
+        qCInfo(lcStore).noquote() << QStringLiteral("[Store] Statement failed: %1").arg(query.lastError().text());
+        return false;
+    }
+    return true;
+}
+
+bool ModelStore::insert(const Transcript &t)
+{
+    const bool ok = exec(QStringLiteral("INSERT INTO transcripts (id, text, language, provider, createdAt, durationSeconds)"
+                                        " VALUES (?, ?, ?, ?, ?, ?)"),
+                         {t.id.toString(QUuid::WithoutBraces), t.text, t.language, t.provider, toStored(t.createdAt),
+                          t.durationSeconds});
+    if (ok)
+        Q_EMIT transcriptsChanged();
+    return ok;
+}
+
+bool ModelStore::insert(const RodazLog &l)
+{
+    const bool ok = exec(
+        QStringLiteral("INSERT INTO rodaz_logs (id, userIntent, createdAt, scriptType, script, succeeded, errorMessage,"
+                       " fixApplied, failureReason, model, wasUserReported) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {l.id.toString(QUuid::WithoutBraces), l.userIntent, toStored(l.createdAt), l.scriptType, l.script,
+         l.succeeded ? 1 : 0, optionalText(l.errorMessage), optionalText(l.fixApplied), optionalText(l.failureReason),
+         l.model, l.wasUserReported ? 1 : 0});
+    if (ok)
+        Q_EMIT rodazLogsChanged();
+    return ok;
+}
+
+bool ModelStore::update(const RodazLog &l)
+{
+    const bool ok = exec(
+        QStringLiteral("UPDATE rodaz_logs SET userIntent = ?, createdAt = ?, scriptType = ?, script = ?, succeeded = ?,"
+                       " errorMessage = ?, fixApplied = ?, failureReason = ?, model = ?, wasUserReported = ? WHERE id = ?"),
+        {l.userIntent, toStored(l.createdAt), l.scriptType, l.script, l.succeeded ? 1 : 0, optionalText(l.errorMessage),
+         optionalText(l.fixApplied), optionalText(l.failureReason), l.model, l.wasUserReported ? 1 : 0,
+         l.id.toString(QUuid::WithoutBraces)});
+    if (ok)
+        Q_EMIT rodazLogsChanged();
+    return ok;
+}
+
+bool ModelStore::removeTranscript(const QUuid &id)
+{
+    const bool ok = exec(QStringLiteral("DELETE FROM transcripts WHERE id = ?"), {id.toString(QUuid::WithoutBraces)});
+    if (ok)
+        Q_EMIT transcriptsChanged();
+    return ok;
+}
+
+bool ModelStore::removeRodazLog(const QUuid &id)
+{
+    const bool ok = exec(QStringLiteral("DELETE FROM rodaz_logs WHERE id = ?"), {id.toString(QUuid::WithoutBraces)});
+    if (ok)
+        Q_EMIT rodazLogsChanged();
+    return ok;
+}
+
+QList<Transcript> ModelStore::transcripts() const
+{
+    QList<Transcript> result;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    if (!query.exec(QStringLiteral("SELECT id, text, language, provider, createdAt, durationSeconds FROM transcripts"
+                                   " ORDER BY createdAt DESC, rowid DESC")))
+        return result;
+    while (query.next()) {
+        Transcript t;
+        t.id = QUuid::fromString(query.value(0).toString());
+        t.text = query.value(1).toString();
+        t.language = query.value(2).toString();
+        t.provider = query.value(3).toString();
+        t.createdAt = fromStored(query.value(4));
+        t.durationSeconds = query.value(5).toDouble();
+        result.append(t);
+    }
+    return result;
+}
+
+QList<RodazLog> ModelStore::rodazLogs() const
+{
+    QList<RodazLog> result;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    if (!query.exec(QStringLiteral("SELECT id, userIntent, createdAt, scriptType, script, succeeded, errorMessage,"
+                                   " fixApplied, failureReason, model, wasUserReported FROM rodaz_logs"
+                                   " ORDER BY createdAt DESC, rowid DESC")))
+        return result;
+    while (query.next()) {
+        RodazLog l;
+        l.id = QUuid::fromString(query.value(0).toString());
+        l.userIntent = query.value(1).toString();
+        l.createdAt = fromStored(query.value(2));
+        l.scriptType = query.value(3).toString();
+        l.script = query.value(4).toString();
+        l.succeeded = query.value(5).toInt() != 0;
+        l.errorMessage = readOptional(query.value(6));
+        l.fixApplied = readOptional(query.value(7));
+        l.failureReason = readOptional(query.value(8));
+        l.model = query.value(9).toString();
+        l.wasUserReported = query.value(10).toInt() != 0;
+        result.append(l);
+    }
+    return result;
+}

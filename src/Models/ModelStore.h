@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Models/RodazLog.h"
+#include "Models/Transcript.h"
+
+#include <QObject>
+#include <QString>
+
+// The local store of transcripts and Rodaz logs (SQLite, bound statements
+// only). Used on the main thread.
+class ModelStore : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ModelStore(QObject *parent = nullptr);
+    ~ModelStore() override;
+
+    // The default location: <app data>/store.sqlite.
+    static QString defaultPath();
+
+    // Opens (creating when needed) the store; false with a reason otherwise.
+    bool open(const QString &path, QString *error);
+    bool isOpen() const;
+
+    bool insert(const Transcript &transcript);
+    bool insert(const RodazLog &log);
+    bool update(const RodazLog &log);
+    bool removeTranscript(const QUuid &id);
+    bool removeRodazLog(const QUuid &id);
+
+    // Newest first.
+    QList<Transcript> transcripts() const;
+    QList<RodazLog> rodazLogs() const;
+
+Q_SIGNALS:
+    void transcriptsChanged();
+    void rodazLogsChanged();
+
+private:
+    bool exec(const QString &sql, const QVariantList &values) const;
+
+    QString m_connection;
+};
