@@ -1,0 +1,282 @@
+#include "FakeCloudServer.h"
+
+#include <QAbstractHttpServer>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+
+#include <optional>
+
+// The HTTP side of the fake; lives on the fake's own thread.
+class FakeHttpServer : public QAbstractHttpServer
+{
+public:
+    explicit FakeHttpServer(FakeCloudServer *owner)
+        : m_owner(owner)
+    {
+    }
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override
+    {
+        RecordedRequest recorded;
+        switch (request.method()) {
+        case QHttpServerRequest::Method::Get: recorded.method = "GET"; break;
+        case QHttpServerRequest::Method::Post: recorded.method = "POST"; break;
+        case QHttpServerRequest::Method::Put: recorded.method = "PUT"; break;
+        case QHttpServerRequest::Method::Delete: recorded.method = "DELETE"; break;
+        case QHttpServerRequest::Method::Patch: recorded.method = "PATCH"; break;
+        case QHttpServerRequest::Method::Head: recorded.method = "HEAD"; break;
+        default: recorded.method = "OTHER"; break;
+        }
+        recorded.path = request.url().path();
+        recorded.query = request.query();
+        for (const auto &h : request.headers())
+            recorded.headers.append({h.first.toLower(), h.second});
+        recorded.body = request.body();
+
+        const FakeReply reply = m_owner->replyFor(recorded);
+        auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
+        QPointer<QTcpSocket> guard(socket);
+        auto answer = [responder, reply, guard] {
+            if (!guard)
+                return;
+            if (reply.closeWithoutReply) {
+                guard->abort();
+                return;
+            }
+            responder->writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
+            if (!reply.contentType.isEmpty())
+                responder->writeHeader("Content-Type", reply.contentType);
+            for (const auto &h : reply.headers)
+                responder->writeHeader(h.first, h.second);
+            responder->writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+            responder->writeBody(reply.body);
+        };
+        if (reply.delayMs > 0)
+            QTimer::singleShot(reply.delayMs, this, answer);
+        else
+            answer();
+        return true;
+    }
+
+    void missingHandler(const QHttpServerRequest &, QTcpSocket *) override {}
+
+private:
+    FakeCloudServer *m_owner;
+};
+
+namespace {
+
+QString routeOf(const RecordedRequest &request)
+{
+    return QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path;
+}
+
+} // namespace
+
+QByteArray RecordedRequest::header(const QByteArray &name) const
+{
+    const QByteArray lower = name.toLower();
+    for (const auto &h : headers) {
+        if (h.first == lower)
+            return h.second;
+    }
+    return {};
+}
+
+bool RecordedRequest::hasHeader(const QByteArray &name) const
+{
+    const QByteArray lower = name.toLower();
+    for (const auto &h : headers) {
+        if (h.first == lower)
+            return true;
+    }
+    return false;
+}
+
+FakeCloudServer::FakeCloudServer(QObject *parent)
+    : QObject(parent)
+{
+}
+
+FakeCloudServer::~FakeCloudServer()
+{
+    if (m_thread) {
+        QMetaObject::invokeMethod(m_server, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
+        m_thread->quit();
+        m_thread->wait();
+        delete m_thread;
+    }
+}
+
+bool FakeCloudServer::start(quint16 port)
+{
+    m_thread = new QThread;
+    m_thread->setObjectName(QStringLiteral("FakeCloudServer"));
+    m_server = new FakeHttpServer(this);
+    m_server->moveToThread(m_thread);
+    m_thread->start();
+    QMetaObject::invokeMethod(
+        m_server, [this, port] { m_port = m_server->listen(QHostAddress::LocalHost, port); },
+        Qt::BlockingQueuedConnection);
+    return m_port != 0;
+}
+
+QUrl FakeCloudServer::baseUrl(const QString &provider) const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1/%2").arg(m_port).arg(provider));
+}
+
+QStringList FakeCloudServer::exportEnvironment() const
+{
+    const std::pair<const char *, const char *> vars[] = {
+        {"ORVEL_GROQ_URL", "groq"},           {"ORVEL_ELEVENLABS_URL", "elevenlabs"},
+        {"ORVEL_OPENAI_URL", "openai"},       {"ORVEL_ANTHROPIC_URL", "anthropic"},
+        {"ORVEL_OPENROUTER_URL", "openrouter"},
+    };
+    QStringList lines;
+    for (const auto &[name, provider] : vars) {
+        const QByteArray value = baseUrl(QString::fromLatin1(provider)).toString().toUtf8();
+        qputenv(name, value);
+        lines.append(QString::fromLatin1(name) + QLatin1Char('=') + QString::fromUtf8(value));
+    }
+    return lines;
+}
+
+void FakeCloudServer::setReply(const QString &route, const FakeReply &reply)
+{
+    QMutexLocker lock(&m_mutex);
+    m_defaults.insert(route, reply);
+}
+
+void FakeCloudServer::enqueueReply(const QString &route, const FakeReply &reply)
+{
+    QMutexLocker lock(&m_mutex);
+    m_queued[route].append(reply);
+}
+
+void FakeCloudServer::setHandler(const QString &route, Handler handler)
+{
+    QMutexLocker lock(&m_mutex);
+    m_handlers.insert(route, std::move(handler));
+}
+
+void FakeCloudServer::reset()
+{
+    QMutexLocker lock(&m_mutex);
+    m_queued.clear();
+    m_defaults.clear();
+    m_handlers.clear();
+    m_requests.clear();
+}
+
+QList<RecordedRequest> FakeCloudServer::requests() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_requests;
+}
+
+QList<RecordedRequest> FakeCloudServer::requests(const QString &route) const
+{
+    QMutexLocker lock(&m_mutex);
+    QList<RecordedRequest> result;
+    for (const RecordedRequest &r : m_requests) {
+        if (routeOf(r) == route)
+            result.append(r);
+    }
+    return result;
+}
+
+int FakeCloudServer::requestCount(const QString &route) const { return requests(route).size(); }
+
+bool FakeCloudServer::waitForRequests(const QString &route, int count, int timeoutMs) const
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (requestCount(route) < count) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+FakeReply FakeCloudServer::replyFor(const RecordedRequest &request)
+{
+    const QString route = routeOf(request);
+    Handler handler;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_requests.append(request);
+        auto queued = m_queued.find(route);
+        if (queued != m_queued.end() && !queued->isEmpty())
+            return queued->takeFirst();
+        if (m_defaults.contains(route))
+            return m_defaults.value(route);
+        handler = m_handlers.value(route);
+    }
+    if (handler)
+        return handler(request);
+    if (auto reply = builtInReply(request))
+        return *reply;
+    return FakeReply::json(R"({"error":{"message":"no fake reply for this route"}})", 404);
+}
+
+std::optional<FakeReply> FakeCloudServer::builtInReply(const RecordedRequest &request)
+{
+    const QString route = routeOf(request);
+    if (route == QLatin1String("GET /groq/openai/v1/models"))
+        return FakeReply::json(R"({"object":"list","data":[{"id":"whisper-large-v3-turbo","object":"model"}]})");
+    return std::nullopt;
+}
+
+QList<FormPart> FakeCloudServer::parseMultipart(const RecordedRequest &request)
+{
+    QList<FormPart> parts;
+    const QByteArray contentType = request.header("content-type");
+    const int at = contentType.indexOf("boundary=");
+    if (at < 0)
+        return parts;
+    const QByteArray delimiter = "--" + contentType.mid(at + 9);
+    const QByteArray &body = request.body;
+
+    qsizetype pos = body.indexOf(delimiter);
+    while (pos >= 0) {
+        pos += delimiter.size();
+        if (body.mid(pos, 2) == "--")
+            break; // closing delimiter
+        pos += 2; // CR LF after the delimiter
+        const qsizetype headerEnd = body.indexOf("\r\n\r\n", pos);
+        if (headerEnd < 0)
+            break;
+        FormPart part;
+        for (const QByteArray &line : body.mid(pos, headerEnd - pos).split('\n')) {
+            const QByteArray trimmed = line.trimmed();
+            if (trimmed.toLower().startsWith("content-disposition:")) {
+                for (const QByteArray &param : trimmed.split(';')) {
+                    const QByteArray p = param.trimmed();
+                    if (p.startsWith("name="))
+                        part.name = QString::fromUtf8(p.mid(5)).remove(QLatin1Char('"'));
+                    else if (p.startsWith("filename="))
+                        part.filename = QString::fromUtf8(p.mid(9)).remove(QLatin1Char('"'));
+                }
+            } else if (trimmed.toLower().startsWith("content-type:")) {
+                part.contentType = trimmed.mid(13).trimmed();
+            }
+        }
+        const qsizetype dataStart = headerEnd + 4;
+        const qsizetype next = body.indexOf("\r\n" + delimiter, dataStart);
+        if (next < 0)
+            break;
+        part.data = body.mid(dataStart, next - dataStart);
+        parts.append(part);
+        pos = next + 2;
+    }
+    return parts;
+}
