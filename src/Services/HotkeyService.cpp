@@ -25,13 +25,3 @@ void HotkeyService::stop() {}
 void HotkeyService::registerFromDefaults() {}
 
 void HotkeyService::startPolling() {}
-
-bool HotkeyService::hasAccessibilityPermission() { return false; }
-
-bool HotkeyService::shouldOfferInstalledCopy() { return false; }
-
-QString HotkeyService::installedAppPath() { return {}; }
-
-QString HotkeyService::currentAppPath() { return QCoreApplication::applicationFilePath(); }
-
-bool HotkeyService::openInstalledCopy() { return false; }

@@ -39,16 +39,21 @@ public:
     // Every 2 s, registers again from the stored shortcuts while not listening.
     void startPolling();
 
+    // --- accessibility trust and the installed-copy helpers ---------------
+    // (HotkeyServiceAccessibility.cpp)
+
     // Whether Orvel may watch and send keys: an X11 display with the XTEST
     // and RECORD extensions.
     static bool hasAccessibilityPermission();
-
-    // The installed-copy helpers. Linux has no "Applications copy", so the
-    // offer never appears.
-    static bool shouldOfferInstalledCopy();
-    static QString installedAppPath();
+    static void requestAccessibilityPermission();
+    static QString accessibilityPermissionMessage();
+    // Linux has no "Applications copy": the offer never appears.
     static QString currentAppPath();
+    static bool isRunningFromInstalledLocation();
+    static QString installedAppPath(); // empty: none
+    static bool shouldOfferInstalledCopy();
     static bool openInstalledCopy();
+    static void revealAppInFinder();
 
 Q_SIGNALS:
     void isListeningChanged();
