@@ -13,7 +13,10 @@ namespace {
 
 QVariant optionalText(const std::optional<QString> &value)
 {
-    return value ? QVariant(*value) : QVariant(QMetaType::fromType<QString>());
+    if (!value)
+        return QVariant(QMetaType::fromType<QString>()); // NULL
+    // A present but empty text must not turn into NULL on the way in.
+    return value->isNull() ? QVariant(QStringLiteral("")) : QVariant(*value);
 }
 
 std::optional<QString> readOptional(const QVariant &value)

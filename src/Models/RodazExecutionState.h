@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Models/Enums.h"
+#include "Models/TextEquality.h"
 
 #include <QString>
 
@@ -58,10 +59,10 @@ struct RodazExecutionState {
         if (a.kind != b.kind)
             return false;
         switch (a.kind) {
-        case Kind::awaitingPermission: return a.script == b.script;
+        case Kind::awaitingPermission: return sameText(a.script, b.script);
         case Kind::executing: return a.attempt == b.attempt;
-        case Kind::success: return a.output == b.output;
-        case Kind::failed: return a.error == b.error && a.attempts == b.attempts;
+        case Kind::success: return sameText(a.output, b.output);
+        case Kind::failed: return sameText(a.error, b.error) && a.attempts == b.attempts;
         default: return true;
         }
     }

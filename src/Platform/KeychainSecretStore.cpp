@@ -2,6 +2,7 @@
 
 #include <qt6keychain/keychain.h>
 
+#include <QDBusConnection>
 #include <QEventLoop>
 
 namespace {
@@ -16,7 +17,12 @@ SecretStore::Result resultOf(const QKeychain::Job &job)
     case QKeychain::NotImplemented:
     case QKeychain::AccessDeniedByUser:
     case QKeychain::AccessDenied: result.status = SecretStore::Status::unavailable; break;
-    default: result.status = SecretStore::Status::failed; break;
+    default:
+        // Without a session bus no Secret Service can ever answer; QtKeychain
+        // reports that as a generic error.
+        result.status = QDBusConnection::sessionBus().isConnected() ? SecretStore::Status::failed
+                                                                    : SecretStore::Status::unavailable;
+        break;
     }
     if (job.error() != QKeychain::NoError)
         result.errorText = job.errorString();

@@ -1,0 +1,239 @@
+#include "Models/ModelStore.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestModelStore : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void transcriptRoundTrip();
+    void rodazLogRoundTripKeepsAbsentFieldsAbsent();
+    void updateAndDelete();
+    void newestFirstAndDistinctIdentities();
+    void survivesReopening();
+    void hostileTextIsStoredVerbatim();
+    void unopenableStoreFails_data();
+    void unopenableStoreFails();
+    void resolvedLanguage_data();
+    void resolvedLanguage();
+    void dayLabels_data();
+    void dayLabels();
+    void timeStrings_data();
+    void timeStrings();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestModelStore::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+void TestModelStore::transcriptRoundTrip()
+{
+    ModelStore store;
+    QString error;
+    QVERIFY2(store.open(m_dir->filePath("store.sqlite"), &error), qPrintable(error));
+    QSignalSpy changed(&store, &ModelStore::transcriptsChanged);
+    Transcript t = Transcript::make(QString::fromUtf8("नमस्ते, hello ✓"), TranscriptionLanguage::hindi, STTProvider::rez, 4.25);
+    QVERIFY(!t.id.isNull());
+    QVERIFY(store.insert(t));
+    QCOMPARE(changed.count(), 1);
+    const QList<Transcript> all = store.transcripts();
+    QCOMPARE(all.size(), 1);
+    QCOMPARE(all[0].id, t.id);
+    QCOMPARE(all[0].text, t.text);
+    QCOMPARE(all[0].language, QStringLiteral("hindi"));
+    QCOMPARE(all[0].provider, QStringLiteral("rez"));
+    QCOMPARE(all[0].createdAt.toMSecsSinceEpoch(), t.createdAt.toMSecsSinceEpoch());
+    QCOMPARE(all[0].durationSeconds, 4.25);
+}
+
+void TestModelStore::rodazLogRoundTripKeepsAbsentFieldsAbsent()
+{
+    ModelStore store;
+    QVERIFY(store.open(m_dir->filePath("store.sqlite"), nullptr));
+    const RodazLog failed = RodazLog::make("open notes", "shellScript", "xdg-open notes", false,
+                                           QStringLiteral("exit 1"), std::nullopt, QString(), "gpt-4o", false);
+    const RodazLog ok = RodazLog::make("mute", "appleScript", "set volume", true, std::nullopt, std::nullopt,
+                                       std::nullopt, "llama", true);
+    QVERIFY(store.insert(failed));
+    QVERIFY(store.insert(ok));
+    QList<RodazLog> logs = store.rodazLogs();
+    QCOMPARE(logs.size(), 2);
+    const RodazLog &a = logs[0].id == failed.id ? logs[0] : logs[1];
+    const RodazLog &b = logs[0].id == failed.id ? logs[1] : logs[0];
+    QCOMPARE(a.errorMessage, std::optional<QString>("exit 1"));
+    QVERIFY(!a.fixApplied.has_value());
+    QVERIFY(a.failureReason.has_value()); // an empty text is not absent
+    QCOMPARE(*a.failureReason, QString());
+    QCOMPARE(a.scriptType, QStringLiteral("shellScript"));
+    QCOMPARE(a.succeeded, false);
+    QVERIFY(!b.errorMessage.has_value());
+    QVERIFY(!b.failureReason.has_value());
+    QCOMPARE(b.succeeded, true);
+    QCOMPARE(b.wasUserReported, true);
+    QCOMPARE(b.model, QStringLiteral("llama"));
+}
+
+void TestModelStore::updateAndDelete()
+{
+    ModelStore store;
+    QVERIFY(store.open(m_dir->filePath("store.sqlite"), nullptr));
+    RodazLog log = RodazLog::make("x", "shellScript", "true", true, std::nullopt, std::nullopt, std::nullopt, "m", false);
+    QVERIFY(store.insert(log));
+    log.wasUserReported = true;
+    log.errorMessage = QStringLiteral("did not open");
+    QVERIFY(store.update(log));
+    QCOMPARE(store.rodazLogs().value(0).errorMessage, std::optional<QString>("did not open"));
+    QCOMPARE(store.rodazLogs().value(0).wasUserReported, true);
+    QVERIFY(store.removeRodazLog(log.id));
+    QVERIFY(store.rodazLogs().isEmpty());
+
+    const Transcript t = Transcript::make("a", TranscriptionLanguage::english, STTProvider::rez, 1);
+    QVERIFY(store.insert(t));
+    QVERIFY(store.removeTranscript(t.id));
+    QVERIFY(store.transcripts().isEmpty());
+}
+
+void TestModelStore::newestFirstAndDistinctIdentities()
+{
+    ModelStore store;
+    QVERIFY(store.open(m_dir->filePath("store.sqlite"), nullptr));
+    Transcript older = Transcript::make("same", TranscriptionLanguage::english, STTProvider::rez, 1);
+    older.createdAt = older.createdAt.addSecs(-60);
+    Transcript twin = Transcript::make("same", TranscriptionLanguage::english, STTProvider::rez, 1);
+    Transcript twin2 = twin;
+    twin2.id = QUuid::createUuid();
+    QVERIFY(store.insert(older));
+    QVERIFY(store.insert(twin));
+    QVERIFY(store.insert(twin2));
+    const QList<Transcript> all = store.transcripts();
+    QCOMPARE(all.size(), 3);
+    QCOMPARE(all.last().id, older.id);
+    QVERIFY(all[0].id != all[1].id); // equal fields, two records
+}
+
+void TestModelStore::survivesReopening()
+{
+    const QString path = m_dir->filePath("nested/folder/store.sqlite");
+    const Transcript t = Transcript::make("kept", TranscriptionLanguage::auto_, STTProvider::rez, 2);
+    {
+        ModelStore store;
+        QVERIFY(store.open(path, nullptr));
+        QVERIFY(store.insert(t));
+    }
+    ModelStore store;
+    QVERIFY(store.open(path, nullptr));
+    QCOMPARE(store.transcripts().value(0).text, QStringLiteral("kept"));
+}
+
+void TestModelStore::hostileTextIsStoredVerbatim()
+{
+    ModelStore store;
+    QVERIFY(store.open(m_dir->filePath("store.sqlite"), nullptr));
+    const QString text = QStringLiteral("'); DROP TABLE transcripts; --");
+    QVERIFY(store.insert(Transcript::make(text, TranscriptionLanguage::english, STTProvider::rez, 1)));
+    QVERIFY(store.insert(Transcript::make("next", TranscriptionLanguage::english, STTProvider::rez, 1)));
+    QCOMPARE(store.transcripts().size(), 2);
+    QCOMPARE(store.transcripts().last().text, text);
+}
+
+void TestModelStore::unopenableStoreFails_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::newRow("not a database") << "garbage";
+    QTest::newRow("a folder in the way") << "folder";
+    QTest::newRow("unwritable parent") << "parent-is-file";
+}
+
+void TestModelStore::unopenableStoreFails()
+{
+    QFETCH(QString, setup);
+    QString path = m_dir->filePath("store.sqlite");
+    if (setup == "garbage") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+    } else if (setup == "folder") {
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        QFile file(m_dir->filePath("blocker"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        path = m_dir->filePath("blocker/store.sqlite");
+    }
+    ModelStore store;
+    QString error;
+    QVERIFY(!store.open(path, &error));
+    QVERIFY(!error.isEmpty());
+}
+
+void TestModelStore::resolvedLanguage_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("language");
+    QTest::newRow("hindi") << "hindi" << int(TranscriptionLanguage::hindi);
+    QTest::newRow("auto") << "auto" << int(TranscriptionLanguage::auto_);
+    QTest::newRow("misspelt") << "hindy" << int(TranscriptionLanguage::auto_);
+    QTest::newRow("display name") << "English" << int(TranscriptionLanguage::auto_);
+}
+
+void TestModelStore::resolvedLanguage()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, language);
+    Transcript t;
+    t.language = stored;
+    QCOMPARE(int(t.resolvedLanguage()), language);
+}
+
+void TestModelStore::dayLabels_data()
+{
+    QTest::addColumn<QDateTime>("created");
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QString>("label");
+    const QDateTime lateEvening(QDate(2026, 3, 5), QTime(23, 59));
+    QTest::newRow("same day") << lateEvening << QDate(2026, 3, 5) << "Today";
+    QTest::newRow("next day") << lateEvening << QDate(2026, 3, 6) << "Yesterday";
+    QTest::newRow("day after") << lateEvening << QDate(2026, 3, 7) << "Mar 5, 2026";
+    QTest::newRow("across a year") << QDateTime(QDate(2025, 12, 31), QTime(0, 1)) << QDate(2026, 1, 1) << "Yesterday";
+    QTest::newRow("long ago") << QDateTime(QDate(2024, 11, 28), QTime(9, 0)) << QDate(2026, 1, 1) << "Nov 28, 2024";
+}
+
+void TestModelStore::dayLabels()
+{
+    QFETCH(QDateTime, created);
+    QFETCH(QDate, today);
+    QFETCH(QString, label);
+    Transcript t;
+    t.createdAt = created;
+    QCOMPARE(t.dayLabel(today), label);
+}
+
+void TestModelStore::timeStrings_data()
+{
+    QTest::addColumn<QTime>("time");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("morning") << QTime(9, 5) << "09:05";
+    QTest::newRow("evening, no AM/PM") << QTime(21, 30) << "21:30";
+}
+
+void TestModelStore::timeStrings()
+{
+    QFETCH(QTime, time);
+    QFETCH(QString, text);
+    Transcript t;
+    t.createdAt = QDateTime(QDate(2026, 1, 2), time);
+    QCOMPARE(t.timeString(), text);
+    RodazLog l;
+    l.createdAt = t.createdAt;
+    QCOMPARE(l.timeString(), text);
+}
+
+QTEST_GUILESS_MAIN(TestModelStore)
+#include "tst_modelstore.moc"
