@@ -1,0 +1,83 @@
+#pragma once
+
+#include "Models/Enums.h"
+
+#include <QFuture>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Why a script run failed. description() is the sentence the user sees.
+class ScriptExecutionError
+{
+public:
+    enum class Kind { appleScriptError, shellError, timeout };
+
+    static ScriptExecutionError appleScriptError(const QString &message, int code);
+    static ScriptExecutionError shellError(int exitCode, const QString &output);
+    static ScriptExecutionError timeout();
+
+    Kind kind() const { return m_kind; }
+    // The AppleScript error number or the shell's exit code; 0 for a time-out.
+    int code() const { return m_code; }
+    // The AppleScript error message or the shell's output; empty for a time-out.
+    QString text() const { return m_text; }
+
+    QString description() const;
+
+    bool operator==(const ScriptExecutionError &) const = default;
+
+private:
+    ScriptExecutionError(Kind kind, int code, const QString &text) : m_kind(kind), m_code(code), m_text(text) {}
+
+    Kind m_kind;
+    int m_code;
+    QString m_text;
+};
+
+// The outcome of one run: the script's output text, or why it failed.
+struct ScriptExecutionResult
+{
+    QString output;
+    std::optional<ScriptExecutionError> error;
+
+    bool succeeded() const { return !error.has_value(); }
+    // The output on success, the error's description otherwise.
+    QString text() const { return error ? error->description() : output; }
+};
+
+// Runs the scripts Rodaz gets from the language models, screens them against
+// a fixed list of destructive commands, and lists the installed applications.
+// Only static operations; it keeps no state.
+class ScriptExecutionService
+{
+public:
+    ScriptExecutionService() = delete;
+
+    static constexpr int timeoutSeconds = 30;
+
+    // The patterns of the safety check, in the order they are tried.
+    static const QStringList &dangerousCommandPatterns();
+
+    // Runs the script on a pool thread. Shell scripts run under /bin/zsh -c
+    // with no standard input, in a process group of their own; the future
+    // finishes exactly once, with the output or an error, at the latest
+    // timeoutSeconds after the start (the whole group is then killed).
+    // AppleScript (`appleScript` and `combined`) does not exist here and
+    // always fails.
+    static QFuture<ScriptExecutionResult> execute(const QString &script, ScriptType type);
+
+    // The warning for the first dangerous pattern found (case and runs of
+    // white space do not matter), or nothing.
+    static std::optional<QString> safetyCheck(const QString &script);
+
+    // The names of the visible applications of the XDG .desktop files,
+    // without duplicates, sorted by code point. Reads the disk: call it off
+    // the main thread when that matters.
+    static QStringList discoverInstalledApps();
+
+private:
+    static QFuture<ScriptExecutionResult> executeAppleScript(const QString &source);
+    static QFuture<ScriptExecutionResult> executeShellScript(const QString &script);
+};
