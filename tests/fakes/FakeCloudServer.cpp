@@ -233,6 +233,21 @@ std::optional<FakeReply> FakeCloudServer::builtInReply(const RecordedRequest &re
     const QString route = routeOf(request);
     if (route == QLatin1String("GET /groq/openai/v1/models"))
         return FakeReply::json(R"({"object":"list","data":[{"id":"whisper-large-v3-turbo","object":"model"}]})");
+    // Speech to text: a sentence naming the audio's length, after as long as
+    // a real service takes (300 ms + 40 ms per second of 16 kHz 16-bit audio).
+    if (route == QLatin1String("POST /groq/openai/v1/audio/transcriptions")
+        || route == QLatin1String("POST /elevenlabs/v1/speech-to-text")) {
+        qsizetype audioBytes = 0;
+        for (const FormPart &part : parseMultipart(request)) {
+            if (part.name == QLatin1String("file"))
+                audioBytes = qMax<qsizetype>(part.data.size() - 44, 0);
+        }
+        const double seconds = double(audioBytes) / 32000.0;
+        FakeReply reply = FakeReply::json(
+            QStringLiteral(R"({"text":"Fake transcript of %1 seconds of audio."})").arg(seconds, 0, 'f', 1).toUtf8());
+        reply.delayMs = 300 + int(40 * seconds);
+        return reply;
+    }
     return std::nullopt;
 }
 

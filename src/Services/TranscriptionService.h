@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppState;
+class AudioSystem;
+class RezSTTService;
+
+// The one way a recording reaches the speech-to-text engine. Each owner (the
+// dictation flow, the record screen, the onboarding practice) has its own
+// facade, which owns one engine, takes the engine's settings from AppState at
+// every start and passes the engine's results and errors on under its own
+// name. All operations run on the main thread; the callbacks run where the
+// engine delivers: text and errors on the main thread, levels on the capture
+// thread (an owner that stores them in shared state hands them over first).
+class TranscriptionService : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString error READ errorText NOTIFY errorChanged)
+    Q_PROPERTY(QString liveTranscript READ liveTranscript NOTIFY liveTranscriptChanged)
+
+public:
+    // audio: where the microphone comes from; the platform's when null.
+    explicit TranscriptionService(AudioSystem *audio = nullptr, QObject *parent = nullptr);
+    ~TranscriptionService() override;
+
+    // The last error of the engine, a user-facing sentence; cleared at every start.
+    std::optional<QString> error() const { return m_error; }
+    QString errorText() const { return m_error.value_or(QString()); }
+    QString liveTranscript() const;
+
+    std::function<void(const QString &text, bool flag)> onTranscriptUpdate;
+    std::function<void(const QString &text)> onFinalTranscript;
+    std::function<void(const QList<double> &levels)> onAudioLevels;
+
+    // Starts a recording with the state's Groq and ElevenLabs keys, language
+    // and input device.
+    void startStreaming(const AppState &state);
+    // Ends the recording and keeps its text (see RezSTTService::finishStreaming).
+    void finishStreaming(double maxWait, std::function<void(const QString &text)> completion);
+    // Ends the recording and drops its text.
+    void stopStreaming();
+
+Q_SIGNALS:
+    void errorChanged();
+    void liveTranscriptChanged();
+
+private:
+    void setError(const std::optional<QString> &value);
+
+    std::optional<QString> m_error;
+    std::unique_ptr<RezSTTService> m_rez;
+};
