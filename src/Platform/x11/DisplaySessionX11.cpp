@@ -1,0 +1,80 @@
+#include "Platform/DisplaySession.h"
+
+#include "Platform/x11/X11Support.h"
+
+#include <QHash>
+
+#include <mutex>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/extensions/XTest.h>
+
+namespace DisplaySession {
+namespace {
+
+// Empty when the display offers what Orvel needs, else the reason.
+// `connected` tells whether the display answered at all.
+QString probeDisplay(bool *connected)
+{
+    QString error;
+    X11::Display *display = X11::openDisplay(&error);
+    *connected = display != nullptr;
+    if (!display)
+        return error;
+    QString problem;
+    int event = 0, errorBase = 0, major = 0, minor = 0, opcode = 0;
+    if (!XTestQueryExtension(display, &event, &errorBase, &major, &minor)) {
+        problem = QStringLiteral("The X11 display has no XTEST extension");
+    } else if (!XQueryExtension(display, "XInputExtension", &opcode, &event, &errorBase)) {
+        problem = QStringLiteral("The X11 display has no XInput extension");
+    } else {
+        int xiMajor = 2, xiMinor = 2;
+        if (XIQueryVersion(display, &xiMajor, &xiMinor) != Success || xiMajor < 2 || (xiMajor == 2 && xiMinor < 1))
+            problem = QStringLiteral("The X11 display's XInput extension is older than 2.1");
+    }
+    X11::closeDisplay(display);
+    return problem;
+}
+
+} // namespace
+
+Kind kind()
+{
+    if (!qgetenv("WAYLAND_DISPLAY").isEmpty() || qgetenv("XDG_SESSION_TYPE") == "wayland")
+        return Kind::wayland;
+    if (!qgetenv("DISPLAY").isEmpty())
+        return Kind::x11;
+    return Kind::none;
+}
+
+QString inputControlProblem()
+{
+    switch (kind()) {
+    case Kind::wayland:
+        return QStringLiteral("This is a Wayland session: global shortcuts and typing need an X11 session");
+    case Kind::none:
+        return QStringLiteral("No X11 display: global shortcuts and typing need an X11 session");
+    case Kind::x11:
+        break;
+    }
+    static std::mutex mutex;
+    static QHash<QByteArray, QString> probed;
+    const QByteArray name = qgetenv("DISPLAY");
+    std::lock_guard lock(mutex);
+    auto it = probed.find(name);
+    if (it != probed.end())
+        return *it;
+    bool connected = false;
+    const QString problem = probeDisplay(&connected);
+    if (connected) // a display that did not answer may come up later
+        probed.insert(name, problem);
+    return problem;
+}
+
+bool hasInputControl()
+{
+    return inputControlProblem().isEmpty();
+}
+
+} // namespace DisplaySession

@@ -1,0 +1,351 @@
+#include "Platform/x11/XTestSyntheticInput.h"
+
+#include "Models/KeyboardShortcutCombo.h"
+#include "Platform/DisplaySession.h"
+#include "Platform/MacKeymap.h"
+
+#include <cmath>
+#include <thread>
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+using namespace std::chrono;
+
+namespace {
+
+// A rebound keycode must have been read by the applications with its old
+// keysym: they look the keysym up when they handle the key, which may be a
+// little after the key was sent.
+constexpr auto kRebindGap = milliseconds(150);
+constexpr auto kClickHold = milliseconds(30);
+constexpr auto kBetweenClicks = milliseconds(50);
+constexpr auto kDragSettle = milliseconds(50);
+
+// The keysym that types one character; 0 for characters that type nothing.
+quint32 keysymForCharacter(char32_t c)
+{
+    if (c == U'\n')
+        return XK_Return;
+    if (c == U'\t')
+        return XK_Tab;
+    if (c < 0x20 || (c >= 0x7f && c < 0xa0))
+        return 0;
+    if (c <= 0xff)
+        return quint32(c);
+    return 0x1000000 + quint32(c);
+}
+
+} // namespace
+
+SyntheticInput &SyntheticInput::shared()
+{
+    static XTestSyntheticInput instance;
+    return instance;
+}
+
+XTestSyntheticInput::~XTestSyntheticInput()
+{
+    X11::closeDisplay(m_display);
+}
+
+bool XTestSyntheticInput::ensureOpen() const
+{
+    if (m_display)
+        return true;
+    if (DisplaySession::kind() != DisplaySession::Kind::x11)
+        return false;
+    X11::Display *display = X11::openDisplay(nullptr);
+    if (!display)
+        return false;
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(display, &event, &error, &major, &minor)) {
+        X11::closeDisplay(display);
+        return false;
+    }
+    // Keep sending while another client grabs the whole server.
+    XTestGrabControl(display, True);
+    m_display = display;
+    return true;
+}
+
+bool XTestSyntheticInput::isAvailable() const
+{
+    std::lock_guard lock(m_mutex);
+    return ensureOpen();
+}
+
+void XTestSyntheticInput::reloadMap()
+{
+    // Mapping changes (ours included) queue notices on this connection.
+    while (XPending(m_display)) {
+        XEvent event;
+        XNextEvent(m_display, &event);
+        if (event.type == MappingNotify)
+            XRefreshKeyboardMapping(&event.xmapping);
+    }
+    m_map.load(m_display);
+    for (auto it = m_bound.begin(); it != m_bound.end();) {
+        if (m_map.keysym(it.key()) != it.value())
+            it = m_bound.erase(it); // someone else remapped it
+        else
+            ++it;
+    }
+}
+
+void XTestSyntheticInput::sendKey(int keycode, bool press)
+{
+    X11::SyntheticEcho::note(keycode, press);
+    XTestFakeKeyEvent(m_display, unsigned(keycode), press ? True : False, CurrentTime);
+    if (!press)
+        m_lastTyped.insert(keycode, steady_clock::now());
+}
+
+void XTestSyntheticInput::releaseHeld(const QList<int> &alsoKeycodes)
+{
+    char keys[32] = {};
+    XQueryKeymap(m_display, keys);
+    auto isDown = [&keys](int keycode) { return keycode > 0 && keycode < 256 && (keys[keycode / 8] & (1 << (keycode % 8))); };
+    QList<int> release = m_map.modifierKeycodes();
+    release += alsoKeycodes;
+    for (int keycode : std::as_const(release)) {
+        if (isDown(keycode)) {
+            sendKey(keycode, false);
+            keys[keycode / 8] &= char(~(1 << (keycode % 8)));
+        }
+    }
+    XSync(m_display, False);
+}
+
+int XTestSyntheticInput::bindSpareKeycode(quint32 keysym)
+{
+    int best = -1;
+    auto bestTime = steady_clock::time_point::max();
+    for (int keycode = m_map.minKeycode(); keycode <= m_map.maxKeycode(); ++keycode) {
+        if (!m_map.isEmpty(keycode) && !m_bound.contains(keycode))
+            continue;
+        const auto last = m_lastTyped.value(keycode, steady_clock::time_point::min());
+        if (best < 0 || last < bestTime) {
+            best = keycode;
+            bestTime = last;
+        }
+    }
+    if (best < 0)
+        return -1;
+    if (bestTime != steady_clock::time_point::min()) {
+        const auto ready = bestTime + kRebindGap;
+        if (ready > steady_clock::now()) {
+            XSync(m_display, False);
+            std::this_thread::sleep_until(ready);
+        }
+    }
+    QList<KeySym> syms(m_map.keysymsPerKeycode(), KeySym(keysym));
+    XChangeKeyboardMapping(m_display, best, int(syms.size()), syms.data(), 1);
+    m_map.setKeysyms(best, keysym);
+    m_bound.insert(best, keysym);
+    return best;
+}
+
+int XTestSyntheticInput::keycodeForTyping(quint32 keysym, bool firstLevelAllowed)
+{
+    if (firstLevelAllowed) {
+        const int keycode = m_map.keycodeAtFirstLevel(keysym);
+        if (keycode > 0 && !m_bound.contains(keycode))
+            return keycode;
+    }
+    for (auto it = m_bound.cbegin(); it != m_bound.cend(); ++it) {
+        if (it.value() == keysym)
+            return it.key();
+    }
+    return bindSpareKeycode(keysym);
+}
+
+bool XTestSyntheticInput::pressKey(quint16 macKeyCode, quint64 modifiers, milliseconds hold)
+{
+    const auto key = MacKeymap::fromMacCode(macKeyCode);
+    if (!key || key->keysym == 0)
+        return false;
+    X11::KeyboardHoldPause pause;
+    std::lock_guard lock(m_mutex);
+    if (!ensureOpen())
+        return false;
+    reloadMap();
+    const int keycode = keycodeForTyping(key->keysym, true);
+    if (keycode < 0)
+        return false;
+    releaseHeld({keycode});
+
+    QList<int> modifierKeys;
+    auto addModifier = [&](quint32 keysym) {
+        const int modifierKeycode = m_map.keycodeAnyLevel(keysym);
+        if (modifierKeycode > 0 && !modifierKeys.contains(modifierKeycode))
+            modifierKeys.append(modifierKeycode);
+    };
+    // Linux applications use Control where macOS uses Command.
+    if (modifiers & (ModifierFlag::control | ModifierFlag::command))
+        addModifier(XK_Control_L);
+    if (modifiers & ModifierFlag::option)
+        addModifier(XK_Alt_L);
+    if (modifiers & ModifierFlag::shift)
+        addModifier(XK_Shift_L);
+
+    for (int modifierKeycode : std::as_const(modifierKeys))
+        sendKey(modifierKeycode, true);
+    sendKey(keycode, true);
+    XSync(m_display, False);
+    if (hold.count() > 0)
+        std::this_thread::sleep_for(hold);
+    sendKey(keycode, false);
+    for (auto it = modifierKeys.crbegin(); it != modifierKeys.crend(); ++it)
+        sendKey(*it, false);
+    XSync(m_display, False);
+    return true;
+}
+
+bool XTestSyntheticInput::typeText(const QString &text, milliseconds perCharacter)
+{
+    X11::KeyboardHoldPause pause;
+    std::lock_guard lock(m_mutex);
+    if (!ensureOpen())
+        return false;
+    reloadMap();
+    releaseHeld({});
+
+    // Keys of the layout type their first-level keysym only in the first
+    // group and without Caps Lock; otherwise every character goes through a
+    // bound keycode.
+    XkbStateRec state;
+    bool firstLevelAllowed = false;
+    if (XkbGetState(m_display, XkbUseCoreKbd, &state) == Success)
+        firstLevelAllowed = state.group == 0 && !(state.locked_mods & LockMask);
+
+    bool complete = true;
+    const QList<uint> codePoints = text.toUcs4();
+    for (qsizetype i = 0; i < codePoints.size(); ++i) {
+        char32_t c = codePoints[i];
+        if (c == U'\r') {
+            if (i + 1 < codePoints.size() && codePoints[i + 1] == U'\n')
+                continue;
+            c = U'\n';
+        }
+        const quint32 keysym = keysymForCharacter(c);
+        if (keysym == 0)
+            continue;
+        const int keycode = keycodeForTyping(keysym, firstLevelAllowed);
+        if (keycode < 0) {
+            complete = false;
+            continue;
+        }
+        sendKey(keycode, true);
+        sendKey(keycode, false);
+        if (perCharacter.count() > 0) {
+            XSync(m_display, False);
+            std::this_thread::sleep_for(perCharacter);
+        } else {
+            XFlush(m_display);
+        }
+    }
+    XSync(m_display, False);
+    return complete;
+}
+
+bool XTestSyntheticInput::releaseHeldModifiers()
+{
+    X11::KeyboardHoldPause pause;
+    std::lock_guard lock(m_mutex);
+    if (!ensureOpen())
+        return false;
+    reloadMap();
+    releaseHeld({});
+    return true;
+}
+
+bool XTestSyntheticInput::isKeyboardHeldElsewhere()
+{
+    // Orvel's own listener lets go of the keyboard first, so only another
+    // program's grab is found.
+    X11::KeyboardHoldPause pause;
+    std::lock_guard lock(m_mutex);
+    if (!ensureOpen())
+        return false;
+    const int result = XGrabKeyboard(m_display, DefaultRootWindow(m_display), False, GrabModeAsync, GrabModeAsync,
+                                     CurrentTime);
+    if (result == GrabSuccess)
+        XUngrabKeyboard(m_display, CurrentTime);
+    XSync(m_display, False);
+    return result == AlreadyGrabbed || result == GrabFrozen;
+}
+
+std::optional<QPointF> XTestSyntheticInput::pointerPosition()
+{
+    std::lock_guard lock(m_mutex);
+    if (!ensureOpen())
+        return std::nullopt;
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, winX = 0, winY = 0;
+    unsigned mask = 0;
+    if (!XQueryPointer(m_display, DefaultRootWindow(m_display), &root, &child, &rootX, &rootY, &winX, &winY, &mask))
+        return std::nullopt;
+    return QPointF(rootX, rootY);
+}
+
+void XTestSyntheticInput::moveTo(const QPointF &point)
+{
+    XTestFakeMotionEvent(m_display, -1, int(std::lround(point.x())), int(std::lround(point.y())), CurrentTime);
+    XSync(m_display, False);
+}
+
+void XTestSyntheticInput::button(int number, bool press)
+{
+    XTestFakeButtonEvent(m_display, unsigned(number), press ? True : False, CurrentTime);
+    XSync(m_display, False);
+}
+
+bool XTestSyntheticInput::moveMouse(const QPointF &to)
+{
+    std::lock_guard lock(m_mutex);
+    if (!ensureOpen())
+        return false;
+    moveTo(to);
+    return true;
+}
+
+bool XTestSyntheticInput::click(const std::optional<QPointF> &at, MouseButton which, int count)
+{
+    std::lock_guard lock(m_mutex);
+    if (!ensureOpen())
+        return false;
+    if (count < 1)
+        return true;
+    if (at)
+        moveTo(*at);
+    const int number = which == MouseButton::left ? Button1 : which == MouseButton::middle ? Button2 : Button3;
+    for (int n = 1; n <= count; ++n) {
+        button(number, true);
+        std::this_thread::sleep_for(kClickHold);
+        button(number, false);
+        if (n < count)
+            std::this_thread::sleep_for(kBetweenClicks);
+    }
+    return true;
+}
+
+bool XTestSyntheticInput::drag(const QPointF &from, const QPointF &to, double seconds)
+{
+    std::lock_guard lock(m_mutex);
+    if (!ensureOpen())
+        return false;
+    moveTo(from);
+    button(Button1, true);
+    std::this_thread::sleep_for(kDragSettle);
+    const int steps = std::max(1, int(seconds * 60));
+    const auto wait = microseconds(std::max<long long>(0, (long long)(seconds / steps * 1e6)));
+    for (int i = 1; i <= steps; ++i) {
+        moveTo(from + (to - from) * (double(i) / steps));
+        std::this_thread::sleep_for(wait);
+    }
+    button(Button1, false);
+    return true;
+}

@@ -1,0 +1,173 @@
+// A small window that stands for "the application with the keyboard focus" in
+// the X11 tests. It takes the focus at start, then reports on standard output,
+// one line each:
+//   ready                      the editor has the focus
+//   key press|release <keysym hex> <Qt modifiers hex> <autorepeat 0|1> <text hex>
+//   text <plain text hex>      after every change of the editor's text
+//   mouse press|release|double <button> <x> <y>   (global coordinates)
+//   mouse move <x> <y>
+//   clipboard <format> <size> <sha1 hex> ... then "clipboard-end"
+// and obeys commands on standard input, one a line:
+//   clear | focus | settext <hex> | select-all
+//   own-clipboard <text hex> <png hex>   (text/plain and image/png)
+//   dump-clipboard
+// Texts are UTF-8 written as hex so that any character survives the pipe.
+#include <QApplication>
+#include <QClipboard>
+#include <QCryptographicHash>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QSocketNotifier>
+#include <QTextStream>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+void say(const QString &line)
+{
+    const QByteArray bytes = line.toUtf8() + '\n';
+    ::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    ::fflush(stdout);
+}
+
+QString hex(const QString &text) { return QString::fromLatin1(text.toUtf8().toHex()); }
+QString unhex(const QString &text) { return QString::fromUtf8(QByteArray::fromHex(text.toLatin1())); }
+
+class Witness : public QPlainTextEdit
+{
+public:
+    Witness()
+    {
+        setWindowTitle(QStringLiteral("Orvel key witness"));
+        setGeometry(100, 100, 600, 400);
+        viewport()->installEventFilter(this);
+        viewport()->setMouseTracking(true);
+        setContextMenuPolicy(Qt::NoContextMenu);
+        connect(this, &QPlainTextEdit::textChanged, this, [this] { say(QStringLiteral("text ") + hex(toPlainText())); });
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        report(QStringLiteral("press"), event);
+        QPlainTextEdit::keyPressEvent(event);
+    }
+    void keyReleaseEvent(QKeyEvent *event) override
+    {
+        report(QStringLiteral("release"), event);
+        QPlainTextEdit::keyReleaseEvent(event);
+    }
+    bool focusNextPrevChild(bool) override { return false; } // Tab is text here
+    void focusInEvent(QFocusEvent *event) override
+    {
+        QPlainTextEdit::focusInEvent(event);
+        if (!m_ready) {
+            m_ready = true;
+            say(QStringLiteral("ready"));
+        }
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const auto type = event->type();
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+            type == QEvent::MouseButtonDblClick) {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            const QString kind = type == QEvent::MouseButtonPress     ? QStringLiteral("press")
+                                 : type == QEvent::MouseButtonRelease ? QStringLiteral("release")
+                                                                      : QStringLiteral("double");
+            say(QStringLiteral("mouse %1 %2 %3 %4")
+                    .arg(kind)
+                    .arg(int(mouse->button()))
+                    .arg(qRound(mouse->globalPosition().x()))
+                    .arg(qRound(mouse->globalPosition().y())));
+            if (mouse->button() == Qt::MiddleButton)
+                return true; // no paste of the selection
+        } else if (type == QEvent::MouseMove) {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            say(QStringLiteral("mouse move %1 %2")
+                    .arg(qRound(mouse->globalPosition().x()))
+                    .arg(qRound(mouse->globalPosition().y())));
+        }
+        return QPlainTextEdit::eventFilter(watched, event);
+    }
+
+private:
+    void report(const QString &kind, QKeyEvent *event)
+    {
+        say(QStringLiteral("key %1 %2 %3 %4 %5")
+                .arg(kind)
+                .arg(event->nativeVirtualKey(), 0, 16)
+                .arg(uint(event->modifiers()), 0, 16)
+                .arg(event->isAutoRepeat() ? 1 : 0)
+                .arg(hex(event->text())));
+    }
+
+    bool m_ready = false;
+};
+
+void dumpClipboard()
+{
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    if (data) {
+        for (const QString &format : data->formats()) {
+            const QByteArray bytes = data->data(format);
+            say(QStringLiteral("clipboard %1 %2 %3")
+                    .arg(format)
+                    .arg(bytes.size())
+                    .arg(QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex())));
+        }
+    }
+    say(QStringLiteral("clipboard-end"));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    Witness witness;
+    witness.show();
+    witness.activateWindow();
+    witness.setFocus();
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray pending;
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char buffer[4096];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            app.quit();
+            return;
+        }
+        pending.append(buffer, n);
+        qsizetype end;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            const QStringList words = QString::fromUtf8(pending.left(end)).split(QLatin1Char(' '));
+            pending.remove(0, end + 1);
+            const QString command = words.value(0);
+            if (command == QLatin1String("clear")) {
+                witness.clear();
+            } else if (command == QLatin1String("focus")) {
+                witness.activateWindow();
+                witness.setFocus();
+            } else if (command == QLatin1String("settext")) {
+                witness.setPlainText(unhex(words.value(1)));
+            } else if (command == QLatin1String("select-all")) {
+                witness.selectAll();
+            } else if (command == QLatin1String("own-clipboard")) {
+                auto *data = new QMimeData;
+                data->setData(QStringLiteral("text/plain"), QByteArray::fromHex(words.value(1).toLatin1()));
+                data->setData(QStringLiteral("image/png"), QByteArray::fromHex(words.value(2).toLatin1()));
+                QGuiApplication::clipboard()->setMimeData(data);
+                say(QStringLiteral("owned"));
+            } else if (command == QLatin1String("dump-clipboard")) {
+                dumpClipboard();
+            }
+        }
+    });
+    return app.exec();
+}

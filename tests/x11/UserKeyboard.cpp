@@ -1,0 +1,84 @@
+#include "UserKeyboard.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace {
+int g_lastError = 0;
+int recordError(Display *, XErrorEvent *event)
+{
+    g_lastError = event->error_code;
+    return 0;
+}
+} // namespace
+
+UserKeyboard::UserKeyboard()
+    : m_display(XOpenDisplay(nullptr))
+{
+}
+
+UserKeyboard::~UserKeyboard()
+{
+    if (m_display)
+        XCloseDisplay(m_display);
+}
+
+int UserKeyboard::keycode(const QString &keysymName) const
+{
+    const KeySym sym = XStringToKeysym(keysymName.toLatin1().constData());
+    return XKeysymToKeycode(m_display, sym);
+}
+
+void UserKeyboard::press(const QString &keysymName)
+{
+    XTestFakeKeyEvent(m_display, unsigned(keycode(keysymName)), True, CurrentTime);
+    XSync(m_display, False);
+}
+
+void UserKeyboard::release(const QString &keysymName)
+{
+    XTestFakeKeyEvent(m_display, unsigned(keycode(keysymName)), False, CurrentTime);
+    XSync(m_display, False);
+}
+
+void UserKeyboard::tap(const QString &keysymName)
+{
+    press(keysymName);
+    release(keysymName);
+}
+
+bool UserKeyboard::grabKey(const QString &keysymName, unsigned modifiers)
+{
+    XSync(m_display, False);
+    g_lastError = 0;
+    auto previous = XSetErrorHandler(recordError);
+    XGrabKey(m_display, keycode(keysymName), modifiers, DefaultRootWindow(m_display), False, GrabModeAsync,
+             GrabModeAsync);
+    XSync(m_display, False);
+    XSetErrorHandler(previous);
+    return g_lastError == 0;
+}
+
+void UserKeyboard::ungrabKey(const QString &keysymName, unsigned modifiers)
+{
+    XUngrabKey(m_display, keycode(keysymName), modifiers, DefaultRootWindow(m_display));
+    XSync(m_display, False);
+}
+
+bool UserKeyboard::grabKeyboard()
+{
+    const int result =
+        XGrabKeyboard(m_display, DefaultRootWindow(m_display), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    XSync(m_display, False);
+    return result == GrabSuccess;
+}
+
+void UserKeyboard::ungrabKeyboard()
+{
+    XUngrabKeyboard(m_display, CurrentTime);
+    XSync(m_display, False);
+}
+
+unsigned UserKeyboard::superMask() { return Mod4Mask; }
+unsigned UserKeyboard::controlMask() { return ControlMask; }
+unsigned UserKeyboard::shiftMask() { return ShiftMask; }

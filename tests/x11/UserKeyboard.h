@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+struct _XDisplay;
+
+// The user's hands in the X11 tests: key presses and releases by keysym name
+// ("Super_L", "Prior", "a"), sent through XTEST on a connection of the test's
+// own, so Orvel sees them as the user's.
+class UserKeyboard
+{
+public:
+    UserKeyboard();
+    ~UserKeyboard();
+
+    bool isOpen() const { return m_display != nullptr; }
+    void press(const QString &keysymName);
+    void release(const QString &keysymName);
+    void tap(const QString &keysymName);
+    // Takes every key of a combination (another client holding a shortcut).
+    bool grabKey(const QString &keysymName, unsigned modifiers);
+    void ungrabKey(const QString &keysymName, unsigned modifiers);
+    bool grabKeyboard();
+    void ungrabKeyboard();
+    static unsigned superMask();
+    static unsigned controlMask();
+    static unsigned shiftMask();
+
+private:
+    int keycode(const QString &keysymName) const;
+    _XDisplay *m_display = nullptr;
+};

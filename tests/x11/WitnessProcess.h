@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// Runs the key witness (KeyWitness.cpp) and keeps what it reports.
+class WitnessProcess
+{
+public:
+    struct Key {
+        bool press = false;
+        quint32 keysym = 0;
+        quint32 modifiers = 0; // Qt::KeyboardModifiers
+        bool autoRepeat = false;
+        QString text;
+    };
+
+    WitnessProcess();
+    ~WitnessProcess();
+
+    // Starts the witness and waits until its editor has the focus.
+    bool start();
+    void send(const QString &command);
+
+    QString text() const { return m_text; }
+    QList<Key> keys() const { return m_keys; }
+    QList<Key> presses() const;
+    QStringList mouse() const { return m_mouse; }
+    // Format -> "size sha1" of the last dump-clipboard, complete once
+    // clipboardDumped() is true.
+    QHash<QString, QString> clipboard() const { return m_clipboard; }
+    bool clipboardDumped() const { return m_clipboardDone; }
+    bool owned() const { return m_owned; }
+
+    void clearRecords(); // the records only; "clear" empties the editor
+    void requestClipboard();
+    QString log() const { return m_lines.join(QLatin1Char('\n')); }
+
+private:
+    void readLines();
+
+    QProcess m_process;
+    QByteArray m_buffer;
+    QStringList m_lines;
+    bool m_ready = false;
+    bool m_owned = false;
+    QString m_text;
+    QList<Key> m_keys;
+    QStringList m_mouse;
+    QHash<QString, QString> m_clipboard;
+    QHash<QString, QString> m_clipboardNext;
+    bool m_clipboardDone = false;
+};
