@@ -3,6 +3,10 @@
 #include <QAbstractHttpServer>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QPointer>
@@ -228,6 +232,53 @@ FakeReply FakeCloudServer::replyFor(const RecordedRequest &request)
     return FakeReply::json(R"({"error":{"message":"no fake reply for this route"}})", 404);
 }
 
+namespace {
+
+// Model and voice routes: a Rodaz script when the system prompt makes the
+// model Rodaz, else a command-mode answer; speech is a short spoken MPEG
+// file (made by make-speech-mp3.sh); two voices.
+std::optional<FakeReply> builtInModelReply(const RecordedRequest &request)
+{
+    const QString route = routeOf(request);
+    const bool chat = route == QLatin1String("POST /groq/openai/v1/chat/completions")
+        || route == QLatin1String("POST /openai/v1/chat/completions")
+        || route == QLatin1String("POST /openrouter/api/v1/chat/completions");
+    const bool messages = route == QLatin1String("POST /anthropic/v1/messages");
+    if (chat || messages) {
+        const QString answer = request.body.contains("You are Rodaz")
+            ? QStringLiteral(R"({"scriptType":"shellScript","script":"echo 'Hello from the fake cloud'",)"
+                             R"("explanation":"Prints a greeting from the fake cloud."})")
+            : QStringLiteral("This answer comes from the fake cloud.");
+        const QJsonObject body = messages
+            ? QJsonObject{{"type", "message"}, {"role", "assistant"},
+                          {"content", QJsonArray{QJsonObject{{"type", "text"}, {"text", answer}}}}}
+            : QJsonObject{{"object", "chat.completion"},
+                          {"choices", QJsonArray{QJsonObject{
+                                          {"index", 0},
+                                          {"message", QJsonObject{{"role", "assistant"}, {"content", answer}}}}}}};
+        return FakeReply::json(QJsonDocument(body).toJson(QJsonDocument::Compact));
+    }
+    if (route == QLatin1String("GET /elevenlabs/v1/voices")) {
+        return FakeReply::json(R"({"voices":[)"
+                               R"({"voice_id":"EXAVITQu4vr4xnSDxMaL","name":"Sarah","category":"premade",)"
+                               R"("description":"Mature, reassuring, confident"},)"
+                               R"({"voice_id":"fakeClonedVoice00001","name":"Fake Clone","category":"cloned"}]})");
+    }
+    if (request.method == "POST" && request.path.startsWith(QLatin1String("/elevenlabs/v1/text-to-speech/"))
+        && request.path.endsWith(QLatin1String("/stream"))) {
+        QFile file(QStringLiteral(":/fakes/speech.mp3"));
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        FakeReply reply;
+        reply.body = file.readAll();
+        reply.contentType = "audio/mpeg";
+        return reply;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<FakeReply> FakeCloudServer::builtInReply(const RecordedRequest &request)
 {
     const QString route = routeOf(request);
@@ -248,6 +299,8 @@ std::optional<FakeReply> FakeCloudServer::builtInReply(const RecordedRequest &re
         reply.delayMs = 300 + int(40 * seconds);
         return reply;
     }
+    if (auto reply = builtInModelReply(request))
+        return reply;
     return std::nullopt;
 }
 

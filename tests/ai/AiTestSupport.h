@@ -1,0 +1,146 @@
+#pragma once
+
+// Fakes and small fixtures shared by the AI service tests.
+
+#include "Models/AppState.h"
+#include "Platform/SecretStore.h"
+#include "Platform/SpeechOutput.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QPointer>
+#include <QSettings>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// Keys in memory; a test can make the store answer as if no keychain were there.
+class FakeSecretStore : public SecretStore
+{
+public:
+    QHash<QString, QString> items;
+    Status readStatus = Status::ok;
+    int reads = 0;
+
+    Result read(const QString &name) override
+    {
+        ++reads;
+        if (readStatus != Status::ok)
+            return Result{readStatus, QString(), QStringLiteral("no keychain in this test")};
+        if (!items.contains(name))
+            return Result{Status::notFound, QString(), QString()};
+        return Result{Status::ok, items.value(name), QString()};
+    }
+
+    void write(const QString &name, const QString &value, Completion done) override
+    {
+        if (value.isEmpty())
+            items.remove(name);
+        else
+            items.insert(name, value);
+        if (done)
+            done(Result{});
+    }
+};
+
+// A playback that only records what happened to it.
+class FakePlayback : public SpeechPlayback
+{
+public:
+    QByteArray pcm;
+    QAudioFormat format;
+    bool stopped = false;
+
+    void stop() override { stopped = true; }
+    void finish() { Q_EMIT finished(true); }
+};
+
+// The sound output of the tests: nothing reaches a sound card.
+class FakeSpeechOutput : public SpeechOutput
+{
+public:
+    QList<QPointer<FakePlayback>> started;
+    QString refuseWith; // when set, play() fails with this reason
+
+    SpeechPlayback *play(const QAudioFormat &format, const QByteArray &pcm, QString *error) override
+    {
+        if (!refuseWith.isEmpty()) {
+            *error = refuseWith;
+            return nullptr;
+        }
+        auto *playback = new FakePlayback;
+        playback->pcm = pcm;
+        playback->format = format;
+        started.append(playback);
+        return playback;
+    }
+};
+
+// A fresh settings file and an AppState over it.
+struct StateFixture {
+    QTemporaryDir dir;
+    std::unique_ptr<QSettings> settings;
+    FakeSecretStore secrets;
+    std::unique_ptr<AppState> state;
+
+    StateFixture()
+    {
+        settings = std::make_unique<QSettings>(dir.filePath(QStringLiteral("Orvel.conf")), QSettings::IniFormat);
+    }
+    AppState *make()
+    {
+        state = std::make_unique<AppState>(settings.get(), &secrets);
+        return state.get();
+    }
+};
+
+// Collects the lines logged under one category while it lives.
+class LogCapture
+{
+public:
+    explicit LogCapture(const char *category = "orvel.ai");
+    ~LogCapture();
+    QStringList lines() const;
+    bool contains(const QString &line) const { return lines().contains(line); }
+
+private:
+    static void handler(QtMsgType type, const QMessageLogContext &context, const QString &message);
+    static LogCapture *s_current;
+    QtMessageHandler m_previous;
+    QByteArray m_category;
+    mutable QMutex m_mutex;
+    QStringList m_lines;
+};
+
+inline LogCapture *LogCapture::s_current = nullptr;
+
+inline LogCapture::LogCapture(const char *category)
+    : m_category(category)
+{
+    s_current = this;
+    m_previous = qInstallMessageHandler(&LogCapture::handler);
+}
+
+inline LogCapture::~LogCapture()
+{
+    qInstallMessageHandler(m_previous);
+    s_current = nullptr;
+}
+
+inline QStringList LogCapture::lines() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_lines;
+}
+
+inline void LogCapture::handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    LogCapture *self = s_current;
+    if (self && context.category && self->m_category == context.category) {
+        QMutexLocker lock(&self->m_mutex);
+        self->m_lines.append(message);
+    }
+    if (self && self->m_previous)
+        self->m_previous(type, context, message);
+}
