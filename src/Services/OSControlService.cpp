@@ -1,6 +1,7 @@
 #include "Services/OSControlService.h"
 
 #include "App/Logging.h"
+#include "Models/KeyboardShortcutCombo.h"
 #include "Platform/ScreenCapture.h"
 #include "Platform/WindowInfo.h"
 
@@ -155,3 +156,42 @@ std::optional<QString> OSControlService::frontmostAppName()
 QPointF OSControlService::mousePosition() { return WindowInfo::pointerPosition().value_or(QPoint(0, 0)); }
 
 QSizeF OSControlService::screenSize() { return WindowInfo::desktopSize().value_or(QSize(0, 0)); }
+
+// --- synthetic input --------------------------------------------------------------
+
+void OSControlService::typeString(const QString &text)
+{
+    SyntheticInput::shared().typeText(text, std::chrono::milliseconds(20));
+}
+
+void OSControlService::pressKey(quint16 keyCode, quint64 modifiers)
+{
+    SyntheticInput::shared().pressKey(keyCode, modifiers, std::chrono::milliseconds(50));
+}
+
+void OSControlService::pressShortcut(quint16 keyCode, bool command, bool shift, bool option, bool control)
+{
+    quint64 modifiers = 0;
+    if (command)
+        modifiers |= ModifierFlag::command;
+    if (shift)
+        modifiers |= ModifierFlag::shift;
+    if (option)
+        modifiers |= ModifierFlag::option;
+    if (control)
+        modifiers |= ModifierFlag::control;
+    pressKey(keyCode, modifiers);
+}
+
+void OSControlService::moveMouse(const QPointF &to) { SyntheticInput::shared().moveMouse(to); }
+
+void OSControlService::click(const std::optional<QPointF> &at, MouseButton button, int clickCount)
+{
+    const MouseButton sent = button == MouseButton::left ? MouseButton::left : MouseButton::right;
+    SyntheticInput::shared().click(at, sent, clickCount);
+}
+
+void OSControlService::drag(const QPointF &from, const QPointF &to, double duration)
+{
+    SyntheticInput::shared().drag(from, to, duration);
+}

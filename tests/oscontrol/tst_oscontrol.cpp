@@ -1,9 +1,12 @@
+#include "Models/KeyboardShortcutCombo.h"
 #include "Platform/ScreenCapture.h"
 #include "Services/OSControlService.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QProcess>
 #include <QRasterWindow>
@@ -32,6 +35,42 @@ protected:
 
 private:
     QColor m_colour;
+};
+
+// A window that keeps what reaches it.
+class RecordingWindow : public ColourWindow
+{
+public:
+    RecordingWindow() : ColourWindow(QStringLiteral("Input"), Qt::darkGray, QRect(100, 100, 400, 300)) {}
+
+    QList<QPair<int, Qt::KeyboardModifiers>> keys; // modifier keys left out
+    QString typed;
+    QList<Qt::MouseButton> presses;
+    int doubleClicks = 0;
+    int dragMoves = 0;
+    QPointF pressedAt;
+    QPointF releasedAt;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        static const QList<int> modifierKeys{Qt::Key_Shift, Qt::Key_Control, Qt::Key_Alt, Qt::Key_Meta, Qt::Key_Super_L};
+        if (!modifierKeys.contains(event->key()))
+            keys.append({event->key(), event->modifiers()});
+        typed += event->text();
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        presses.append(event->button());
+        pressedAt = event->position();
+    }
+    void mouseDoubleClickEvent(QMouseEvent *) override { ++doubleClicks; }
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        if (event->buttons() & Qt::LeftButton)
+            ++dragMoves;
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override { releasedAt = event->position(); }
 };
 
 bool runTool(const QString &program, const QStringList &arguments)
@@ -91,6 +130,13 @@ private Q_SLOTS:
     // --- the desktop in words ---
     void contextNamesTheFocusedWindow();
     void activeWindowOfTheWindowManagerWins();
+
+    // --- synthetic input (the window sits at 100, 100) ---
+    void keyPressesReachTheWindow();
+    void typedTextReachesTheWindow();
+    void clicksReachTheWindow();
+    void dragReachesTheWindow();
+    void pointerMoves();
 };
 
 void OSControlTest::contextWithoutAnyWindow()
@@ -188,6 +234,61 @@ void OSControlTest::activeWindowOfTheWindowManagerWins()
     QCOMPARE(OSControlService::frontmostWindowTitle(), "Active window");
     removeActiveWindowProperty();
     QCOMPARE(OSControlService::frontmostWindowTitle(), "Focused window");
+}
+
+void OSControlTest::keyPressesReachTheWindow()
+{
+    RecordingWindow window;
+    showAndFocus(window);
+
+    OSControlService::pressKey(0, ModifierFlag::shift); // A
+    OSControlService::pressShortcut(1, true, false, false, false); // S with command, which is Control here
+    const QList<QPair<int, Qt::KeyboardModifiers>> expected{{Qt::Key_A, Qt::ShiftModifier}, {Qt::Key_S, Qt::ControlModifier}};
+    QTRY_COMPARE_WITH_TIMEOUT(window.keys.size(), 2, 10000);
+    QCOMPARE(window.keys, expected);
+}
+
+void OSControlTest::typedTextReachesTheWindow()
+{
+    RecordingWindow window;
+    showAndFocus(window);
+
+    const QString text = QStringLiteral("Orvel tÿpes: é ß 🎉!");
+    OSControlService::typeString(text);
+    QTRY_COMPARE_WITH_TIMEOUT(window.typed, text, 10000);
+}
+
+void OSControlTest::clicksReachTheWindow()
+{
+    RecordingWindow window;
+    showAndFocus(window);
+
+    OSControlService::click(QPointF(200, 150), OSControlService::MouseButton::left, 2);
+    OSControlService::click(QPointF(200, 150), OSControlService::MouseButton::left, 0); // nothing
+    OSControlService::click(std::nullopt, OSControlService::MouseButton::right, 1); // where the pointer is
+    const QList<Qt::MouseButton> expected{Qt::LeftButton, Qt::LeftButton, Qt::RightButton};
+    QTRY_COMPARE_WITH_TIMEOUT(window.presses.size(), 3, 10000);
+    QCOMPARE(window.presses, expected);
+    QCOMPARE(window.doubleClicks, 1);
+    QCOMPARE(window.pressedAt, QPointF(100, 50));
+}
+
+void OSControlTest::dragReachesTheWindow()
+{
+    RecordingWindow window;
+    showAndFocus(window);
+
+    OSControlService::drag(QPointF(150, 150), QPointF(300, 250), 0.3);
+    QTRY_COMPARE_WITH_TIMEOUT(window.releasedAt, QPointF(200, 150), 10000);
+    QCOMPARE(window.presses, QList<Qt::MouseButton>{Qt::LeftButton});
+    QCOMPARE(window.pressedAt, QPointF(50, 50));
+    QVERIFY(window.dragMoves >= 1);
+}
+
+void OSControlTest::pointerMoves()
+{
+    OSControlService::moveMouse(QPointF(640, 480));
+    QTRY_COMPARE_WITH_TIMEOUT(OSControlService::mousePosition(), QPointF(640, 480), 10000);
 }
 
 QTEST_MAIN(OSControlTest)
