@@ -79,6 +79,11 @@ void UserKeyboard::ungrabKeyboard()
     XSync(m_display, False);
 }
 
+quint32 UserKeyboard::keysym(const QString &keysymName)
+{
+    return quint32(XStringToKeysym(keysymName.toLatin1().constData()));
+}
+
 unsigned UserKeyboard::superMask() { return Mod4Mask; }
 unsigned UserKeyboard::controlMask() { return ControlMask; }
 unsigned UserKeyboard::shiftMask() { return ShiftMask; }

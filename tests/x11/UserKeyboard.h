@@ -22,6 +22,7 @@ public:
     void ungrabKey(const QString &keysymName, unsigned modifiers);
     bool grabKeyboard();
     void ungrabKeyboard();
+    static quint32 keysym(const QString &keysymName);
     static unsigned superMask();
     static unsigned controlMask();
     static unsigned shiftMask();

@@ -244,6 +244,16 @@ QString keysymText(quint32 sym)
     return {};
 }
 
+QString keyCharacters(quint32 sym)
+{
+    QString text = keysymText(sym);
+    if (text.isEmpty()) {
+        if (const auto key = MacKeymap::fromKeysym(sym))
+            text = QString::fromUtf8(key->name);
+    }
+    return text;
+}
+
 // --- synthetic echo ---------------------------------------------------------
 
 namespace {

@@ -82,8 +82,11 @@ private:
     QList<int> m_modifierKeycodes;
 };
 
-// The text a keysym types, for showing a key; empty for keys that type none.
+// The text a keysym types; empty for keys that type none.
 QString keysymText(quint32 keysym);
+// What a key shows as its characters: the text it types, else its name
+// ("F5", "Left"), else nothing.
+QString keyCharacters(quint32 keysym);
 
 // Between Orvel's synthetic input and its global key listener, which share
 // one display server:
