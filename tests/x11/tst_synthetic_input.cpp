@@ -103,7 +103,7 @@ private Q_SLOTS:
 
         QVERIFY(input.click(QPointF(300, 310), SyntheticInput::MouseButton::left, 2));
         QTRY_VERIFY(m_witness.mouse().contains(QStringLiteral("double 1 300 310")));
-        QCOMPARE(m_witness.mouse().filter(QStringLiteral("release 1 300 310")).size(), 2);
+        QTRY_COMPARE(m_witness.mouse().filter(QStringLiteral("release 1 300 310")).size(), 2);
 
         m_witness.clearRecords();
         QVERIFY(input.click(std::nullopt, SyntheticInput::MouseButton::right, 1));
