@@ -1,9 +1,11 @@
 #include "Services/HttpExchange.h"
 
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QStringDecoder>
+#include <QTimer>
 
 #include <memory>
 
@@ -57,10 +59,34 @@ Result resultOf(QNetworkReply *reply, Progress &progress, qint64 cap)
     return result;
 }
 
+// A header value with a line break would add headers of its own to the
+// request (the network layer writes values as they are).
+bool hasUnsafeHeader(const QNetworkRequest &request)
+{
+    for (const QByteArray &name : request.rawHeaderList()) {
+        const QByteArray value = request.rawHeader(name);
+        if (name.contains('\r') || name.contains('\n') || value.contains('\r') || value.contains('\n')
+            || value.contains('\0'))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void send(QNetworkAccessManager *manager, const Request &request, QObject *context, Completion done)
 {
+    if (hasUnsafeHeader(request.request)) {
+        Result refused;
+        refused.failure = Result::Failure::transport;
+        refused.errorText = QStringLiteral("The request was not sent: a header (such as the API key) holds a line break.");
+        deliverLater(context, [refused, done = std::move(done)] {
+            if (done)
+                done(refused);
+        });
+        return;
+    }
+
     QNetworkRequest networkRequest = request.request;
     networkRequest.setTransferTimeout(int(request.timeout.count()));
     QNetworkReply *reply = manager->sendCustomRequest(networkRequest, request.verb, request.body);
@@ -100,6 +126,11 @@ void send(QNetworkAccessManager *manager, const Request &request, QObject *conte
         if (done)
             done(result);
     });
+}
+
+void deliverLater(QObject *context, std::function<void()> work)
+{
+    QTimer::singleShot(0, context ? context : QCoreApplication::instance(), std::move(work));
 }
 
 QString utf8OrEmpty(const QByteArray &bytes)

@@ -48,6 +48,10 @@ using Completion = std::function<void(const Result &)>;
 // before the answer, the request is aborted and done is never called.
 void send(QNetworkAccessManager *manager, const Request &request, QObject *context, Completion done);
 
+// Runs work on a later turn of the event loop, unless context (when given)
+// is destroyed first.
+void deliverLater(QObject *context, std::function<void()> work);
+
 // The bytes as UTF-8 text, or an empty text when they are not valid UTF-8.
 QString utf8OrEmpty(const QByteArray &bytes);
 

@@ -10,13 +10,10 @@
 #include "Services/SecureURLSession.h"
 #include "Services/StrictJson.h"
 
-#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonParseError>
-#include <QPointer>
 #include <QTextBoundaryFinder>
-#include <QTimer>
 
 namespace {
 
@@ -25,13 +22,6 @@ constexpr int kShownCharacters = 200;
 PlatformError readerError(const QString &detail)
 {
     return {PlatformError::Kind::jsonReader, StrictJson::notReadable(detail)};
-}
-
-// Runs done on the next turn of the event loop, unless context goes first.
-void deliverLater(QObject *context, std::function<void()> done)
-{
-    QObject *receiver = context ? context : QCoreApplication::instance();
-    QTimer::singleShot(0, receiver, std::move(done));
 }
 
 } // namespace
@@ -89,6 +79,19 @@ QString LLMParseError::description() const
 QString LLMFailure::description() const
 {
     return std::visit([](const auto &error) { return error.description(); }, m_error);
+}
+
+LLMPrompts::UserMessageInput ScriptRequest::promptInput() const
+{
+    LLMPrompts::UserMessageInput input;
+    input.intent = userIntent;
+    input.installedApps = installedApps;
+    input.errorContext = errorContext;
+    input.previousScript = previousScript;
+    input.attemptNumber = attemptNumber;
+    input.screenContext = screenContext;
+    input.conversationHistory = conversationHistory;
+    return input;
 }
 
 // --- parser ----------------------------------------------------------------
@@ -192,51 +195,57 @@ void post(QNetworkAccessManager *manager, const Post &post, QObject *context, Js
     });
 }
 
+std::optional<QList<QJsonObject>> arrayOfObjects(const QJsonValue &value)
+{
+    if (!value.isArray())
+        return std::nullopt;
+    QList<QJsonObject> objects;
+    for (const QJsonValue &element : value.toArray()) {
+        if (!element.isObject())
+            return std::nullopt;
+        objects.append(element.toObject());
+    }
+    return objects;
+}
+
+namespace {
+
+// The first object of the array under key, all of whose elements are objects.
+std::optional<QJsonObject> firstObjectUnder(const QJsonDocument &document, const char *key)
+{
+    if (!document.isObject())
+        return std::nullopt;
+    const auto objects = arrayOfObjects(document.object().value(QLatin1String(key)));
+    if (!objects || objects->isEmpty())
+        return std::nullopt;
+    return objects->first();
+}
+
+std::optional<QString> textUnder(const QJsonObject &object, const char *key)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    return value.isString() ? std::optional(value.toString()) : std::nullopt;
+}
+
+} // namespace
+
 std::optional<QJsonObject> firstChoiceMessage(const QJsonDocument &document)
 {
-    const QJsonValue choices = document.object().value(QLatin1String("choices"));
-    if (!document.isObject() || !choices.isArray())
-        return std::nullopt;
-    const QJsonArray array = choices.toArray();
-    if (array.isEmpty())
-        return std::nullopt;
-    for (const QJsonValue &choice : array) {
-        if (!choice.isObject())
-            return std::nullopt;
-    }
-    const QJsonValue message = array.first().toObject().value(QLatin1String("message"));
-    if (!message.isObject())
-        return std::nullopt;
-    return message.toObject();
+    const std::optional<QJsonObject> choice = firstObjectUnder(document, "choices");
+    const QJsonValue message = choice ? choice->value(QLatin1String("message")) : QJsonValue();
+    return message.isObject() ? std::optional(message.toObject()) : std::nullopt;
 }
 
 std::optional<QString> chatMessageContent(const QJsonDocument &document)
 {
     const std::optional<QJsonObject> message = firstChoiceMessage(document);
-    if (!message)
-        return std::nullopt;
-    const QJsonValue content = message->value(QLatin1String("content"));
-    if (!content.isString())
-        return std::nullopt;
-    return content.toString();
+    return message ? textUnder(*message, "content") : std::nullopt;
 }
 
 std::optional<QString> firstContentBlockText(const QJsonDocument &document)
 {
-    const QJsonValue content = document.object().value(QLatin1String("content"));
-    if (!document.isObject() || !content.isArray())
-        return std::nullopt;
-    const QJsonArray blocks = content.toArray();
-    if (blocks.isEmpty())
-        return std::nullopt;
-    for (const QJsonValue &block : blocks) {
-        if (!block.isObject())
-            return std::nullopt;
-    }
-    const QJsonValue text = blocks.first().toObject().value(QLatin1String("text"));
-    if (!text.isString())
-        return std::nullopt;
-    return text.toString();
+    const std::optional<QJsonObject> block = firstObjectUnder(document, "content");
+    return block ? textUnder(*block, "text") : std::nullopt;
 }
 
 } // namespace ModelRequest
@@ -294,7 +303,7 @@ void generate(const Client &client, const ScriptRequest &request, std::chrono::m
               QObject *context, LLMService::Completion done)
 {
     if (request.apiKey.isEmpty()) {
-        deliverLater(context, [done, label = client.label] { done(LLMError::noAPIKey(label)); });
+        HttpExchange::deliverLater(context, [done, label = client.label] { done(LLMError::noAPIKey(label)); });
         return;
     }
 
@@ -307,15 +316,7 @@ void generate(const Client &client, const ScriptRequest &request, std::chrono::m
     }
     networkRequest.setRawHeader("Content-Type", "application/json");
 
-    LLMPrompts::UserMessageInput input;
-    input.intent = request.userIntent;
-    input.installedApps = request.installedApps;
-    input.errorContext = request.errorContext;
-    input.previousScript = request.previousScript;
-    input.attemptNumber = request.attemptNumber;
-    input.screenContext = request.screenContext;
-    input.conversationHistory = request.conversationHistory;
-    const QJsonValue content = userContent(client, LLMPrompts::userMessage(input), request.screenshotBase64);
+    const QJsonValue content = userContent(client, LLMPrompts::userMessage(request.promptInput()), request.screenshotBase64);
 
     ModelRequest::Post post;
     post.label = client.label;

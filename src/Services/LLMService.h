@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Models/Enums.h"
+#include "Services/RodazPrompts.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -138,6 +139,9 @@ struct ScriptRequest {
     std::optional<QString> screenContext;   // text description of the OS state
     std::optional<QString> screenshotBase64; // PNG, Base64
     std::optional<QString> conversationHistory;
+
+    // The parts the user text of the request is built from.
+    LLMPrompts::UserMessageInput promptInput() const;
 };
 
 // A model provider that writes Rodaz scripts. A call sends exactly one HTTP
@@ -199,6 +203,8 @@ int characterCount(const QString &text);
 
 // Reply-shape helpers: each gives nothing when a step finds no value or a
 // value of another kind.
+// The elements of an array that holds only objects.
+std::optional<QList<QJsonObject>> arrayOfObjects(const QJsonValue &value);
 // Chat completions: "choices" (an array of objects), its first element's
 // "message" object.
 std::optional<QJsonObject> firstChoiceMessage(const QJsonDocument &document);

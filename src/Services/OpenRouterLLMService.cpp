@@ -5,7 +5,6 @@
 #include "Services/Endpoints.h"
 #include "Services/ScriptClientSupport.h"
 
-#include <QJsonArray>
 
 namespace {
 
@@ -29,20 +28,14 @@ std::optional<QString> replyText(const QJsonDocument &document, const QString &b
     const QJsonValue content = message->value(QLatin1String("content"));
     if (content.isString())
         return content.toString();
-    if (content.isArray()) {
-        const QJsonArray parts = content.toArray();
-        bool allObjects = true;
-        for (const QJsonValue &part : parts)
-            allObjects = allObjects && part.isObject();
-        if (allObjects) {
-            QString joined;
-            for (const QJsonValue &part : parts) {
-                const QJsonValue text = part.toObject().value(QLatin1String("text"));
-                if (text.isString())
-                    joined += text.toString();
-            }
-            return joined;
+    if (const auto parts = ModelRequest::arrayOfObjects(content)) {
+        QString joined;
+        for (const QJsonObject &part : *parts) {
+            const QJsonValue text = part.value(QLatin1String("text"));
+            if (text.isString())
+                joined += text.toString();
         }
+        return joined;
     }
     logUnexpected("content format", bodyText);
     return std::nullopt;

@@ -15,6 +15,18 @@
 
 #include <memory>
 
+// The route of each provider's model requests on the fake cloud.
+inline QString modelRoute(LLMProvider provider)
+{
+    switch (provider) {
+    case LLMProvider::groq: return QStringLiteral("POST /groq/openai/v1/chat/completions");
+    case LLMProvider::openai: return QStringLiteral("POST /openai/v1/chat/completions");
+    case LLMProvider::anthropic: return QStringLiteral("POST /anthropic/v1/messages");
+    case LLMProvider::openrouter: return QStringLiteral("POST /openrouter/api/v1/chat/completions");
+    }
+    return QString();
+}
+
 // Keys in memory; a test can make the store answer as if no keychain were there.
 class FakeSecretStore : public SecretStore
 {

@@ -1,5 +1,6 @@
 // Command-mode completion against the fake cloud.
 
+#include "AiTestSupport.h"
 #include "FakeCloudServer.h"
 #include "Services/CommandModeService.h"
 #include "Services/SecureURLSession.h"
@@ -30,14 +31,7 @@ private:
 
 namespace {
 
-const char *const kRoutes[] = {
-    "POST /groq/openai/v1/chat/completions",
-    "POST /openai/v1/chat/completions",
-    "POST /anthropic/v1/messages",
-    "POST /openrouter/api/v1/chat/completions",
-};
-
-QString routeOf(LLMProvider provider) { return QString::fromLatin1(kRoutes[int(provider)]); }
+QString routeOf(LLMProvider provider) { return modelRoute(provider); }
 
 CommandModeService::Request sample(LLMProvider provider)
 {

@@ -29,6 +29,7 @@ private Q_SLOTS:
     void emptyKeySendsNothing_data();
     void emptyKeySendsNothing();
     void blankKeyIsSent();
+    void keyWithALineBreakIsNotSent();
     void transportFailures_data();
     void transportFailures();
     void openRouterSendsTheModelTheStateHolds_data();
@@ -49,14 +50,7 @@ private:
 
 namespace {
 
-const char *const kRoutes[] = {
-    "POST /groq/openai/v1/chat/completions",
-    "POST /openai/v1/chat/completions",
-    "POST /anthropic/v1/messages",
-    "POST /openrouter/api/v1/chat/completions",
-};
-
-QString routeOf(LLMProvider provider) { return QString::fromLatin1(kRoutes[int(provider)]); }
+QString routeOf(LLMProvider provider) { return modelRoute(provider); }
 
 const QByteArray kScript = R"({"scriptType":"shellScript","script":"xdg-open ~","explanation":"Opens home."})";
 
@@ -90,18 +84,7 @@ ScriptRequest sampleRequest()
     return request;
 }
 
-QString userTextOf(const ScriptRequest &request)
-{
-    LLMPrompts::UserMessageInput input;
-    input.intent = request.userIntent;
-    input.installedApps = request.installedApps;
-    input.errorContext = request.errorContext;
-    input.previousScript = request.previousScript;
-    input.attemptNumber = request.attemptNumber;
-    input.screenContext = request.screenContext;
-    input.conversationHistory = request.conversationHistory;
-    return LLMPrompts::userMessage(input);
-}
+QString userTextOf(const ScriptRequest &request) { return LLMPrompts::userMessage(request.promptInput()); }
 
 } // namespace
 
@@ -369,6 +352,19 @@ void TestScriptClients::blankKeyIsSent()
     QVERIFY(outcome.result && !outcome.result->ok());
     QCOMPARE(outcome.result->error().llmError()->status(), 401);
     QCOMPARE(m_server.requestCount(routeOf(LLMProvider::groq)), 1);
+}
+
+void TestScriptClients::keyWithALineBreakIsNotSent()
+{
+    GroqLLMService client;
+    ScriptRequest request = sampleRequest();
+    request.apiKey = QStringLiteral("abc\r\nX-Injected: 1");
+    const Outcome outcome = run(client, request);
+    QVERIFY(outcome.result && !outcome.result->ok());
+    QCOMPARE(outcome.calls, 1);
+    QCOMPARE(outcome.result->error().platformError()->kind, PlatformError::Kind::transport);
+    QVERIFY(!outcome.result->error().description().contains(QLatin1String("abc")));
+    QCOMPARE(m_server.requests().size(), 0);
 }
 
 void TestScriptClients::transportFailures_data()
