@@ -33,9 +33,10 @@ public:
     VocraTTSService(AppState *appState, SecretStore *secrets, SpeechOutput *output, QObject *parent = nullptr);
     ~VocraTTSService() override;
 
-    // Returns at once. The completion, when given, is called exactly once: at
-    // once with "Voice feedback is turned off" when that switch is off, else
-    // later on the main thread.
+    // Call on the main thread; returns at once. The completion, when given,
+    // is called exactly once: at once with "Voice feedback is turned off"
+    // when that switch is off, else later on the main thread (a service
+    // destroyed before the answer drops it with the request).
     void speak(const QString &text, const std::optional<QString> &voiceId = std::nullopt, Completion completion = {});
 
     // The playback of the phrase now playing, if any.
