@@ -1,4 +1,5 @@
 #include "Platform/ScreenCapture.h"
+#include "Platform/x11/X11Support.h"
 #include "Platform/x11/XcbConnection.h"
 
 #include <QPainter>
@@ -99,7 +100,8 @@ QImage toImage(const uchar *data, int width, int height, const PixelLayout &layo
 // Draws the pointer where it stands (XFixes knows its picture).
 void drawPointer(QImage &desktop)
 {
-    Display *display = XOpenDisplay(nullptr);
+    // Opened through X11Support, so an X error here is logged, never fatal.
+    Display *display = X11::openDisplay(nullptr);
     if (!display)
         return;
     int eventBase = 0;
@@ -121,7 +123,7 @@ void drawPointer(QImage &desktop)
             XFree(cursor);
         }
     }
-    XCloseDisplay(display);
+    X11::closeDisplay(display);
 }
 
 } // namespace
