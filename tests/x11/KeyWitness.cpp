@@ -10,6 +10,7 @@
 // and obeys commands on standard input, one a line:
 //   clear | focus | settext <hex> | select-all
 //   own-clipboard <text hex> <png hex>   (text/plain and image/png)
+//   clear-clipboard | clear-primary   (answered by "cleared")
 //   dump-clipboard
 // Texts are UTF-8 written as hex so that any character survives the pipe.
 #include <QApplication>
@@ -158,12 +159,20 @@ int main(int argc, char *argv[])
                 witness.setPlainText(unhex(words.value(1)));
             } else if (command == QLatin1String("select-all")) {
                 witness.selectAll();
+                // What an application does when the user selects text.
+                QGuiApplication::clipboard()->setText(witness.textCursor().selectedText(), QClipboard::Selection);
             } else if (command == QLatin1String("own-clipboard")) {
                 auto *data = new QMimeData;
                 data->setData(QStringLiteral("text/plain"), QByteArray::fromHex(words.value(1).toLatin1()));
                 data->setData(QStringLiteral("image/png"), QByteArray::fromHex(words.value(2).toLatin1()));
                 QGuiApplication::clipboard()->setMimeData(data);
                 say(QStringLiteral("owned"));
+            } else if (command == QLatin1String("clear-clipboard")) {
+                QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
+                say(QStringLiteral("cleared"));
+            } else if (command == QLatin1String("clear-primary")) {
+                QGuiApplication::clipboard()->clear(QClipboard::Selection);
+                say(QStringLiteral("cleared"));
             } else if (command == QLatin1String("dump-clipboard")) {
                 dumpClipboard();
             }

@@ -73,6 +73,8 @@ void WitnessProcess::readLines()
             m_ready = true;
         } else if (kind == QLatin1String("owned")) {
             m_owned = true;
+        } else if (kind == QLatin1String("cleared")) {
+            ++m_cleared;
         } else if (kind == QLatin1String("text")) {
             m_text = QString::fromUtf8(QByteArray::fromHex(w.value(1).toLatin1()));
         } else if (kind == QLatin1String("key")) {

@@ -34,6 +34,7 @@ public:
     QHash<QString, QString> clipboard() const { return m_clipboard; }
     bool clipboardDumped() const { return m_clipboardDone; }
     bool owned() const { return m_owned; }
+    int clearedCount() const { return m_cleared; }
 
     void clearRecords(); // the records only; "clear" empties the editor
     void requestClipboard();
@@ -47,6 +48,7 @@ private:
     QStringList m_lines;
     bool m_ready = false;
     bool m_owned = false;
+    int m_cleared = 0;
     QString m_text;
     QList<Key> m_keys;
     QStringList m_mouse;
