@@ -29,7 +29,9 @@ QNetworkAccessManager *shared()
         m->setProxy(QNetworkProxy::NoProxy);
         m->setCookieJar(new NoCookieJar(m));
         m->setCache(nullptr);
-        m->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+        // Redirects stay on the same scheme, host and port, so an API key in
+        // the headers never follows a redirect to someone else.
+        m->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
         return m;
     }();
     return manager;

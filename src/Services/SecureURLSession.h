@@ -13,7 +13,7 @@ namespace SecureURLSession {
 QNetworkAccessManager *shared();
 
 // A request with the session's transport rules applied: TLS 1.2 at least,
-// always from the network, no cookies, never redirected from https to http.
+// always from the network, no cookies, redirects only within the same origin.
 QNetworkRequest request(const QUrl &url);
 
 } // namespace SecureURLSession

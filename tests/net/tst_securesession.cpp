@@ -14,6 +14,7 @@ private Q_SLOTS:
     void initTestCase();
     void cookiesAreNeverSentBack();
     void cacheableResponsesAreFetchedAgain();
+    void redirectsStayOnTheSameOrigin();
     void endpointOverrides_data();
     void endpointOverrides();
     void urlsKeepTheBasePath();
@@ -62,6 +63,23 @@ void TestSecureSession::cacheableResponsesAreFetchedAgain()
     const QList<RecordedRequest> requests = m_fake.requests("GET /openai/cached");
     QCOMPARE(requests.size(), 2);
     QVERIFY(!requests[1].hasHeader("if-none-match"));
+}
+
+void TestSecureSession::redirectsStayOnTheSameOrigin()
+{
+    // "localhost" is another origin than "127.0.0.1", though the same server.
+    FakeReply away = FakeReply::json("{}", 302);
+    away.headers = {{"Location", QStringLiteral("http://localhost:%1/groq/landing").arg(m_fake.port()).toUtf8()}};
+    m_fake.setReply("GET /groq/away", away);
+    FakeReply here = FakeReply::json("{}", 302);
+    here.headers = {{"Location", "/groq/landing"}};
+    m_fake.setReply("GET /groq/here", here);
+    m_fake.setReply("GET /groq/landing", FakeReply::json(R"({"landed":true})"));
+
+    get(m_fake.baseUrl("groq").toString() + "/away");
+    QCOMPARE(m_fake.requestCount("GET /groq/landing"), 0);
+    QCOMPARE(get(m_fake.baseUrl("groq").toString() + "/here"), QByteArray(R"({"landed":true})"));
+    QCOMPARE(m_fake.requestCount("GET /groq/landing"), 1);
 }
 
 void TestSecureSession::endpointOverrides_data()
