@@ -216,8 +216,15 @@ private:
         m_watchdog = new QTimer;
         m_watchdog->setInterval(500);
         QObject::connect(m_watchdog, &QTimer::timeout, m_watchdog, [this] {
-            if (m_sink->msSinceData() > kSilentInputMs)
-                fail(QStringLiteral("The microphone stopped sending audio; it may have been disconnected."));
+            // The sound server may move the recording to another input when
+            // this one goes; it still ends here.
+            const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
+            const bool present = std::any_of(inputs.begin(), inputs.end(),
+                                             [this](const QAudioDevice &d) { return d.id() == m_device.id(); });
+            if (!present)
+                fail(QStringLiteral("The microphone was disconnected."));
+            else if (m_sink->msSinceData() > kSilentInputMs)
+                fail(QStringLiteral("The microphone stopped sending audio."));
         });
         m_watchdog->start();
         m_failed = false;

@@ -103,7 +103,7 @@ qsizetype characterCount(const QString &text)
 void RezCancelToken::cancel()
 {
     m_cancelled = true;
-    if (m_reply)
+    if (m_reply && !m_reply->isFinished())
         m_reply->abort();
 }
 
@@ -313,12 +313,12 @@ void RezSTTService::send(const Request &request, const std::shared_ptr<RezCancel
         reply->deleteLater();
         const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
-        const QByteArray body = reply->readAll();
         const bool cancelled = token && token->isCancelled();
         if (cancelled || (status == 0 && reply->error() != QNetworkReply::NoError)) {
             done({false, {}, transportFailure(reply, cancelled)});
             return;
         }
+        const QByteArray body = reply->readAll();
         if (status == 200) {
             QJsonParseError parseError;
             const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);

@@ -30,6 +30,25 @@ qint64 wavSamples(const QByteArray &wav);
 // Text fields of a multipart upload, by name.
 QHash<QString, QString> formFields(const RecordedRequest &request);
 
+// Speech with known pauses, spoken by espeak-ng: sentences one after
+// another with a stretch of silence between them, 16 kHz mono 16-bit.
+struct Utterance {
+    QByteArray samples;
+    // Where the source is silent between two sentences: [from, to) in samples,
+    // from the last sound of one sentence to the first of the next.
+    QList<std::pair<qint64, qint64>> pauses;
+    QString wavPath; // the same audio as a WAV file
+
+    double seconds() const { return double(samples.size() / 2) / 16000.0; }
+    // Where the first 10 ms louder than 5 % of full scale (RMS) begin, or -1.
+    static qint64 onset(QByteArrayView samples);
+};
+
+// At least minSeconds of speech (the sentences repeat as needed) with
+// pauseSeconds of silence added after each sentence, written into dir.
+// Empty samples and a reason in error when espeak-ng or sox fail.
+Utterance speak(const QString &dir, double minSeconds, double pauseSeconds, QString *error);
+
 } // namespace RezFixtures
 
 class FakeAudioSystem;
