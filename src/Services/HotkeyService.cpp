@@ -128,14 +128,8 @@ bool HotkeyService::startEventTap()
                 .arg(current.target.keyCode));
         return false;
     }
-    if (current.modeSwitch) {
-        if (const int error = listener->grab(kModeSwitchId, *current.modeSwitch))
-            log(QStringLiteral("[HotkeyService] Failed to register mode-switch hotkey: %1").arg(error));
-    }
-    if (current.rePaste) {
-        if (const int error = listener->grab(kRePasteId, *current.rePaste))
-            log(QStringLiteral("[HotkeyService] Failed to register re-paste hotkey: %1").arg(error));
-    }
+    grabOptional(*listener, kModeSwitchId, current.modeSwitch, false);
+    grabOptional(*listener, kRePasteId, current.rePaste, false);
     if (const int error = listener->grab(kEscapeId, KeyboardShortcutCombo{kEscapeKey, 0, {}}))
         log(QStringLiteral("[HotkeyService] Cannot watch Escape: %1").arg(error));
     listener->start();
@@ -175,24 +169,26 @@ bool HotkeyService::registerHotKeys()
             .arg(carbon)
             .arg(combo.displayText()));
 
-    if (current.modeSwitch) {
-        if (const int error = m_listener->grab(kModeSwitchId, *current.modeSwitch))
-            log(QStringLiteral("[HotkeyService] Failed to register mode-switch hotkey: %1").arg(error));
-        else
-            log(QStringLiteral("[HotkeyService] Registered mode-switch hotkey: keyCode=%1, display=%2")
-                    .arg(current.modeSwitch->keyCode)
-                    .arg(current.modeSwitch->displayText()));
-    }
-    if (current.rePaste) {
-        if (const int error = m_listener->grab(kRePasteId, *current.rePaste))
-            log(QStringLiteral("[HotkeyService] Failed to register re-paste hotkey: %1").arg(error));
-        else
-            log(QStringLiteral("[HotkeyService] Registered re-paste hotkey: keyCode=%1, display=%2")
-                    .arg(current.rePaste->keyCode)
-                    .arg(current.rePaste->displayText()));
-    }
+    grabOptional(*m_listener, kModeSwitchId, current.modeSwitch, true);
+    grabOptional(*m_listener, kRePasteId, current.rePaste, true);
     m_listener->start();
     return true;
+}
+
+// Mode switch and re-paste: a failure is logged and changes nothing else.
+void HotkeyService::grabOptional(GlobalKeyListener &listener, int id,
+                                 const std::optional<KeyboardShortcutCombo> &combo, bool logSuccess)
+{
+    if (!combo)
+        return;
+    const QString name = id == kModeSwitchId ? QStringLiteral("mode-switch") : QStringLiteral("re-paste");
+    if (const int error = listener.grab(id, *combo))
+        log(QStringLiteral("[HotkeyService] Failed to register %1 hotkey: %2").arg(name).arg(error));
+    else if (logSuccess)
+        log(QStringLiteral("[HotkeyService] Registered %1 hotkey: keyCode=%2, display=%3")
+                .arg(name)
+                .arg(combo->keyCode)
+                .arg(combo->displayText()));
 }
 
 void HotkeyService::stop()

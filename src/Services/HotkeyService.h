@@ -96,6 +96,8 @@ private:
 
     bool startEventTap();
     bool registerHotKeys();
+    void grabOptional(GlobalKeyListener &listener, int id, const std::optional<KeyboardShortcutCombo> &combo,
+                      bool logSuccess);
     void setListening(bool listening);
     void applyCapture();
     Shortcuts shortcuts() const;

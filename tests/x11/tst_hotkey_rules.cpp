@@ -1,3 +1,4 @@
+#include "CallbackRecorder.h"
 #include "FakeKeyListener.h"
 #include "LogCapture.h"
 #include "Models/Enums.h"
@@ -59,12 +60,7 @@ private Q_SLOTS:
         auto *service = HotkeyService::shared();
         service->stop();
         service->setListenerFactory([script = m_script] { return std::make_unique<FakeKeyListener>(script); });
-        m_calls.clear();
-        service->onHotkeyDown = [this] { m_calls.append(QStringLiteral("down")); };
-        service->onHotkeyUp = [this] { m_calls.append(QStringLiteral("up")); };
-        service->onModeSwitch = [this] { m_calls.append(QStringLiteral("modeSwitch")); };
-        service->onRePaste = [this] { m_calls.append(QStringLiteral("rePaste")); };
-        service->onEscape = [this] { m_calls.append(QStringLiteral("escape")); };
+        recordHotkeyCallbacks(service, &m_calls);
         service->onEscapeShouldCancel = [this] { return m_busy; };
         m_busy = false;
         LogCapture::clear();

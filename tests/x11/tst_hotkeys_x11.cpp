@@ -1,8 +1,10 @@
+#include "CallbackRecorder.h"
 #include "LogCapture.h"
 #include "Models/Enums.h"
 #include "Models/NotificationCenter.h"
 #include "Platform/SyntheticInput.h"
 #include "Services/HotkeyService.h"
+#include "Services/TextInjectionService.h"
 #include "UserKeyboard.h"
 #include "WitnessProcess.h"
 
@@ -52,12 +54,7 @@ private Q_SLOTS:
         auto *service = HotkeyService::shared();
         service->stop();
         service->setListenerFactory(&GlobalKeyListener::create);
-        m_calls.clear();
-        service->onHotkeyDown = [this] { m_calls.append(QStringLiteral("down")); };
-        service->onHotkeyUp = [this] { m_calls.append(QStringLiteral("up")); };
-        service->onModeSwitch = [this] { m_calls.append(QStringLiteral("modeSwitch")); };
-        service->onRePaste = [this] { m_calls.append(QStringLiteral("rePaste")); };
-        service->onEscape = [this] { m_calls.append(QStringLiteral("escape")); };
+        recordHotkeyCallbacks(service, &m_calls);
         service->onEscapeShouldCancel = [this] { return m_busy.load(); };
         m_busy = false;
         m_witness.send(QStringLiteral("clear"));
@@ -177,6 +174,21 @@ private Q_SLOTS:
         for (auto it = hold.crbegin(); it != hold.crend(); ++it)
             user.release(*it);
         QTRY_COMPARE(m_calls, (QStringList{"down", "up"}));
+    }
+
+    // Re-paste pastes while the user still holds its keys: the paste reaches
+    // the focused window, and Orvel's own hold of the keyboard is not taken
+    // for another program's.
+    void rePasteWhileItsKeysAreHeld()
+    {
+        LogCapture logs;
+        auto *service = HotkeyService::shared();
+        service->onRePaste = [] { TextInjectionService::typeAtCursor(QStringLiteral("pasted again")); };
+        service->start(KeyboardShortcutCombo::defaultCombo(), std::nullopt, KeyboardShortcutCombo::rePasteDefault());
+        play({"press Control_L", "press Shift_L", "press v", "wait 800"});
+        QTRY_COMPARE(m_witness.text(), QStringLiteral("pasted again"));
+        play({"release v", "release Shift_L", "release Control_L"});
+        QVERIFY(LogCapture::lines().filter(QStringLiteral("Secure input")).isEmpty());
     }
 
     void orvelsOwnEscapeIsNotACancel()

@@ -1,3 +1,4 @@
+#include "CallbackRecorder.h"
 #include "Services/HotkeyService.h"
 #include "Services/KeyCapture.h"
 #include "UserKeyboard.h"
@@ -28,10 +29,7 @@ private Q_SLOTS:
     {
         auto *service = HotkeyService::shared();
         service->setListenerFactory(&GlobalKeyListener::create);
-        m_calls.clear();
-        service->onHotkeyDown = [this] { m_calls.append(QStringLiteral("down")); };
-        service->onHotkeyUp = [this] { m_calls.append(QStringLiteral("up")); };
-        service->onEscape = [this] { m_calls.append(QStringLiteral("escape")); };
+        recordHotkeyCallbacks(service, &m_calls);
         service->onEscapeShouldCancel = [] { return true; };
         service->start(KeyboardShortcutCombo::defaultCombo(), KeyboardShortcutCombo::modeSwitchDefault(),
                        KeyboardShortcutCombo::rePasteDefault());
