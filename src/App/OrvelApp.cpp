@@ -1,0 +1,220 @@
+#include "App/OrvelApp.h"
+
+#include "App/AppDelegate.h"
+#include "App/Logging.h"
+#include "App/MenuBarContent.h"
+#include "App/SingleInstance.h"
+#include "App/WindowPresenter.h"
+#include "Models/AppState.h"
+#include "Models/Enums.h"
+#include "Models/ModelStore.h"
+#include "Models/NotificationCenter.h"
+#include "Platform/KeychainSecretStore.h"
+#include "Platform/WindowDecorations.h"
+#include "Services/HotkeyService.h"
+#include "Services/RecordingCoordinator.h"
+#include "Services/RodazCoordinator.h"
+#include "Views/FloatingPillController.h"
+#include "Views/ModePickerController.h"
+#include "Views/RodazTaskPlanController.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+
+namespace {
+
+// The design system's window background (#09090B).
+const QColor kWindowBackground(9, 9, 11);
+
+void post(const char *name)
+{
+    NotificationCenter::defaultCenter()->post(QString::fromLatin1(name));
+}
+
+void logStarting(const char *which, const KeyboardShortcutCombo &combo)
+{
+    qCInfo(lcApp).noquote() << QStringLiteral("[Setup] Starting %1 hotkey: keyCode=%2 modifiers=%3 display=%4")
+                                   .arg(QLatin1String(which))
+                                   .arg(combo.keyCode)
+                                   .arg(combo.modifiers)
+                                   .arg(combo.displayText());
+}
+
+} // namespace
+
+int OrvelApp::run(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Orvel"));
+    QCoreApplication::setApplicationName(QStringLiteral("Orvel"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ORVEL_VERSION));
+    // Closing the main window hides it; Orvel lives on in the tray.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    SingleInstance instance;
+    if (!instance.claim())
+        return 0;
+
+    OrvelApp app;
+    if (!app.isReady()) {
+        qCCritical(lcApp).noquote() << QStringLiteral("[Setup] Cannot open the store: %1").arg(app.storeError());
+        return 1;
+    }
+    QObject::connect(&instance, &SingleInstance::reopenRequested, &app, &OrvelApp::reopen);
+    app.start();
+    return application.exec();
+}
+
+OrvelApp::OrvelApp(QObject *parent)
+    : QObject(parent)
+    , m_appDelegate(std::make_unique<AppDelegate>())
+    , m_settings(AppState::openUserSettings())
+    , m_secrets(std::make_unique<KeychainSecretStore>())
+    , m_appState(std::make_unique<AppState>(m_settings.get(), m_secrets.get()))
+    , m_hotkeyService(HotkeyService::shared())
+    , m_coordinator(std::make_unique<RecordingCoordinator>())
+    , m_rodazCoordinator(std::make_unique<RodazCoordinator>())
+    , m_modePickerController(std::make_unique<ModePickerController>())
+    , m_taskPlanController(std::make_unique<RodazTaskPlanController>())
+    , m_modelContainer(std::make_unique<ModelStore>())
+{
+    QString error;
+    if (!m_modelContainer->open(ModelStore::defaultPath(), &error))
+        m_storeError = error.isEmpty() ? QStringLiteral("unknown error") : error;
+}
+
+// Nothing is torn down on purpose: the members go in reverse order of
+// creation, the window first.
+OrvelApp::~OrvelApp() = default;
+
+void OrvelApp::start()
+{
+    loadMainWindow();
+    m_menuBarContent = std::make_unique<MenuBarContent>(m_appState.get());
+    m_menuBarContent->setMainWindow(m_mainWindow);
+    // Ctrl+Q in the window is the menu's "Exit".
+    if (m_mainWindow)
+        connect(m_mainWindow.data(), SIGNAL(quitRequested()), m_menuBarContent->exitAction(), SLOT(trigger()));
+    m_appDelegate->setMainWindow(m_mainWindow);
+
+    m_appDelegate->applicationDidFinishLaunching();
+
+    if (m_mainWindow) {
+        connect(m_mainWindow, &QWindow::visibleChanged, this, [this](bool visible) {
+            if (visible)
+                contentAppeared();
+        });
+        m_mainWindow->show();
+    }
+}
+
+void OrvelApp::reopen()
+{
+    const bool hasVisibleWindows =
+        m_mainWindow && m_mainWindow->isVisible() && !WindowPresenter::isMinimized(m_mainWindow);
+    m_appDelegate->applicationShouldHandleReopen(hasVisibleWindows);
+}
+
+void OrvelApp::loadMainWindow()
+{
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    m_engine->setInitialProperties({
+        {QStringLiteral("appState"), QVariant::fromValue(m_appState.get())},
+        {QStringLiteral("rodazCoordinator"), QVariant::fromValue(m_rodazCoordinator.get())},
+        {QStringLiteral("modelContainer"), QVariant::fromValue(static_cast<QObject *>(m_modelContainer.get()))},
+    });
+    m_engine->load(QUrl(QStringLiteral("qrc:/Orvel/Main.qml")));
+    const auto roots = m_engine->rootObjects();
+    m_mainWindow = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
+    if (!m_mainWindow) {
+        qCCritical(lcApp).noquote() << QStringLiteral("[Setup] The main window could not be loaded");
+        return;
+    }
+    // Changes only, never the first appearance.
+    AppState *state = m_appState.get();
+    connect(state, &AppState::shortcutChanged, this, &OrvelApp::setupHotkeys);
+    connect(state, &AppState::modeSwitchShortcutChanged, this, &OrvelApp::setupHotkeys);
+    connect(state, &AppState::rePasteShortcutChanged, this, &OrvelApp::setupHotkeys);
+    connect(state, &AppState::hasCompletedOnboardingChanged, this, [this] {
+        if (m_appState->hasCompletedOnboarding())
+            setupHotkeys();
+    });
+}
+
+void OrvelApp::contentAppeared()
+{
+    // The window keeps its content while hidden, so this runs once.
+    if (m_wired)
+        return;
+    m_wired = true;
+
+    configureWindow();
+
+    m_coordinator->setAppState(m_appState.get());
+    m_coordinator->setModelContainer(m_modelContainer.get());
+    m_coordinator->setRodazCoordinator(m_rodazCoordinator.get());
+    m_coordinator->setModePickerController(m_modePickerController.get());
+
+    m_rodazCoordinator->setAppState(m_appState.get());
+    m_rodazCoordinator->setPillController(m_coordinator->pill());
+    m_rodazCoordinator->setTaskPlanController(m_taskPlanController.get());
+    m_rodazCoordinator->setModelContainer(m_modelContainer.get());
+
+    QPointer<RodazCoordinator> rodaz = m_rodazCoordinator.get();
+    m_coordinator->pill()->onStop = [rodaz] {
+        if (rodaz)
+            rodaz->cancelPipeline();
+    };
+
+    m_modePickerController->setAppState(m_appState.get());
+    m_modePickerController->setPillController(m_coordinator->pill());
+
+    setupHotkeys();
+}
+
+void OrvelApp::configureWindow()
+{
+    QQuickWindow *window = m_mainWindow;
+    if (!window)
+        return;
+    // Linux window managers draw their own frame and cannot leave its
+    // title bar out or round the window: the frame is asked for in its dark
+    // variant instead, and the window is moved by its background in Main.qml.
+    WindowDecorations::requestDark(window);
+    window->setColor(kWindowBackground);
+}
+
+void OrvelApp::setupHotkeys()
+{
+    AppState *state = m_appState.get();
+    qCInfo(lcApp).noquote() << QStringLiteral("[Setup] setupHotkeys called: onboarding=%1 accessibility=%2")
+                                   .arg(state->hasCompletedOnboarding() ? 1 : 0)
+                                   .arg(HotkeyService::hasAccessibilityPermission() ? 1 : 0);
+    if (!state->hasCompletedOnboarding())
+        return;
+
+    HotkeyService *hotkeys = m_hotkeyService;
+    hotkeys->onHotkeyDown = [] { post(Notifications::hotkeyRecordStart); };
+    hotkeys->onHotkeyUp = [] { post(Notifications::hotkeyRecordStop); };
+    hotkeys->onModeSwitch = [] { post(Notifications::modeSwitchTriggered); };
+    hotkeys->onRePaste = [] { post(Notifications::rePasteTriggered); };
+    hotkeys->onEscape = [] { post(Notifications::cancelAllTriggered); };
+    // Asked on the key listener's thread: reads only the weak reference and
+    // the thread-safe busy flag, never waits for the main thread.
+    hotkeys->onEscapeShouldCancel = [weak = QPointer<AppState>(state)] {
+        const AppState *current = weak.data();
+        return current && current->isBusy();
+    };
+
+    const KeyboardShortcutCombo combo = state->shortcut();
+    const KeyboardShortcutCombo modeSwitch = state->modeSwitchShortcut();
+    const KeyboardShortcutCombo rePaste = state->rePasteShortcut();
+    logStarting("PTT", combo);
+    logStarting("mode-switch", modeSwitch);
+    logStarting("re-paste", rePaste);
+    hotkeys->start(combo, modeSwitch, rePaste);
+    hotkeys->startPolling();
+    qCInfo(lcApp).noquote() << QStringLiteral("[Setup] isListening=%1").arg(hotkeys->isListening() ? 1 : 0);
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QString>
+
+#include <memory>
+
+class AppDelegate;
+class AppState;
+class HotkeyService;
+class KeychainSecretStore;
+class MenuBarContent;
+class ModePickerController;
+class ModelStore;
+class QQmlApplicationEngine;
+class QSettings;
+class RecordingCoordinator;
+class RodazCoordinator;
+class RodazTaskPlanController;
+
+// The composition root. Creates, once per process and in this order, every
+// long-lived object (the delegate, the shared state, the hotkey service, the
+// recording coordinator with its pill, the Rodaz coordinator, the mode
+// picker, the task-plan controller and the store) and owns them until the
+// process ends. start() runs the launch sequence and shows the main window
+// with the tray menu; when the window's content first comes on screen the
+// objects are wired together and the hotkeys set up. The hotkeys are set up
+// again whenever a shortcut changes or onboarding completes.
+class OrvelApp : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The process entry: runs Orvel until "Exit". A second launch hands over
+    // to the running one and returns 0; a store that cannot be opened
+    // returns 1 without showing anything.
+    static int run(int argc, char *argv[]);
+
+    explicit OrvelApp(QObject *parent = nullptr);
+    ~OrvelApp() override;
+
+    // False when the store could not be opened; Orvel must not start then.
+    bool isReady() const { return m_storeError.isEmpty(); }
+    QString storeError() const { return m_storeError; }
+
+    void start();
+    // Orvel was opened again (a second launch).
+    void reopen();
+
+    AppDelegate *appDelegate() const { return m_appDelegate.get(); }
+    AppState *appState() const { return m_appState.get(); }
+    HotkeyService *hotkeyService() const { return m_hotkeyService; }
+    RecordingCoordinator *coordinator() const { return m_coordinator.get(); }
+    RodazCoordinator *rodazCoordinator() const { return m_rodazCoordinator.get(); }
+    ModePickerController *modePickerController() const { return m_modePickerController.get(); }
+    RodazTaskPlanController *taskPlanController() const { return m_taskPlanController.get(); }
+    ModelStore *modelContainer() const { return m_modelContainer.get(); }
+    QQuickWindow *mainWindow() const { return m_mainWindow; }
+    MenuBarContent *menuBarContent() const { return m_menuBarContent.get(); }
+
+private:
+    void loadMainWindow();
+    void contentAppeared();
+    void configureWindow();
+    void setupHotkeys();
+
+    std::unique_ptr<AppDelegate> m_appDelegate;
+    std::unique_ptr<QSettings> m_settings;
+    std::unique_ptr<KeychainSecretStore> m_secrets;
+    std::unique_ptr<AppState> m_appState;
+    HotkeyService *m_hotkeyService = nullptr;
+    std::unique_ptr<RecordingCoordinator> m_coordinator;
+    std::unique_ptr<RodazCoordinator> m_rodazCoordinator;
+    std::unique_ptr<ModePickerController> m_modePickerController;
+    std::unique_ptr<RodazTaskPlanController> m_taskPlanController;
+    std::unique_ptr<ModelStore> m_modelContainer;
+    QString m_storeError;
+
+    std::unique_ptr<MenuBarContent> m_menuBarContent;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QPointer<QQuickWindow> m_mainWindow;
+    bool m_wired = false;
+};

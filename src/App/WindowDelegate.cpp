@@ -1,0 +1,69 @@
+#include "App/WindowDelegate.h"
+
+#include "App/WindowPresenter.h"
+#include "Services/SoundService.h"
+
+#include <QEvent>
+#include <QWindow>
+
+WindowDelegate::WindowDelegate(QWindow *window, QObject *parent)
+    : QObject(parent)
+    , m_window(window)
+    , m_wasMinimized(WindowPresenter::isMinimized(window))
+{
+    if (!window)
+        return;
+    window->installEventFilter(this);
+    connect(window, &QWindow::windowStateChanged, this, [this] { windowStateChanged(m_window->windowStates()); });
+}
+
+WindowDelegate::~WindowDelegate()
+{
+    if (m_window)
+        m_window->removeEventFilter(this);
+}
+
+bool WindowDelegate::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && event->type() == QEvent::Close) {
+        event->setAccepted(windowShouldClose());
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool WindowDelegate::windowShouldClose()
+{
+    SoundService::shared()->play(SoundService::Cue::minimize);
+    QPointer<QWindow> window = m_window;
+    WindowPresenter::fade(window, 0.0, WindowPresenter::Easing::easeIn, [window] {
+        if (!window)
+            return;
+        window->hide();
+        // Opaque again, so the hidden window returns fully visible.
+        window->setOpacity(1.0);
+    });
+    return false;
+}
+
+void WindowDelegate::windowDidMiniaturize()
+{
+    SoundService::shared()->play(SoundService::Cue::minimize);
+}
+
+void WindowDelegate::windowDidDeminiaturize()
+{
+    SoundService::shared()->play(SoundService::Cue::restore);
+}
+
+void WindowDelegate::windowStateChanged(Qt::WindowStates states)
+{
+    const bool minimized = states.testFlag(Qt::WindowMinimized);
+    if (minimized == m_wasMinimized)
+        return;
+    m_wasMinimized = minimized;
+    if (minimized)
+        windowDidMiniaturize();
+    else
+        windowDidDeminiaturize();
+}

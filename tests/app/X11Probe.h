@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <optional>
+
+// Looks at another process's windows on the test display, as a window
+// manager would; the rig runs none, so this also sends the close request a
+// window manager would send.
+namespace X11Probe {
+
+struct WindowInfo {
+    quint64 id = 0;
+    bool viewable = false;
+    QRect geometry;
+    QSize minimumSize;
+};
+
+// The top-level window of process `pid` titled `title`, if it exists.
+std::optional<WindowInfo> findWindow(qint64 pid, const QString &title);
+
+// Sends WM_DELETE_WINDOW, what a window manager sends when the user clicks
+// the close button.
+bool requestClose(quint64 window);
+
+} // namespace X11Probe

@@ -1,0 +1,207 @@
+// The real build/orvel under Xvfb: the dark main window at its default size
+// with its minimum, closing hides it while the process lives on, a second
+// launch brings it back and exits, Ctrl+Q ends Orvel, and a store that
+// cannot be opened stops start-up with one log line and a failure status.
+
+#include "X11Probe.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString kOrvel = QStringLiteral(ORVEL_BINARY_DIR "/orvel");
+const QString kTitle = QStringLiteral("Orvel");
+constexpr int kTimeout = 20000;
+
+} // namespace
+
+class TestAppWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup();
+
+    void windowIsDarkAtItsDefaultSize();
+    void closeHidesAndASecondLaunchBringsItBack();
+    void secondLaunchWithTheWindowShownJustExits();
+    void ctrlQEndsOrvel();
+    void storeThatCannotOpenStopsStartUp();
+
+private:
+    // Starts Orvel and waits for its window on screen (m_launched).
+    void launch();
+    // Runs another Orvel to its end; its exit code.
+    int launchAgain();
+    X11Probe::WindowInfo window() const;
+
+    // What Orvel has written so far.
+    QString output();
+
+    std::unique_ptr<QProcess> m_orvel;
+    QString m_output;
+    X11Probe::WindowInfo m_launched;
+};
+
+void TestAppWindow::cleanup()
+{
+    if (m_orvel && m_orvel->state() != QProcess::NotRunning) {
+        m_orvel->terminate();
+        if (!m_orvel->waitForFinished(5000))
+            m_orvel->kill();
+        m_orvel->waitForFinished(5000);
+    }
+    if (m_orvel && QTest::currentTestFailed())
+        qInfo().noquote() << "Orvel's output:\n" << output();
+    m_orvel.reset();
+    m_output.clear();
+    m_launched = {};
+}
+
+void TestAppWindow::launch()
+{
+    m_orvel = std::make_unique<QProcess>();
+    m_orvel->setProcessChannelMode(QProcess::MergedChannels);
+    m_orvel->start(kOrvel);
+    QVERIFY(m_orvel->waitForStarted(kTimeout));
+    const qint64 pid = m_orvel->processId();
+    std::optional<X11Probe::WindowInfo> info;
+    QTRY_VERIFY_WITH_TIMEOUT((info = X11Probe::findWindow(pid, kTitle)) && info->viewable, kTimeout);
+    m_launched = *info;
+}
+
+QString TestAppWindow::output()
+{
+    m_output += QString::fromUtf8(m_orvel->readAll());
+    return m_output;
+}
+
+int TestAppWindow::launchAgain()
+{
+    QProcess second;
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    second.start(kOrvel);
+    if (!second.waitForFinished(kTimeout)) {
+        second.kill();
+        second.waitForFinished();
+        return -1;
+    }
+    return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
+}
+
+X11Probe::WindowInfo TestAppWindow::window() const
+{
+    return X11Probe::findWindow(m_orvel->processId(), kTitle).value_or(X11Probe::WindowInfo());
+}
+
+void TestAppWindow::windowIsDarkAtItsDefaultSize()
+{
+    launch();
+    const X11Probe::WindowInfo info = m_launched;
+    QVERIFY(info.id);
+    QCOMPARE(info.geometry.size(), QSize(1100, 720));
+    QCOMPARE(info.minimumSize, QSize(860, 600));
+
+    // The window's pixels are the window background, #09090B.
+    QScreen *screen = QGuiApplication::primaryScreen();
+    QImage shot;
+    const QColor background(9, 9, 11);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (shot = screen->grabWindow(0, info.geometry.x(), info.geometry.y(), info.geometry.width(),
+                                   info.geometry.height()).toImage(),
+         shot.pixelColor(shot.width() / 2, shot.height() / 2) == background),
+        kTimeout);
+    for (const QPoint &point : {QPoint(5, 5), QPoint(shot.width() - 5, 5), QPoint(5, shot.height() - 5),
+                                QPoint(shot.width() - 5, shot.height() - 5)})
+        QCOMPARE(shot.pixelColor(point), background);
+
+    const QString folder = QStringLiteral(ORVEL_BINARY_DIR "/test-output");
+    QDir().mkpath(folder);
+    screen->grabWindow(0).save(folder + QStringLiteral("/main-window.png"));
+
+    // A first launch on X11: trusted, no onboarding yet, so no hotkeys.
+    QTRY_VERIFY_WITH_TIMEOUT(output().contains(QStringLiteral("[Setup] setupHotkeys called: onboarding=0 "
+                                                              "accessibility=1")),
+                             kTimeout);
+    QVERIFY(!output().contains(QStringLiteral("[Setup] Starting")));
+}
+
+void TestAppWindow::closeHidesAndASecondLaunchBringsItBack()
+{
+    launch();
+    const X11Probe::WindowInfo info = m_launched;
+    QVERIFY(info.id);
+
+    QVERIFY(X11Probe::requestClose(info.id));
+    QTRY_VERIFY_WITH_TIMEOUT(!window().viewable, kTimeout);
+    // Hidden, not closed: the same window still exists and Orvel runs on.
+    QCOMPARE(window().id, info.id);
+    QCOMPARE(m_orvel->state(), QProcess::Running);
+
+    QCOMPARE(launchAgain(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(window().viewable, kTimeout);
+    QCOMPARE(window().id, info.id);
+    QCOMPARE(window().geometry.size(), QSize(1100, 720));
+    QCOMPARE(m_orvel->state(), QProcess::Running);
+}
+
+void TestAppWindow::secondLaunchWithTheWindowShownJustExits()
+{
+    launch();
+    const X11Probe::WindowInfo info = m_launched;
+    QVERIFY(info.id);
+
+    QCOMPARE(launchAgain(), 0);
+    QCOMPARE(m_orvel->state(), QProcess::Running);
+    QVERIFY(window().viewable);
+}
+
+void TestAppWindow::ctrlQEndsOrvel()
+{
+    launch();
+    const X11Probe::WindowInfo info = m_launched;
+    QVERIFY(info.id);
+    const QString id = QString::number(info.id);
+
+    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), id}),
+             0);
+    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")}), 0);
+
+    QVERIFY(m_orvel->waitForFinished(kTimeout));
+    QCOMPARE(m_orvel->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_orvel->exitCode(), 0);
+}
+
+void TestAppWindow::storeThatCannotOpenStopsStartUp()
+{
+    // The store's folder cannot be made: a file stands where it belongs.
+    QTemporaryDir data;
+    QFile blocker(data.filePath(QStringLiteral("Orvel")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    m_orvel = std::make_unique<QProcess>();
+    m_orvel->setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+    m_orvel->setProcessEnvironment(environment);
+    m_orvel->start(kOrvel);
+
+    QVERIFY(m_orvel->waitForFinished(kTimeout));
+    QCOMPARE(m_orvel->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_orvel->exitCode(), 1);
+    const QStringList lines = output().split(QLatin1Char('\n'));
+    QCOMPARE(lines.filter(QStringLiteral("[Setup] Cannot open the store: ")).size(), 1);
+    // Nothing started: no window, no hotkey set-up.
+    QCOMPARE(lines.filter(QStringLiteral("setupHotkeys")).size(), 0);
+}
+
+QTEST_MAIN(TestAppWindow)
+#include "tst_appwindow.moc"

@@ -1,0 +1,345 @@
+// Start-up in process: the composition root creates the long-lived objects,
+// wires them in a fixed order when the main window first shows, sets up the
+// hotkeys (again on every shortcut change and when onboarding completes),
+// and answers a new launch by bringing the window back.
+
+#include "App/AppDelegate.h"
+#include "App/OrvelApp.h"
+#include "FakeSoundService.h"
+#include "LogCapture.h"
+#include "Models/AppState.h"
+#include "Models/ModelStore.h"
+#include "Models/NotificationCenter.h"
+#include "Services/HotkeyService.h"
+#include "Services/RecordingCoordinator.h"
+#include "Services/RodazCoordinator.h"
+#include "Views/FloatingPillController.h"
+#include "Views/ModePickerController.h"
+#include "Views/RodazTaskPlanController.h"
+
+#include <QFile>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+#include <QtQml/QQmlExtensionPlugin>
+
+Q_IMPORT_QML_PLUGIN(OrvelPlugin)
+
+namespace {
+
+const QString kSetUpLine = QStringLiteral("[Setup] setupHotkeys called");
+
+void storeOnboardingCompleted()
+{
+    auto settings = AppState::openUserSettings();
+    settings->setValue(QStringLiteral("hasCompletedOnboarding"), true);
+}
+
+} // namespace
+
+class TestAppWiring : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void createsEveryObject();
+    void wiresInOrderWhenTheWindowFirstShows();
+    void firstLaunchStartsNoHotkeys();
+    void completedOnboardingStartsHotkeys();
+    void hotkeyCallbacksPostNotifications();
+    void escapeIsTakenOnlyWhileBusy();
+    void setupRunsAgainOnChange_data();
+    void setupRunsAgainOnChange();
+    void pillStopCancelsTheRodazPipeline();
+    void newLaunchBringsTheWindowBack();
+
+private:
+    void startApp();
+
+    FakeSoundService m_sounds;
+    std::unique_ptr<LogCapture> m_log;
+    std::unique_ptr<OrvelApp> m_app;
+};
+
+void TestAppWiring::initTestCase()
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+}
+
+void TestAppWiring::init()
+{
+    QFile::remove(AppState::openUserSettings()->fileName());
+    m_sounds.played.clear();
+    SoundService::setShared(&m_sounds);
+    m_log = std::make_unique<LogCapture>();
+}
+
+void TestAppWiring::cleanup()
+{
+    m_app.reset();
+    m_log.reset();
+    SoundService::setShared(nullptr);
+}
+
+void TestAppWiring::startApp()
+{
+    m_app = std::make_unique<OrvelApp>();
+    QVERIFY2(m_app->isReady(), qPrintable(m_app->storeError()));
+    QSignalSpy setUp(m_app->appDelegate(), &AppDelegate::windowSetUpFinished);
+    m_app->start();
+    QVERIFY(m_app->mainWindow());
+    QVERIFY(setUp.wait());
+}
+
+void TestAppWiring::createsEveryObject()
+{
+    m_app = std::make_unique<OrvelApp>();
+    QVERIFY(m_app->isReady());
+    QVERIFY(m_app->appDelegate());
+    QVERIFY(m_app->appState());
+    QCOMPARE(m_app->hotkeyService(), HotkeyService::shared());
+    QVERIFY(m_app->coordinator());
+    QVERIFY(m_app->coordinator()->pill());
+    QVERIFY(m_app->rodazCoordinator());
+    QVERIFY(m_app->modePickerController());
+    QVERIFY(m_app->taskPlanController());
+    QVERIFY(m_app->taskPlanController()->taskPlan());
+    QVERIFY(m_app->modelContainer()->isOpen());
+    // Nothing is wired before the window shows.
+    QVERIFY(!m_app->coordinator()->appState());
+    QVERIFY(!m_app->rodazCoordinator()->appState());
+    QVERIFY(!m_app->coordinator()->pill()->onStop);
+}
+
+void TestAppWiring::wiresInOrderWhenTheWindowFirstShows()
+{
+    m_app = std::make_unique<OrvelApp>();
+    QStringList order;
+    auto note = [&order, this](auto *sender, auto signal, const char *name) {
+        connect(sender, signal, this, [&order, name] { order.append(QLatin1String(name)); });
+    };
+    RecordingCoordinator *coordinator = m_app->coordinator();
+    RodazCoordinator *rodaz = m_app->rodazCoordinator();
+    ModePickerController *picker = m_app->modePickerController();
+    note(coordinator, &RecordingCoordinator::appStateChanged, "coordinator.appState");
+    note(coordinator, &RecordingCoordinator::modelContainerChanged, "coordinator.modelContainer");
+    note(coordinator, &RecordingCoordinator::rodazCoordinatorChanged, "coordinator.rodazCoordinator");
+    note(coordinator, &RecordingCoordinator::modePickerControllerChanged, "coordinator.modePickerController");
+    note(rodaz, &RodazCoordinator::appStateChanged, "rodaz.appState");
+    note(rodaz, &RodazCoordinator::pillControllerChanged, "rodaz.pillController");
+    note(rodaz, &RodazCoordinator::taskPlanControllerChanged, "rodaz.taskPlanController");
+    note(rodaz, &RodazCoordinator::modelContainerChanged, "rodaz.modelContainer");
+    note(picker, &ModePickerController::appStateChanged, "picker.appState");
+    note(picker, &ModePickerController::pillControllerChanged, "picker.pillController");
+
+    QSignalSpy setUp(m_app->appDelegate(), &AppDelegate::windowSetUpFinished);
+    m_app->start();
+    QVERIFY(setUp.wait());
+
+    const QStringList expected{
+        "coordinator.appState",     "coordinator.modelContainer", "coordinator.rodazCoordinator",
+        "coordinator.modePickerController", "rodaz.appState",     "rodaz.pillController",
+        "rodaz.taskPlanController", "rodaz.modelContainer",       "picker.appState",
+        "picker.pillController",
+    };
+    QCOMPARE(order, expected);
+    QCOMPARE(coordinator->appState(), m_app->appState());
+    QCOMPARE(coordinator->modelContainer(), m_app->modelContainer());
+    QCOMPARE(coordinator->rodazCoordinator(), rodaz);
+    QCOMPARE(coordinator->modePickerController(), picker);
+    QCOMPARE(rodaz->appState(), m_app->appState());
+    QCOMPARE(rodaz->pillController(), coordinator->pill());
+    QCOMPARE(rodaz->taskPlanController(), m_app->taskPlanController());
+    QCOMPARE(rodaz->modelContainer(), m_app->modelContainer());
+    QCOMPARE(picker->appState(), m_app->appState());
+    QCOMPARE(picker->pillController(), coordinator->pill());
+    QVERIFY(coordinator->pill()->onStop);
+    // The hotkeys were set up after the wiring, once.
+    QCOMPARE(m_log->count(kSetUpLine), 1);
+
+    // Hiding and showing the window again wires nothing new.
+    m_app->mainWindow()->hide();
+    m_app->mainWindow()->show();
+    QCOMPARE(order.size(), expected.size());
+    QCOMPARE(m_log->count(kSetUpLine), 1);
+}
+
+void TestAppWiring::firstLaunchStartsNoHotkeys()
+{
+    startApp();
+
+    QCOMPARE(m_sounds.played.value(0), QStringLiteral("tf_launch"));
+    const QStringList setup = m_log->matching(QStringLiteral("[Setup] "));
+    QCOMPARE(setup.filter(kSetUpLine),
+             QStringList{QStringLiteral("[Setup] setupHotkeys called: onboarding=0 accessibility=0")});
+    QCOMPARE(setup.filter(QStringLiteral("[Setup] Starting")).size(), 0);
+    QCOMPARE(setup.filter(QStringLiteral("[Setup] isListening")).size(), 0);
+    // The window: default size and minimum, dark, shown.
+    QQuickWindow *window = m_app->mainWindow();
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->size(), QSize(1100, 720));
+    QCOMPARE(window->minimumSize(), QSize(860, 600));
+    QCOMPARE(window->color(), QColor(9, 9, 11));
+}
+
+void TestAppWiring::completedOnboardingStartsHotkeys()
+{
+    storeOnboardingCompleted();
+    startApp();
+
+    const QStringList expected{
+        QStringLiteral("[Setup] setupHotkeys called: onboarding=1 accessibility=0"),
+        QStringLiteral("[Setup] Starting PTT hotkey: keyCode=116 modifiers=1048576 display=\u2318 PageUp"),
+        QStringLiteral("[Setup] Starting mode-switch hotkey: keyCode=5 modifiers=1179648 display=\u2318 \u21E7 G"),
+        QStringLiteral("[Setup] Starting re-paste hotkey: keyCode=9 modifiers=393216 display=\u2303 \u21E7 V"),
+        QStringLiteral("[Setup] isListening=%1").arg(HotkeyService::shared()->isListening() ? 1 : 0),
+    };
+    QCOMPARE(m_log->matching(QStringLiteral("[Setup] ")).filter(QRegularExpression(
+                 QStringLiteral("setupHotkeys|Starting|isListening"))),
+             expected);
+}
+
+void TestAppWiring::hotkeyCallbacksPostNotifications()
+{
+    storeOnboardingCompleted();
+    startApp();
+    HotkeyService *hotkeys = HotkeyService::shared();
+    QSignalSpy posted(NotificationCenter::defaultCenter(), &NotificationCenter::posted);
+
+    hotkeys->onHotkeyDown();
+    hotkeys->onHotkeyUp();
+    hotkeys->onModeSwitch();
+    hotkeys->onRePaste();
+    hotkeys->onEscape();
+
+    QStringList names;
+    for (const auto &arguments : posted) {
+        names.append(arguments.at(0).toString());
+        QVERIFY(arguments.at(1).toMap().isEmpty());
+    }
+    QCOMPARE(names, (QStringList{"hotkeyRecordStart", "hotkeyRecordStop", "modeSwitchTriggered",
+                                 "rePasteTriggered", "cancelAllTriggered"}));
+}
+
+void TestAppWiring::escapeIsTakenOnlyWhileBusy()
+{
+    storeOnboardingCompleted();
+    startApp();
+    const auto shouldCancel = HotkeyService::shared()->onEscapeShouldCancel;
+    QVERIFY(shouldCancel);
+    AppState *state = m_app->appState();
+
+    // Asked on another thread, as the key listener does.
+    auto askElsewhere = [&shouldCancel] {
+        bool answer = false;
+        std::unique_ptr<QThread> thread(QThread::create([&] { answer = shouldCancel(); }));
+        thread->start();
+        thread->wait();
+        return answer;
+    };
+    QVERIFY(!askElsewhere());
+    state->setRecordingState(RecordingState::recording);
+    QVERIFY(askElsewhere());
+    state->setRecordingState(RecordingState::processing);
+    QVERIFY(askElsewhere());
+    state->setRecordingState(RecordingState::idle);
+    state->setRodazState(RodazExecutionState::awaitingPermission(QStringLiteral("ls"), QString(),
+                                                                  ScriptType::shellScript));
+    QVERIFY(askElsewhere());
+    state->setRodazState(RodazExecutionState::idle());
+    QVERIFY(!askElsewhere());
+
+    // Once the state is gone the answer is no.
+    m_app.reset();
+    QVERIFY(!shouldCancel());
+}
+
+void TestAppWiring::setupRunsAgainOnChange_data()
+{
+    QTest::addColumn<std::function<void(AppState *)>>("change");
+    QTest::addColumn<int>("runs");
+    using Combo = KeyboardShortcutCombo;
+    QTest::newRow("same push-to-talk shortcut")
+        << std::function<void(AppState *)>([](AppState *s) { s->setShortcut(Combo::defaultCombo()); }) << 0;
+    QTest::newRow("new push-to-talk key") << std::function<void(AppState *)>([](AppState *s) {
+        Combo combo = Combo::defaultCombo();
+        combo.keyCode = 121;
+        s->setShortcut(combo);
+    }) << 1;
+    QTest::newRow("only the display keys differ") << std::function<void(AppState *)>([](AppState *s) {
+        Combo combo = Combo::defaultCombo();
+        combo.displayKeys = QStringList{QStringLiteral("\u2318"), QStringLiteral("Page Up")};
+        s->setShortcut(combo);
+    }) << 1;
+    QTest::newRow("mode-switch shortcut") << std::function<void(AppState *)>([](AppState *s) {
+        s->setModeSwitchShortcut(Combo::rePasteDefault());
+    }) << 1;
+    QTest::newRow("re-paste shortcut") << std::function<void(AppState *)>([](AppState *s) {
+        s->setRePasteShortcut(Combo::modeSwitchDefault());
+    }) << 1;
+    QTest::newRow("onboarding completed")
+        << std::function<void(AppState *)>([](AppState *s) { s->setHasCompletedOnboarding(true); }) << 1;
+    QTest::newRow("onboarding completed, then undone") << std::function<void(AppState *)>([](AppState *s) {
+        s->setHasCompletedOnboarding(true);
+        s->setHasCompletedOnboarding(false);
+    }) << 1;
+    QTest::newRow("another setting")
+        << std::function<void(AppState *)>([](AppState *s) { s->setAppMode(AppMode::rodaz); }) << 0;
+}
+
+void TestAppWiring::setupRunsAgainOnChange()
+{
+    QFETCH(std::function<void(AppState *)>, change);
+    QFETCH(int, runs);
+    startApp();
+    QCOMPARE(m_log->count(kSetUpLine), 1);
+
+    change(m_app->appState());
+
+    QCOMPARE(m_log->count(kSetUpLine), 1 + runs);
+}
+
+void TestAppWiring::pillStopCancelsTheRodazPipeline()
+{
+    startApp();
+    AppState *state = m_app->appState();
+    FloatingPillController *pill = m_app->coordinator()->pill();
+    state->setRodazState(RodazExecutionState::executing(2));
+    pill->show(FloatingPillController::PillState::processing());
+    m_app->taskPlanController()->show(QStringLiteral("open the calculator"));
+
+    pill->stop();
+
+    QCOMPARE(m_log->count(QStringLiteral("[Rodaz] Pipeline cancelled by user")), 1);
+    QVERIFY(state->rodazState().isIdle());
+    QCOMPARE(pill->state(), FloatingPillController::PillState::idle());
+    QVERIFY(!m_app->taskPlanController()->taskPlan()->isVisible());
+}
+
+void TestAppWiring::newLaunchBringsTheWindowBack()
+{
+    startApp();
+    QQuickWindow *window = m_app->mainWindow();
+    m_sounds.played.clear();
+
+    // Visible: nothing to do.
+    m_app->reopen();
+    QVERIFY(m_sounds.played.isEmpty());
+
+    QVERIFY(!window->close());
+    QTRY_VERIFY(!window->isVisible());
+    m_app->reopen();
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->opacity(), 1.0);
+    QCOMPARE(m_sounds.played, (QStringList{QStringLiteral("tf_minimize"), QStringLiteral("tf_restore")}));
+}
+
+QTEST_MAIN(TestAppWiring)
+#include "tst_appwiring.moc"
