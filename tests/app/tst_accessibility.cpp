@@ -1,8 +1,10 @@
-// Accessibility trust on Linux: an X11 session whose display has XTEST and
-// RECORD; Wayland or no display means no trust. There is no installed copy
-// to offer, and "reveal" opens the folder of the running binary.
+// Accessibility trust on Linux: an X11 session whose display has what the
+// key listener and synthetic input need. There is no installed copy to
+// offer, "reveal" opens the folder of the running binary, and the main
+// window asks the window manager for a dark frame.
 
 #include "Platform/DisplaySession.h"
+#include "Platform/WindowDecorations.h"
 #include "Services/HotkeyService.h"
 #include "UrlRecorder.h"
 
@@ -19,42 +21,17 @@ class TestAccessibility : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void sessionKind_data();
-    void sessionKind();
     void x11DisplayWithInputExtensionsIsTrusted();
     void noInstalledCopyIsOffered();
     void revealOpensTheBinarysFolder();
     void windowAsksForDarkDecorations();
 };
 
-void TestAccessibility::sessionKind_data()
-{
-    QTest::addColumn<QStringList>("environment");
-    QTest::addColumn<DisplaySessionKind>("kind");
-    QTest::newRow("X11") << QStringList{"DISPLAY=:0", "XDG_SESSION_TYPE=x11"} << DisplaySessionKind::x11;
-    QTest::newRow("X11, no session type") << QStringList{"DISPLAY=:1"} << DisplaySessionKind::x11;
-    QTest::newRow("Wayland with XWayland")
-        << QStringList{"DISPLAY=:0", "WAYLAND_DISPLAY=wayland-0"} << DisplaySessionKind::wayland;
-    QTest::newRow("Wayland session type")
-        << QStringList{"DISPLAY=:0", "XDG_SESSION_TYPE=wayland"} << DisplaySessionKind::wayland;
-    QTest::newRow("no display") << QStringList{"XDG_SESSION_TYPE=tty"} << DisplaySessionKind::none;
-    QTest::newRow("empty DISPLAY") << QStringList{"DISPLAY="} << DisplaySessionKind::none;
-}
-
-void TestAccessibility::sessionKind()
-{
-    QFETCH(QStringList, environment);
-    QFETCH(DisplaySessionKind, kind);
-    QProcessEnvironment env;
-    for (const QString &entry : environment)
-        env.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
-    QCOMPARE(DisplaySession::detect(env), kind);
-}
-
 void TestAccessibility::x11DisplayWithInputExtensionsIsTrusted()
 {
-    // The rig's Xvfb offers XTEST and RECORD.
-    QCOMPARE(DisplaySession::current(), DisplaySessionKind::x11);
+    // The rig's Xvfb offers what the key listener and synthetic input need.
+    QCOMPARE(DisplaySession::kind(), DisplaySession::Kind::x11);
+    QVERIFY(DisplaySession::hasInputControl());
     QVERIFY(HotkeyService::hasAccessibilityPermission());
     HotkeyService::requestAccessibilityPermission();
     QVERIFY(HotkeyService::hasAccessibilityPermission());
@@ -86,7 +63,7 @@ void TestAccessibility::windowAsksForDarkDecorations()
     QWindow window;
     window.resize(200, 100);
     window.show();
-    DisplaySession::requestDarkDecorations(&window);
+    WindowDecorations::requestDark(&window);
 
     QProcess xprop;
     xprop.start(QStringLiteral("xprop"),

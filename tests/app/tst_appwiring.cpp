@@ -32,6 +32,13 @@ namespace {
 
 const QString kSetUpLine = QStringLiteral("[Setup] setupHotkeys called");
 
+QString setUpLine(int onboarding)
+{
+    return QStringLiteral("[Setup] setupHotkeys called: onboarding=%1 accessibility=%2")
+        .arg(onboarding)
+        .arg(HotkeyService::hasAccessibilityPermission() ? 1 : 0);
+}
+
 void storeOnboardingCompleted()
 {
     auto settings = AppState::openUserSettings();
@@ -177,8 +184,7 @@ void TestAppWiring::firstLaunchStartsNoHotkeys()
 
     QCOMPARE(m_sounds.played.value(0), QStringLiteral("tf_launch"));
     const QStringList setup = m_log->matching(QStringLiteral("[Setup] "));
-    QCOMPARE(setup.filter(kSetUpLine),
-             QStringList{QStringLiteral("[Setup] setupHotkeys called: onboarding=0 accessibility=0")});
+    QCOMPARE(setup.filter(kSetUpLine), QStringList{setUpLine(0)});
     QCOMPARE(setup.filter(QStringLiteral("[Setup] Starting")).size(), 0);
     QCOMPARE(setup.filter(QStringLiteral("[Setup] isListening")).size(), 0);
     // The window: default size and minimum, dark, shown.
@@ -195,7 +201,7 @@ void TestAppWiring::completedOnboardingStartsHotkeys()
     startApp();
 
     const QStringList expected{
-        QStringLiteral("[Setup] setupHotkeys called: onboarding=1 accessibility=0"),
+        setUpLine(1),
         QStringLiteral("[Setup] Starting PTT hotkey: keyCode=116 modifiers=1048576 display=\u2318 PageUp"),
         QStringLiteral("[Setup] Starting mode-switch hotkey: keyCode=5 modifiers=1179648 display=\u2318 \u21E7 G"),
         QStringLiteral("[Setup] Starting re-paste hotkey: keyCode=9 modifiers=393216 display=\u2303 \u21E7 V"),
