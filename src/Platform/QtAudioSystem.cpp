@@ -203,6 +203,9 @@ private:
         m_sink = new CaptureSink(m_format, m_bufferHandler);
         m_sink->open(QIODevice::WriteOnly);
         m_source = new QAudioSource(m_device, toQt(m_format));
+        // An eighth of a second: the sound server then wakes the capture a
+        // few dozen times a second instead of seventy, at a fraction of the CPU.
+        m_source->setBufferSize(m_format.sampleRate * m_format.bytesPerFrame() / 8);
         m_source->start(m_sink);
         if (m_source->error() != QAudio::NoError || m_source->state() == QAudio::StoppedState) {
             const QString reason = describe(m_source->error());

@@ -158,12 +158,13 @@ Utterance speak(const QString &dir, double minSeconds, double pauseSeconds, QStr
     qint64 lastEnd = -1;
     for (int i = 0; utterance.seconds() < minSeconds; ++i) {
         const QByteArray &sentence = spoken.at(i % spoken.size());
+        if (i > 0)
+            utterance.samples += gap;
         const qint64 start = utterance.samples.size() / 2;
         if (lastEnd >= 0)
             utterance.pauses.append({lastEnd, start + Utterance::onset(sentence)});
         utterance.samples += sentence;
         lastEnd = start + lastSound(sentence);
-        utterance.samples += gap;
     }
 
     utterance.wavPath = QDir(dir).filePath(QStringLiteral("utterance.wav"));

@@ -45,7 +45,7 @@ struct Utterance {
 };
 
 // At least minSeconds of speech (the sentences repeat as needed) with
-// pauseSeconds of silence added after each sentence, written into dir.
+// pauseSeconds of silence added between sentences, written into dir.
 // Empty samples and a reason in error when espeak-ng or sox fail.
 Utterance speak(const QString &dir, double minSeconds, double pauseSeconds, QString *error);
 

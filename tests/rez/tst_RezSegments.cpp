@@ -44,6 +44,16 @@ FakeReply textAfter(const QByteArray &text, int delayMs = 0)
     return reply;
 }
 
+// Releases the key and waits for the final text.
+QString finishAndWait(RezSTTService &engine)
+{
+    QStringList completions;
+    engine.finishStreaming(10, [&](const QString &text) { completions.append(text); });
+    if (!QTest::qWaitFor([&] { return !completions.isEmpty(); }, 15000))
+        return QStringLiteral("(no final text)");
+    return completions.constFirst();
+}
+
 } // namespace
 
 class TestRezSegments : public QObject
@@ -215,11 +225,8 @@ void TestRezSegments::resultsArrivingOutOfOrder()
     engine.addSegment(speechWav(5000));
     engine.addSegment(speechWav(6000));
 
-    QStringList completions;
-    engine.finishStreaming(10, [&](const QString &text) { completions.append(text); });
-    QTRY_COMPARE_WITH_TIMEOUT(completions.size(), 1, 15000);
+    QCOMPARE(finishAndWait(engine), QStringLiteral("zero one two"));
     QCOMPARE(heard.updates, (QStringList{"zero", "zero one two"}));
-    QCOMPARE(completions, QStringList{"zero one two"});
     QCOMPARE(heard.finals, QStringList{"zero one two"});
     QCOMPARE(engine.liveTranscript(), QStringLiteral("zero one two"));
 }
@@ -237,10 +244,7 @@ void TestRezSegments::groqRefusalWithoutFallback()
     QTest::ignoreMessage(QtInfoMsg, qPrintable(QStringLiteral("[RezSTT] segment 0 failed: ") + failure));
     engine.addSegment(speechWav(4000));
 
-    QStringList completions;
-    engine.finishStreaming(10, [&](const QString &text) { completions.append(text); });
-    QTRY_COMPARE_WITH_TIMEOUT(completions.size(), 1, 10000);
-    QCOMPARE(completions, QStringList{QString()});
+    QCOMPARE(finishAndWait(engine), QString());
     QCOMPARE(engine.error(), failure);
     QCOMPARE(heard.errors.constLast(), failure);
     QCOMPARE(m_server.requestCount(elevenRoute), 0);
@@ -257,10 +261,7 @@ void TestRezSegments::groqRefusalFallsBackToElevenLabs()
                           QStringLiteral("default"));
     engine.addSegment(speechWav(4000));
 
-    QStringList completions;
-    engine.finishStreaming(10, [&](const QString &text) { completions.append(text); });
-    QTRY_COMPARE_WITH_TIMEOUT(completions.size(), 1, 10000);
-    QCOMPARE(completions, QStringList{"hola mundo"});
+    QCOMPARE(finishAndWait(engine), QStringLiteral("hola mundo"));
     QCOMPARE(engine.error(), std::nullopt);
     QCOMPARE(heard.errors, QList<std::optional<QString>>{std::nullopt}); // only the start's clearing
 
@@ -282,9 +283,7 @@ void TestRezSegments::bothServicesFailing()
     RezSTTService engine(&system);
     engine.startStreaming(QStringLiteral("gsk"), QStringLiteral("xi-key"), std::nullopt, QStringLiteral("default"));
     engine.addSegment(speechWav(4000));
-    QStringList completions;
-    engine.finishStreaming(10, [&](const QString &text) { completions.append(text); });
-    QTRY_COMPARE_WITH_TIMEOUT(completions.size(), 1, 10000);
+    QCOMPARE(finishAndWait(engine), QString());
     QCOMPARE(engine.error(), QStringLiteral(R"(HTTP 429: {"detail":"quota"})"));
 }
 
@@ -331,10 +330,7 @@ void TestRezSegments::failedSegmentsKeepTheOthers()
     engine.startStreaming(QStringLiteral("gsk"), QString(), std::nullopt, QStringLiteral("default"));
     engine.addSegment(speechWav(4000));
     engine.addSegment(speechWav(5000));
-    QStringList completions;
-    engine.finishStreaming(10, [&](const QString &text) { completions.append(text); });
-    QTRY_COMPARE_WITH_TIMEOUT(completions.size(), 1, 10000);
-    QCOMPARE(completions, QStringList{"kept"});
+    QCOMPARE(finishAndWait(engine), QStringLiteral("kept"));
     QCOMPARE(engine.error(), error);
     QCOMPARE(heard.errors.constLast(), error);
 }
@@ -374,10 +370,7 @@ void TestRezSegments::silencePhraseSegmentsContributeNothing()
     engine.startStreaming(QStringLiteral("gsk"), QString(), std::nullopt, QStringLiteral("default"));
     engine.addSegment(speechWav(4000));
     engine.addSegment(speechWav(5000));
-    QStringList completions;
-    engine.finishStreaming(10, [&](const QString &text) { completions.append(text); });
-    QTRY_COMPARE_WITH_TIMEOUT(completions.size(), 1, 10000);
-    QCOMPARE(completions, QStringList{"Thank you for the update."});
+    QCOMPARE(finishAndWait(engine), QStringLiteral("Thank you for the update."));
 }
 
 // The audio is captured without cuts, then one cutting step runs, then the
@@ -479,15 +472,12 @@ void TestRezSegments::restartDropsTheEarlierStream()
 
     engine.startStreaming(QStringLiteral("gsk"), QString(), std::nullopt, QStringLiteral("default"));
     engine.addSegment(speechWav(5000));
-    QStringList completions;
-    engine.finishStreaming(10, [&](const QString &text) { completions.append(text); });
-    QTRY_COMPARE_WITH_TIMEOUT(completions.size(), 1, 10000);
+    QCOMPARE(finishAndWait(engine), QStringLiteral("new"));
     // The earlier upload was not cancelled; wait until it has answered.
     QTest::qWait(1000);
     QCOMPARE(m_server.requestCount(groqRoute), 2);
 
     QVERIFY(!oldCompleted);
-    QCOMPARE(completions, QStringList{"new"});
     QCOMPARE(heard.updates, QStringList{"new"});
     QCOMPARE(heard.finals, QStringList{"new"});
     QCOMPARE(engine.liveTranscript(), QStringLiteral("new"));
