@@ -222,6 +222,8 @@ QNetworkAccessManager *RezSTTService::session()
         auto *m = new QNetworkAccessManager(QCoreApplication::instance());
         m->setTransferTimeout(25000);
         m->setCache(nullptr);
+        // The key travels in a header: never on to another origin.
+        m->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
         return m;
     }();
     return manager;

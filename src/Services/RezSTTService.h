@@ -147,7 +147,8 @@ public:
     // "HTTP <status>: <first 200 bytes of the body when they are UTF-8>".
     static QString httpErrorText(int status, const QByteArray &body);
 
-    // The engines' one HTTP client: 25 s transfer time-out, no cache.
+    // The engines' one HTTP client: 25 s transfer time-out, no cache,
+    // redirects within the same origin only.
     static QNetworkAccessManager *session();
 
     static constexpr int kSampleRate = 16000;
