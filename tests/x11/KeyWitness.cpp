@@ -68,7 +68,8 @@ protected:
         QPlainTextEdit::focusInEvent(event);
         if (!m_ready) {
             m_ready = true;
-            say(QStringLiteral("ready"));
+            // The test waits until the X server agrees that this window has the focus.
+            say(QStringLiteral("ready %1").arg(window()->winId()));
         }
     }
     bool eventFilter(QObject *watched, QEvent *event) override

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QTest>
 
+#include <X11/Xlib.h>
+
 WitnessProcess::WitnessProcess()
 {
     QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process, [this] { readLines(); });
@@ -26,7 +28,24 @@ bool WitnessProcess::start()
         return false;
     for (int i = 0; i < 200 && !m_ready; ++i)
         QTest::qWait(50);
-    return m_ready;
+    if (!m_ready)
+        return false;
+    // Qt reports focus as soon as it asks for it; keys only arrive once the
+    // X server has moved the input focus, which takes longer on a busy machine.
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    bool focused = false;
+    for (int i = 0; i < 200 && !focused; ++i) {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display, &focus, &revert);
+        focused = focus == m_window;
+        if (!focused)
+            QTest::qWait(50);
+    }
+    XCloseDisplay(display);
+    return focused;
 }
 
 void WitnessProcess::send(const QString &command)
@@ -71,6 +90,7 @@ void WitnessProcess::readLines()
         const QString kind = w.value(0);
         if (kind == QLatin1String("ready")) {
             m_ready = true;
+            m_window = w.value(1).toULong();
         } else if (kind == QLatin1String("owned")) {
             m_owned = true;
         } else if (kind == QLatin1String("cleared")) {

@@ -47,6 +47,7 @@ private:
     QByteArray m_buffer;
     QStringList m_lines;
     bool m_ready = false;
+    unsigned long m_window = 0; // the witness's X window
     bool m_owned = false;
     int m_cleared = 0;
     QString m_text;
