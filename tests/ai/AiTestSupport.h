@@ -2,6 +2,7 @@
 
 // Fakes and small fixtures shared by the AI service tests.
 
+#include "FakeSecretStore.h"
 #include "Models/AppState.h"
 #include "Platform/SecretStore.h"
 #include "Platform/SpeechOutput.h"
@@ -26,35 +27,6 @@ inline QString modelRoute(LLMProvider provider)
     }
     return QString();
 }
-
-// Keys in memory; a test can make the store answer as if no keychain were there.
-class FakeSecretStore : public SecretStore
-{
-public:
-    QHash<QString, QString> items;
-    Status readStatus = Status::ok;
-    int reads = 0;
-
-    Result read(const QString &name) override
-    {
-        ++reads;
-        if (readStatus != Status::ok)
-            return Result{readStatus, QString(), QStringLiteral("no keychain in this test")};
-        if (!items.contains(name))
-            return Result{Status::notFound, QString(), QString()};
-        return Result{Status::ok, items.value(name), QString()};
-    }
-
-    void write(const QString &name, const QString &value, Completion done) override
-    {
-        if (value.isEmpty())
-            items.remove(name);
-        else
-            items.insert(name, value);
-        if (done)
-            done(Result{});
-    }
-};
 
 // A playback that only records what happened to it.
 class FakePlayback : public SpeechPlayback

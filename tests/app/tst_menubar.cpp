@@ -1,7 +1,7 @@
 // The tray menu: its entries in order, what each one changes in AppState,
 // how it brings the main window back, the issue page and "Exit".
 
-#include "../models/FakeSecretStore.h"
+#include "FakeSecretStore.h"
 #include "App/MenuBarContent.h"
 #include "FakeSoundService.h"
 #include "Models/AppState.h"

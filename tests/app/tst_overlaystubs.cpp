@@ -3,7 +3,7 @@
 // everything the user sees and answers a waiting approval with "denied", and
 // the pill, mode picker and task-plan controllers keep their state.
 
-#include "../models/FakeSecretStore.h"
+#include "FakeSecretStore.h"
 #include "LogCapture.h"
 #include "Models/AppState.h"
 #include "Services/RodazCoordinator.h"

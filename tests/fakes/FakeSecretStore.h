@@ -6,18 +6,25 @@
 #include <QTimer>
 
 // An in-memory keychain. Writes complete on the next event-loop turn, as the
-// real one does; `status` makes every call fail the chosen way.
+// real one does. readStatus / writeStatus make reads or writes fail the
+// chosen way (ok: behave).
 class FakeSecretStore : public SecretStore
 {
 public:
     QHash<QString, QString> items;
-    Status status = Status::ok; // ok: behave; unavailable/failed: every call fails so
+    Status readStatus = Status::ok;
+    Status writeStatus = Status::ok;
+    int reads = 0;
     int writes = 0;
+
+    // Every call fails the same way (ok: behave).
+    void failAll(Status status) { readStatus = writeStatus = status; }
 
     Result read(const QString &name) override
     {
-        if (status != Status::ok)
-            return {status, {}, QStringLiteral("fake keychain says no")};
+        ++reads;
+        if (readStatus != Status::ok)
+            return {readStatus, {}, QStringLiteral("fake keychain says no")};
         if (!items.contains(name))
             return {Status::notFound, {}, {}};
         return {Status::ok, items.value(name), {}};
@@ -26,7 +33,7 @@ public:
     void write(const QString &name, const QString &value, Completion done) override
     {
         ++writes;
-        const Status outcome = status;
+        const Status outcome = writeStatus;
         if (outcome == Status::ok) {
             if (value.isEmpty())
                 items.remove(name);

@@ -409,16 +409,8 @@ void TestAppState::legacyKeyStaysWhenTheKeychainWriteFails()
         s->setValue("anthropicKey", "ant-legacy");
     }
     // Reading answers "no item", the write then fails.
-    struct FailingWrites : FakeSecretStore {
-        Status writeFailure = Status::failed;
-        void write(const QString &name, const QString &value, Completion done) override
-        {
-            status = writeFailure;
-            FakeSecretStore::write(name, value, done);
-            status = Status::ok;
-        }
-    } secrets;
-    secrets.writeFailure = SecretStore::Status(failure);
+    FakeSecretStore secrets;
+    secrets.writeStatus = SecretStore::Status(failure);
     auto s = settings();
     AppState state(s.get(), &secrets);
     QCOMPARE(state.anthropicKey(), QStringLiteral("ant-legacy"));
@@ -429,7 +421,7 @@ void TestAppState::legacyKeyStaysWhenTheKeychainWriteFails()
 
 void TestAppState::unavailableKeychainKeepsKeysInMemory()
 {
-    m_secrets.status = SecretStore::Status::unavailable;
+    m_secrets.failAll(SecretStore::Status::unavailable);
     auto s = settings();
     AppState state(s.get(), &m_secrets);
     QVERIFY(!state.keychainError().isEmpty());
