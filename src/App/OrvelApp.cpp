@@ -14,6 +14,8 @@
 #include "Services/HotkeyService.h"
 #include "Services/RecordingCoordinator.h"
 #include "Services/RodazCoordinator.h"
+#include "Services/VocraTTSService.h"
+#include "Platform/AudioSinkSpeechOutput.h"
 #include "Views/FloatingPillController.h"
 #include "Views/ModePickerController.h"
 #include "Views/RodazTaskPlanController.h"
@@ -80,6 +82,10 @@ OrvelApp::OrvelApp(QObject *parent)
     , m_taskPlanController(std::make_unique<RodazTaskPlanController>())
     , m_modelContainer(std::make_unique<ModelStore>())
 {
+    m_speechOutput = std::make_unique<AudioSinkSpeechOutput>();
+    m_speech = std::make_unique<VocraTTSService>(m_appState.get(), m_secrets.get(), m_speechOutput.get());
+    m_coordinator->setSpeechService(m_speech.get());
+
     QString error;
     if (!m_modelContainer->open(ModelStore::defaultPath(), &error))
         m_storeError = error.isEmpty() ? QStringLiteral("unknown error") : error;

@@ -19,6 +19,8 @@ class QSettings;
 class RecordingCoordinator;
 class RodazCoordinator;
 class RodazTaskPlanController;
+class SpeechOutput;
+class VocraTTSService;
 
 // The composition root. Creates, once per process and in this order, every
 // long-lived object (the delegate, the shared state, the hotkey service, the
@@ -76,6 +78,9 @@ private:
     std::unique_ptr<ModePickerController> m_modePickerController;
     std::unique_ptr<RodazTaskPlanController> m_taskPlanController;
     std::unique_ptr<ModelStore> m_modelContainer;
+    // Spoken feedback, shared by whoever speaks (the mode switch for now).
+    std::unique_ptr<SpeechOutput> m_speechOutput;
+    std::unique_ptr<VocraTTSService> m_speech;
     QString m_storeError;
 
     std::unique_ptr<MenuBarContent> m_menuBarContent;

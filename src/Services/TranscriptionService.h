@@ -41,18 +41,21 @@ public:
 
     // Starts a recording with the state's Groq and ElevenLabs keys, language
     // and input device.
-    void startStreaming(const AppState &state);
+    virtual void startStreaming(const AppState &state);
     // Ends the recording and keeps its text (see RezSTTService::finishStreaming).
-    void finishStreaming(double maxWait, std::function<void(const QString &text)> completion);
+    virtual void finishStreaming(double maxWait, std::function<void(const QString &text)> completion);
     // Ends the recording and drops its text.
-    void stopStreaming();
+    virtual void stopStreaming();
 
 Q_SIGNALS:
     void errorChanged();
     void liveTranscriptChanged();
 
-private:
+protected:
+    // Tests stand in for the engine through the three operations above and this.
     void setError(const std::optional<QString> &value);
+
+private:
 
     std::optional<QString> m_error;
     std::unique_ptr<RezSTTService> m_rez;

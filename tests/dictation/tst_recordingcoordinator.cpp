@@ -1,0 +1,655 @@
+// The dictation road from key-down to result, with stand-ins for the engine,
+// the cursor, the sounds and the cloud.
+#include "FakeCloudServer.h"
+#include "FakeSecretStore.h"
+#include "FakeSoundService.h"
+#include "FakeSpeechOutput.h"
+#include "Models/AppState.h"
+#include "Models/ModelStore.h"
+#include "Models/NotificationCenter.h"
+#include "Services/RecordingCoordinator.h"
+#include "Services/RodazCoordinator.h"
+#include "Services/VocraTTSService.h"
+#include "Views/FloatingPillController.h"
+#include "Views/ModePickerController.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using Pill = FloatingPillController::PillState;
+
+// Stands in for the speech engine: records what the coordinator asks and
+// lets the test decide what comes back.
+class FakeTranscription : public TranscriptionService
+{
+public:
+    int starts = 0;
+    int stops = 0;
+    int finishes = 0;
+    std::function<void(const QString &)> completion;
+
+    void startStreaming(const AppState &) override
+    {
+        ++starts;
+        setError(std::nullopt);
+    }
+    void finishStreaming(double, std::function<void(const QString &)> done) override
+    {
+        ++finishes;
+        completion = std::move(done);
+    }
+    void stopStreaming() override { ++stops; }
+
+    void update(const QString &text)
+    {
+        if (onTranscriptUpdate)
+            onTranscriptUpdate(text, true);
+    }
+    void fail(const QString &error) { setError(error); }
+    void complete(const QString &text)
+    {
+        QVERIFY(completion);
+        auto done = std::move(completion);
+        completion = nullptr;
+        done(text);
+    }
+};
+
+// Records what would reach the focused application.
+class FakeInjector : public TextInjector
+{
+public:
+    void typeAtCursor(const QString &text) override { record(QStringLiteral("paste:") + text); }
+    std::optional<QString> getSelectedText() override { return selection; }
+    void deleteCharacters(int count) override { record(QStringLiteral("delete:%1").arg(count)); }
+    void typeText(const QString &text) override { record(QStringLiteral("type:") + text); }
+
+    QStringList events() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_events;
+    }
+    QStringList pastes() const { return events().filter(QRegularExpression("^paste:")); }
+
+    std::optional<QString> selection;
+
+    void clear()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_events.clear();
+        selection.reset();
+    }
+
+private:
+    void record(const QString &event)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_events.append(event);
+    }
+    mutable QMutex m_mutex;
+    QStringList m_events;
+};
+
+class TestRecordingCoordinator : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void pressesInTheWrongStateDoNothing();
+    void missingKeyRefusesWithTheErrorCue();
+    void microphoneAccess_data();
+    void microphoneAccess();
+    void dictationTypesWhileSpeakingAndSaves();
+    void tapShorterThanTheMinimumLeavesNoTrace();
+    void escapeWhileProcessingPastesNothing();
+    void escapeBeforeTheEngineStartsNeverStartsIt();
+    void routingByMode_data();
+    void routingByMode();
+    void rodazPressReleasedInAnotherModeFreesEscape();
+    void engineFailureIsShown_data();
+    void engineFailureIsShown();
+    void commandModeAnswersAtTheCursor();
+    void commandModeWithoutKey();
+    void escapeDuringCommandModeDropsTheAnswer();
+    void silenceStopsRodazAndCommandRecordings_data();
+    void silenceStopsRodazAndCommandRecordings();
+    void rePaste();
+    void modeCycling();
+    void modePickerTakesTheShortcut();
+    void escapeWhileIdleCancelsTheRodazRun();
+    void notificationsDriveTheCoordinator();
+    void levelsFromTheCaptureThreadReachTheState();
+
+private:
+    void press() { m_coordinator->hotkeyDown(); }
+    // Key-down, then the turn on which the engine starts.
+    void pressAndStart()
+    {
+        press();
+        QTRY_COMPARE(m_engine->starts, m_startsBefore + 1);
+        m_startsBefore = m_engine->starts;
+    }
+    Pill pill() const { return m_coordinator->pill()->state(); }
+    QStringList played() const { return m_sounds.played; }
+
+    QTemporaryDir m_dir;
+    FakeCloudServer m_fake;
+    FakeSoundService m_sounds;
+    FakeSecretStore m_secrets;
+    FakeInjector m_injector;
+    std::unique_ptr<QSettings> m_settings;
+    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<ModelStore> m_store;
+    std::unique_ptr<RodazCoordinator> m_rodaz;
+    std::unique_ptr<RecordingCoordinator> m_coordinator;
+    FakeTranscription *m_engine = nullptr;
+    int m_startsBefore = 0;
+    int m_run = 0;
+};
+
+void TestRecordingCoordinator::initTestCase()
+{
+    QVERIFY(m_fake.start());
+    m_fake.exportEnvironment();
+    SoundService::setShared(&m_sounds);
+}
+
+void TestRecordingCoordinator::init()
+{
+    m_fake.reset();
+    m_sounds.played.clear();
+    m_injector.clear();
+    ++m_run; // every test and data row gets its own settings and store
+    m_settings = std::make_unique<QSettings>(m_dir.filePath(QStringLiteral("%1.conf").arg(m_run)), QSettings::IniFormat);
+    m_state = std::make_unique<AppState>(m_settings.get(), &m_secrets);
+    m_state->setGroqKey(QStringLiteral("gsk-test"));
+    m_state->setTtsEnabled(false);
+    m_store = std::make_unique<ModelStore>();
+    QVERIFY(m_store->open(m_dir.filePath(QStringLiteral("%1.sqlite").arg(m_run)), nullptr));
+    m_rodaz = std::make_unique<RodazCoordinator>();
+    m_rodaz->setAppState(m_state.get());
+
+    auto engine = std::make_unique<FakeTranscription>();
+    m_engine = engine.get();
+    m_startsBefore = 0;
+    m_coordinator = std::make_unique<RecordingCoordinator>(nullptr, std::move(engine), &m_injector);
+    m_coordinator->setMicrophoneAccessCheck([] { return RecordingCoordinator::MicrophoneAccess::authorized; });
+    m_coordinator->setAppState(m_state.get());
+    m_coordinator->setModelContainer(m_store.get());
+    m_coordinator->setRodazCoordinator(m_rodaz.get());
+    m_rodaz->setPillController(m_coordinator->pill());
+}
+
+void TestRecordingCoordinator::cleanup()
+{
+    m_coordinator.reset();
+    m_rodaz.reset();
+    m_store.reset();
+    m_state.reset();
+    m_settings.reset();
+}
+
+void TestRecordingCoordinator::pressesInTheWrongStateDoNothing()
+{
+    m_coordinator->hotkeyUp(); // up while idle
+    QCOMPARE(m_engine->finishes, 0);
+    QVERIFY(played().isEmpty());
+
+    pressAndStart();
+    press(); // down while recording
+    QTest::qWait(20);
+    QCOMPARE(m_engine->starts, 1);
+    QCOMPARE(played(), QStringList({"ptt_start"}));
+
+    m_coordinator->hotkeyUp();
+    QCOMPARE(m_state->recordingState(), RecordingState::processing);
+    press(); // down while processing
+    m_coordinator->hotkeyUp(); // up while processing
+    QTest::qWait(20);
+    QCOMPARE(m_engine->starts, 1);
+    QCOMPARE(m_engine->finishes, 1);
+    QCOMPARE(played(), QStringList({"ptt_start", "ptt_stop"}));
+}
+
+void TestRecordingCoordinator::missingKeyRefusesWithTheErrorCue()
+{
+    m_state->setGroqKey(QString());
+    press();
+    QTest::qWait(20);
+    QCOMPARE(m_engine->starts, 0);
+    QCOMPARE(m_state->recordingState(), RecordingState::idle);
+    QCOMPARE(pill(), Pill::done("Add a Rez API key in Settings"));
+    QCOMPARE(played(), QStringList({SoundService::rawValue(SoundService::Cue::error)}));
+}
+
+void TestRecordingCoordinator::microphoneAccess_data()
+{
+    QTest::addColumn<int>("access");
+    QTest::addColumn<QString>("bubble");
+    QTest::newRow("denied") << int(RecordingCoordinator::MicrophoneAccess::denied)
+                            << QString::fromUtf8("Microphone access denied — check System Settings → Privacy → Microphone");
+    QTest::newRow("not yet decided") << int(RecordingCoordinator::MicrophoneAccess::notDetermined) << QString();
+}
+
+void TestRecordingCoordinator::microphoneAccess()
+{
+    QFETCH(int, access);
+    QFETCH(QString, bubble);
+    m_coordinator->setMicrophoneAccessCheck([access] { return RecordingCoordinator::MicrophoneAccess(access); });
+    press();
+    QTest::qWait(20);
+    QCOMPARE(m_engine->starts, 0);
+    QCOMPARE(m_state->recordingState(), RecordingState::idle);
+    QCOMPARE(pill(), bubble.isEmpty() ? Pill::idle() : Pill::done(bubble));
+    QVERIFY(played().isEmpty());
+}
+
+void TestRecordingCoordinator::dictationTypesWhileSpeakingAndSaves()
+{
+    QSignalSpy posted(NotificationCenter::defaultCenter(), &NotificationCenter::posted);
+    pressAndStart();
+    QCOMPARE(m_state->recordingState(), RecordingState::recording);
+    QCOMPARE(pill(), Pill::recording());
+    QVERIFY(m_state->isBusy());
+
+    m_engine->update("we will meet");
+    QCOMPARE(m_state->liveTranscript(), QStringLiteral("we will meet"));
+    QTRY_COMPARE(m_injector.events(), QStringList({"type:we will meet"}));
+    m_engine->update("we will meat today");
+    QTRY_COMPARE(m_injector.events().size(), 3);
+
+    m_coordinator->hotkeyUp();
+    QCOMPARE(pill(), Pill::processing());
+    QCOMPARE(m_state->audioLevels(), QList<double>(10, 0.0));
+    m_engine->complete("we will meat today. ");
+
+    QCOMPARE(m_state->recordingState(), RecordingState::idle);
+    QVERIFY(!m_state->isBusy());
+    QCOMPARE(m_state->lastTranscript(), QStringLiteral("we will meat today"));
+    QCOMPARE(pill(), Pill::done("we will meat today"));
+    QTRY_COMPARE(m_injector.events(), QStringList({"type:we will meet", "delete:5", "type: meat today"}));
+    QVERIFY(m_injector.pastes().isEmpty()); // streamed, not pasted
+
+    const QList<Transcript> saved = m_store->transcripts();
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(saved[0].text, QStringLiteral("we will meat today"));
+    QCOMPARE(saved[0].language, QStringLiteral("hindi"));
+    QCOMPARE(saved[0].provider, QStringLiteral("rez"));
+
+    QList<QVariantMap> ready;
+    for (const QList<QVariant> &args : posted) {
+        if (args[0].toString() == "hotkeyTranscriptReady")
+            ready.append(args[1].toMap());
+    }
+    QCOMPARE(ready.size(), 1);
+    QCOMPARE(ready[0].value("text").toString(), QStringLiteral("we will meat today"));
+    QCOMPARE(ready[0].value("duration").toDouble(), saved[0].durationSeconds);
+    QCOMPARE(played(), QStringList({"ptt_start", "ptt_stop"}));
+}
+
+void TestRecordingCoordinator::tapShorterThanTheMinimumLeavesNoTrace()
+{
+    QSignalSpy posted(NotificationCenter::defaultCenter(), &NotificationCenter::posted);
+    pressAndStart();
+    m_coordinator->hotkeyUp();
+    m_engine->complete(QString()); // the engine's answer to a tap under 0.35 s
+    QCOMPARE(m_state->recordingState(), RecordingState::idle);
+    QCOMPARE(pill(), Pill::idle());
+    QVERIFY(m_store->transcripts().isEmpty());
+    QVERIFY(m_state->lastTranscript().isEmpty());
+    QTest::qWait(20);
+    QVERIFY(m_injector.events().isEmpty());
+    for (const QList<QVariant> &args : posted)
+        QVERIFY(args[0].toString() != "hotkeyTranscriptReady");
+}
+
+void TestRecordingCoordinator::escapeWhileProcessingPastesNothing()
+{
+    m_state->setAppMode(AppMode::rodaz);
+    pressAndStart();
+    m_state->setAppMode(AppMode::dictation); // released in dictation: the paste finish
+    m_engine->update("hello there");
+    m_coordinator->hotkeyUp();
+    m_coordinator->cancelAll();
+    QCOMPARE(m_engine->stops, 1);
+    QCOMPARE(m_state->recordingState(), RecordingState::idle);
+    QCOMPARE(pill(), Pill::idle());
+    QVERIFY(m_state->liveTranscript().isEmpty());
+    QCOMPARE(played(), QStringList({"ptt_start", "ptt_stop", "ptt_stop"}));
+
+    // Even if a result still came through, it belongs to a cancelled recording.
+    m_engine->complete("hello there");
+    QTest::qWait(20);
+    QVERIFY(m_injector.events().isEmpty());
+    QVERIFY(m_store->transcripts().isEmpty());
+    QVERIFY(m_state->lastTranscript().isEmpty());
+}
+
+void TestRecordingCoordinator::escapeBeforeTheEngineStartsNeverStartsIt()
+{
+    press();
+    m_coordinator->cancelAll(); // same turn as the key-down
+    QTest::qWait(30);
+    QCOMPARE(m_engine->starts, 0);
+    QCOMPARE(m_state->recordingState(), RecordingState::idle);
+}
+
+void TestRecordingCoordinator::routingByMode_data()
+{
+    QTest::addColumn<QString>("pressMode");
+    QTest::addColumn<QString>("releaseMode");
+    QTest::addColumn<QString>("expected"); // what happens to "open the notes"
+    QTest::newRow("dictation") << "dictation" << "dictation" << "typed";
+    QTest::newRow("rodaz") << "rodaz" << "rodaz" << "rodaz";
+    QTest::newRow("started in rodaz, released in dictation") << "rodaz" << "dictation" << "pasted";
+    QTest::newRow("started in dictation, released in rodaz") << "dictation" << "rodaz" << "rodaz";
+    QTest::newRow("command") << "command" << "command" << "answered";
+}
+
+void TestRecordingCoordinator::routingByMode()
+{
+    QFETCH(QString, pressMode);
+    QFETCH(QString, releaseMode);
+    QFETCH(QString, expected);
+    m_state->setSelectedLLMProvider(LLMProvider::groq); // the Groq key serves command mode too
+    m_fake.setReply("POST /groq/openai/v1/chat/completions",
+                    FakeReply::json(R"({"choices":[{"message":{"role":"assistant","content":"Answer."}}]})"));
+
+    m_state->setAppMode(*fromRawValue<AppMode>(pressMode));
+    pressAndStart();
+    QCOMPARE(pill(), pressMode == "rodaz" ? Pill::rodazListening() : Pill::recording());
+    if (pressMode == "rodaz")
+        QCOMPARE(m_state->rodazState(), RodazExecutionState::transcribing());
+    m_engine->update("open the notes");
+    m_state->setAppMode(*fromRawValue<AppMode>(releaseMode));
+    m_coordinator->hotkeyUp();
+    QCOMPARE(pill(), releaseMode == "rodaz" ? Pill::rodazThinking() : Pill::processing());
+    m_engine->complete("open the notes");
+
+    if (expected == "typed") {
+        QTRY_COMPARE(m_injector.events(), QStringList({"type:open the notes"}));
+        QCOMPARE(m_store->transcripts().size(), 1);
+    } else if (expected == "pasted") {
+        QCOMPARE(m_injector.events(), QStringList({"paste:open the notes"}));
+        QCOMPARE(m_store->transcripts().size(), 1);
+        QCOMPARE(pill(), Pill::done("open the notes"));
+    } else if (expected == "rodaz") {
+        QCOMPARE(m_state->rodazState(), RodazExecutionState::generatingScript());
+        QVERIFY(m_store->transcripts().isEmpty());
+        // Words typed while a dictation-mode press was speaking stay; nothing more is typed.
+        QTest::qWait(20);
+        QCOMPARE(m_injector.events(),
+                 pressMode == "dictation" ? QStringList({"type:open the notes"}) : QStringList());
+    } else if (expected == "answered") {
+        QCOMPARE(m_state->recordingState(), RecordingState::processing); // until the answer
+        QTRY_COMPARE(m_injector.events(), QStringList({"paste:Answer."}));
+        QCOMPARE(pill(), Pill::done("Answer."));
+        QCOMPARE(m_state->liveTranscript(), QStringLiteral("Answer."));
+        QVERIFY(m_store->transcripts().isEmpty());
+        QVERIFY(m_state->lastTranscript().isEmpty());
+    }
+    if (expected != "answered")
+        QCOMPARE(m_state->recordingState(), RecordingState::idle);
+    QTRY_COMPARE(m_state->recordingState(), RecordingState::idle);
+}
+
+// A Rodaz press whose release went to dictation must not leave the Rodaz
+// state busy: Escape would stay taken from every application.
+void TestRecordingCoordinator::rodazPressReleasedInAnotherModeFreesEscape()
+{
+    m_state->setAppMode(AppMode::rodaz);
+    pressAndStart();
+    m_state->setAppMode(AppMode::dictation);
+    m_coordinator->hotkeyUp();
+    m_engine->complete(QString());
+    QVERIFY(m_state->rodazState().isIdle());
+    QCOMPARE(m_state->recordingState(), RecordingState::idle);
+    QVERIFY(!m_state->isBusy());
+}
+
+void TestRecordingCoordinator::engineFailureIsShown_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("dictation, nothing arrived") << "dictation" << "";
+    QTest::newRow("dictation, part arrived") << "dictation" << "first part";
+    QTest::newRow("rodaz, nothing arrived") << "rodaz" << "";
+    QTest::newRow("command, nothing arrived") << "command" << "";
+}
+
+void TestRecordingCoordinator::engineFailureIsShown()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, text);
+    m_state->setAppMode(*fromRawValue<AppMode>(mode));
+    pressAndStart();
+    if (!text.isEmpty())
+        m_engine->update(text);
+    m_engine->fail("HTTP 401: invalid api key");
+    m_coordinator->hotkeyUp();
+    m_engine->complete(text);
+
+    QCOMPARE(pill(), Pill::done("HTTP 401: invalid api key"));
+    QVERIFY(played().contains(SoundService::rawValue(SoundService::Cue::error)));
+    QCOMPARE(m_state->recordingState(), RecordingState::idle);
+    QVERIFY(m_state->rodazState().isIdle());
+    if (text.isEmpty()) {
+        QVERIFY(m_store->transcripts().isEmpty());
+    } else {
+        // What did arrive is still delivered and saved.
+        QTRY_COMPARE(m_injector.events(), QStringList({"type:first part"}));
+        QCOMPARE(m_store->transcripts().value(0).text, QStringLiteral("first part"));
+        QCOMPARE(m_state->lastTranscript(), QStringLiteral("first part"));
+    }
+}
+
+void TestRecordingCoordinator::commandModeAnswersAtTheCursor()
+{
+    const QString longAnswer = QString("x").repeated(59) + QString::fromUtf8("é and more words after sixty");
+    m_state->setAppMode(AppMode::command);
+    m_state->setSelectedLLMProvider(LLMProvider::openai);
+    m_state->setOpenAIKey("sk-test");
+    m_injector.selection = QStringLiteral("the selected paragraph");
+    m_fake.setReply("POST /openai/v1/chat/completions",
+                    FakeReply::json(QJsonDocument(QJsonObject{{"choices", QJsonArray{QJsonObject{
+                        {"message", QJsonObject{{"role", "assistant"}, {"content", "  " + longAnswer + "\n"}}}}}}})
+                                        .toJson()));
+    pressAndStart();
+    m_engine->update("summarise this");
+    m_coordinator->hotkeyUp();
+    m_engine->complete("summarise this");
+    QTRY_COMPARE(m_injector.pastes(), QStringList({"paste:" + longAnswer}));
+    QCOMPARE(pill(), Pill::done(longAnswer.left(60)));
+    QCOMPARE(m_state->recordingState(), RecordingState::idle);
+    const QList<RecordedRequest> requests = m_fake.requests("POST /openai/v1/chat/completions");
+    QCOMPARE(requests.size(), 1);
+    QVERIFY(requests[0].body.contains("summarise this"));
+    QVERIFY(requests[0].body.contains("the selected paragraph"));
+    QVERIFY(played() == QStringList({"ptt_start", "ptt_stop"})); // no cue of its own
+}
+
+void TestRecordingCoordinator::commandModeWithoutKey()
+{
+    m_state->setAppMode(AppMode::command);
+    m_state->setSelectedLLMProvider(LLMProvider::anthropic);
+    pressAndStart();
+    m_engine->update("translate");
+    m_coordinator->hotkeyUp();
+    m_engine->complete("translate");
+    QTRY_COMPARE(pill(), Pill::done("No API key configured for Anthropic"));
+    QCOMPARE(m_state->recordingState(), RecordingState::idle);
+    QCOMPARE(m_fake.requests().size(), 0);
+}
+
+void TestRecordingCoordinator::escapeDuringCommandModeDropsTheAnswer()
+{
+    m_state->setAppMode(AppMode::command);
+    FakeReply slow = FakeReply::json(R"({"choices":[{"message":{"role":"assistant","content":"Late answer"}}]})");
+    slow.delayMs = 400;
+    m_fake.setReply("POST /groq/openai/v1/chat/completions", slow);
+    pressAndStart();
+    m_engine->update("write a haiku");
+    m_coordinator->hotkeyUp();
+    m_engine->complete("write a haiku");
+    QVERIFY(m_fake.waitForRequests("POST /groq/openai/v1/chat/completions", 1));
+    m_coordinator->cancelAll();
+    QCOMPARE(m_state->recordingState(), RecordingState::idle);
+
+    // A new recording is under way when the cancelled answer arrives.
+    m_state->setAppMode(AppMode::dictation);
+    pressAndStart();
+    QTest::qWait(700);
+    QVERIFY(m_injector.pastes().isEmpty());
+    QCOMPARE(m_state->recordingState(), RecordingState::recording);
+    QCOMPARE(pill(), Pill::recording());
+}
+
+void TestRecordingCoordinator::silenceStopsRodazAndCommandRecordings_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("stops");
+    QTest::newRow("rodaz") << "rodaz" << true;
+    QTest::newRow("command") << "command" << true;
+    QTest::newRow("dictation") << "dictation" << false;
+}
+
+void TestRecordingCoordinator::silenceStopsRodazAndCommandRecordings()
+{
+    QFETCH(QString, mode);
+    QFETCH(bool, stops);
+    m_state->setAppMode(*fromRawValue<AppMode>(mode));
+    pressAndStart();
+    m_engine->update("   "); // blank updates do not arm the stop
+    QTest::qWait(RecordingCoordinator::kSilenceStopMs + 300);
+    QCOMPARE(m_engine->finishes, 0);
+
+    m_engine->update("turn the volume");
+    QTest::qWait(RecordingCoordinator::kSilenceStopMs / 2);
+    m_engine->update("turn the volume down"); // starts the three seconds again
+    QTest::qWait(RecordingCoordinator::kSilenceStopMs / 2 + 500);
+    QCOMPARE(m_engine->finishes, 0);
+    if (stops) {
+        QTRY_COMPARE_WITH_TIMEOUT(m_engine->finishes, 1, RecordingCoordinator::kSilenceStopMs * 2);
+        QCOMPARE(m_state->recordingState(), RecordingState::processing);
+        m_coordinator->hotkeyUp(); // the later release does nothing
+        QCOMPARE(m_engine->finishes, 1);
+    } else {
+        QTest::qWait(RecordingCoordinator::kSilenceStopMs);
+        QCOMPARE(m_engine->finishes, 0);
+        QCOMPARE(m_state->recordingState(), RecordingState::recording);
+    }
+}
+
+void TestRecordingCoordinator::rePaste()
+{
+    m_coordinator->rePasteLastTranscript();
+    QCOMPARE(pill(), Pill::done("No transcript to paste"));
+    QVERIFY(played().isEmpty());
+
+    m_state->setLastTranscript("  remembered text \n");
+    m_coordinator->rePasteLastTranscript();
+    QCOMPARE(m_injector.pastes(), QStringList({"paste:remembered text"}));
+    QCOMPARE(pill(), Pill::done("remembered text"));
+    QCOMPARE(played(), QStringList({SoundService::rawValue(SoundService::Cue::start)}));
+
+    pressAndStart();
+    m_coordinator->rePasteLastTranscript(); // nothing during a recording
+    QCOMPARE(m_injector.pastes().size(), 1);
+}
+
+void TestRecordingCoordinator::modeCycling()
+{
+    m_state->setTtsEnabled(true);
+    m_state->setElevenLabsKey("xi-test");
+    m_secrets.items.insert("elevenLabsKey", "xi-test");
+    FakeSpeechOutput output;
+    VocraTTSService speech(m_state.get(), &m_secrets, &output);
+    m_coordinator->setSpeechService(&speech);
+
+    const QList<std::pair<AppMode, QString>> expected = {
+        {AppMode::rodaz, "Rodaz mode activated"}, {AppMode::command, "LLM mode"}, {AppMode::dictation, "Dictation mode"}};
+    m_state->setRodazState(RodazExecutionState::failed("old", 3));
+    int spoken = 0;
+    for (const auto &[mode, phrase] : expected) {
+        m_coordinator->toggleMode();
+        QCOMPARE(m_state->appMode(), mode);
+        QCOMPARE(pill().kind, Pill::Kind::modeSwitched);
+        QCOMPARE(pill().mode, description(mode));
+        QCOMPARE(played().last(), SoundService::rawValue(SoundService::Cue::mode));
+        ++spoken;
+        QVERIFY(m_fake.waitForRequests("POST /elevenlabs/v1/text-to-speech/EXAVITQu4vr4xnSDxMaL/stream", spoken));
+        QVERIFY(m_fake.requests("POST /elevenlabs/v1/text-to-speech/EXAVITQu4vr4xnSDxMaL/stream")
+                    .last()
+                    .body.contains(phrase.toUtf8()));
+        if (mode == AppMode::command)
+            QVERIFY(m_state->rodazState().isIdle()); // leaving Rodaz ends its state
+    }
+    QCOMPARE(m_settings->value("appMode").toString(), QStringLiteral("dictation"));
+
+    pressAndStart();
+    m_coordinator->toggleMode(); // nothing during a recording
+    QCOMPARE(m_state->appMode(), AppMode::dictation);
+}
+
+void TestRecordingCoordinator::modePickerTakesTheShortcut()
+{
+    ModePickerController picker;
+    picker.setAppState(m_state.get());
+    m_coordinator->setModePickerController(&picker);
+    m_coordinator->toggleMode();
+    QVERIFY(picker.isVisible());
+    QCOMPARE(m_state->appMode(), AppMode::dictation);
+    m_coordinator->toggleMode();
+    QVERIFY(!picker.isVisible());
+    QVERIFY(played().isEmpty());
+}
+
+void TestRecordingCoordinator::escapeWhileIdleCancelsTheRodazRun()
+{
+    m_state->setRodazState(RodazExecutionState::awaitingPermission("ls", "list", ScriptType::shellScript));
+    m_coordinator->pill()->show(Pill::rodazThinking());
+    m_coordinator->cancelAll();
+    QVERIFY(m_state->rodazState().isIdle());
+    QCOMPARE(pill(), Pill::idle());
+    QCOMPARE(m_engine->stops, 0);
+    QVERIFY(played().isEmpty()); // no stop sound without a recording
+}
+
+void TestRecordingCoordinator::notificationsDriveTheCoordinator()
+{
+    NotificationCenter *center = NotificationCenter::defaultCenter();
+    center->post(Notifications::hotkeyRecordStart);
+    QTRY_COMPARE(m_engine->starts, 1);
+    center->post(Notifications::hotkeyRecordStop);
+    QTRY_COMPARE(m_engine->finishes, 1);
+    m_engine->complete("noted");
+    center->post(Notifications::rePasteTriggered);
+    QTRY_COMPARE(m_injector.pastes(), QStringList({"paste:noted"}));
+    center->post(Notifications::modeSwitchTriggered);
+    QTRY_COMPARE(m_state->appMode(), AppMode::rodaz);
+    m_state->setRodazState(RodazExecutionState::generatingScript());
+    center->post(Notifications::cancelAllTriggered);
+    QTRY_VERIFY(m_state->rodazState().isIdle());
+}
+
+void TestRecordingCoordinator::levelsFromTheCaptureThreadReachTheState()
+{
+    pressAndStart();
+    QList<double> levels(10, 0.0);
+    levels[2] = 0.5;
+    std::unique_ptr<QThread> capture(QThread::create([this, levels] { m_engine->onAudioLevels(levels); }));
+    capture->start();
+    capture->wait();
+    QTRY_COMPARE(m_state->audioLevels(), levels);
+}
+
+QTEST_MAIN(TestRecordingCoordinator)
+#include "tst_recordingcoordinator.moc"
