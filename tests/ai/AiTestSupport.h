@@ -4,6 +4,7 @@
 
 #include "FakeSecretStore.h"
 #include "FakeSpeechOutput.h"
+#include "LogCapture.h"
 #include "Models/AppState.h"
 #include "Platform/SecretStore.h"
 #include "Platform/SpeechOutput.h"
@@ -48,51 +49,3 @@ struct StateFixture {
 };
 
 // Collects the lines logged under one category while it lives.
-class LogCapture
-{
-public:
-    explicit LogCapture(const char *category = "orvel.ai");
-    ~LogCapture();
-    QStringList lines() const;
-    bool contains(const QString &line) const { return lines().contains(line); }
-
-private:
-    static void handler(QtMsgType type, const QMessageLogContext &context, const QString &message);
-    static LogCapture *s_current;
-    QtMessageHandler m_previous;
-    QByteArray m_category;
-    mutable QMutex m_mutex;
-    QStringList m_lines;
-};
-
-inline LogCapture *LogCapture::s_current = nullptr;
-
-inline LogCapture::LogCapture(const char *category)
-    : m_category(category)
-{
-    s_current = this;
-    m_previous = qInstallMessageHandler(&LogCapture::handler);
-}
-
-inline LogCapture::~LogCapture()
-{
-    qInstallMessageHandler(m_previous);
-    s_current = nullptr;
-}
-
-inline QStringList LogCapture::lines() const
-{
-    QMutexLocker lock(&m_mutex);
-    return m_lines;
-}
-
-inline void LogCapture::handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    LogCapture *self = s_current;
-    if (self && context.category && self->m_category == context.category) {
-        QMutexLocker lock(&self->m_mutex);
-        self->m_lines.append(message);
-    }
-    if (self && self->m_previous)
-        self->m_previous(type, context, message);
-}

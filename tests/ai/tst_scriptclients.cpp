@@ -446,13 +446,13 @@ void TestScriptClients::openRouterLogsEveryResponse()
 {
     OpenRouterLLMService client(nullptr);
     {
-        LogCapture log;
+        LogCapture log("orvel.ai");
         m_server.setReply(routeOf(LLMProvider::openrouter), FakeReply::json("oops", 500));
         QVERIFY(run(client, sampleRequest()).result);
         QCOMPARE(log.lines(), QStringList{QStringLiteral("[OpenRouter] HTTP 500, body length=4, preview=oops")});
     }
     {
-        LogCapture log;
+        LogCapture log("orvel.ai");
         const QByteArray body = R"({"choices":[]})";
         m_server.setReply(routeOf(LLMProvider::openrouter), FakeReply::json(body));
         QVERIFY(run(client, sampleRequest()).result);
@@ -462,7 +462,7 @@ void TestScriptClients::openRouterLogsEveryResponse()
                               }));
     }
     {
-        LogCapture log;
+        LogCapture log("orvel.ai");
         const QByteArray body = chatReply("true") + QByteArray(600, ' ');
         m_server.setReply(routeOf(LLMProvider::openrouter), FakeReply::json(body));
         QVERIFY(run(client, sampleRequest()).result);

@@ -131,7 +131,7 @@ void TestTTS::neverStoredMeansOn()
 
 void TestTTS::requestShape()
 {
-    LogCapture log;
+    LogCapture log("orvel.ai");
     QVERIFY(!speak(QStringLiteral("Mode switched to \"dictation\"")).error);
     const QList<RecordedRequest> sent = m_server.requests(streamRoute(kDefaultVoice));
     QCOMPARE(sent.size(), 1);
@@ -228,7 +228,7 @@ void TestTTS::failures()
     m_server.setReply(streamRoute(kDefaultVoice), reply);
     m_tts->setTimeout(std::chrono::milliseconds(400));
 
-    LogCapture log;
+    LogCapture log("orvel.ai");
     const Spoken spoken = speak(QStringLiteral("Done"));
     QCOMPARE(spoken.calls, 1);
     QCOMPARE(spoken.error, error);
@@ -249,7 +249,7 @@ void TestTTS::missingKey()
     m_fixture->secrets.items.remove(QStringLiteral("elevenLabsKey"));
     if (!key.isNull())
         m_fixture->secrets.items.insert(QStringLiteral("elevenLabsKey"), key);
-    LogCapture log;
+    LogCapture log("orvel.ai");
     const Spoken spoken = speak(QStringLiteral("Done"));
     QCOMPARE(spoken.calls, 1);
     QCOMPARE(spoken.error, ElevenLabsAccount::missingKeyText());
@@ -291,7 +291,7 @@ void TestTTS::refusedOutputLeavesThePlaybackAlone()
     QVERIFY(!speak(QStringLiteral("First")).error);
     QPointer<FakePlayback> first = m_output.started.at(0);
     m_output.refuseWith = QStringLiteral("No audio output device is available.");
-    LogCapture log;
+    LogCapture log("orvel.ai");
     QCOMPARE(speak(QStringLiteral("Second")).error, QStringLiteral("No audio output device is available."));
     QVERIFY(log.contains(QStringLiteral("[TTS] Error: No audio output device is available.")));
     QVERIFY(first && !first->stopped);

@@ -84,7 +84,7 @@ void TestVoiceCatalog::firstLoadFillsTheLists()
     QAbstractItemModelTester premadeTester(m_catalog->premadeVoiceModel());
     QSignalSpy loading(m_catalog.get(), &VoiceCatalogService::isLoadingChanged);
     QSignalSpy voices(m_catalog.get(), &VoiceCatalogService::voicesChanged);
-    LogCapture log;
+    LogCapture log("orvel.ai");
 
     m_catalog->load(false);
     QVERIFY(m_catalog->isLoading());
@@ -174,7 +174,7 @@ void TestVoiceCatalog::failures()
     m_server.setReply(QString::fromLatin1(kRoute), reply);
     m_catalog->setTimeout(std::chrono::milliseconds(400));
 
-    LogCapture log;
+    LogCapture log("orvel.ai");
     loadAndWait(false);
     QVERIFY(m_catalog->loadError());
     QVERIFY2(m_catalog->loadError()->startsWith(error), qPrintable(*m_catalog->loadError()));

@@ -63,7 +63,6 @@ private Q_SLOTS:
         recordHotkeyCallbacks(service, &m_calls);
         service->onEscapeShouldCancel = [this] { return m_busy; };
         m_busy = false;
-        LogCapture::clear();
     }
 
     void cleanup()
@@ -203,7 +202,7 @@ private Q_SLOTS:
         handler->handleHotKey(3, true);
         QCoreApplication::processEvents();
         QCOMPARE(m_calls, (QStringList{"down", "up", "modeSwitch", "rePaste"}));
-        const QStringList lines = LogCapture::lines();
+        const QStringList lines = logs.lines();
         QVERIFY(lines.contains(
             QStringLiteral("[HotkeyService] Event tap unavailable (Accessibility?) \u2014 falling back to Carbon hotkeys")));
         QVERIFY(lines.contains(QStringLiteral("[HotkeyService] Registered PTT hotkey: keyCode=116, carbonMods=256, display=\u2318 PageUp")));
@@ -221,8 +220,8 @@ private Q_SLOTS:
         HotkeyService::shared()->start(KeyboardShortcutCombo::defaultCombo(), KeyboardShortcutCombo::modeSwitchDefault(),
                                        KeyboardShortcutCombo::rePasteDefault());
         QVERIFY(HotkeyService::shared()->isListening());
-        QVERIFY(LogCapture::contains(QStringLiteral("[HotkeyService] Failed to register mode-switch hotkey: 10")));
-        QVERIFY(LogCapture::contains(
+        QVERIFY(logs.contains(QStringLiteral("[HotkeyService] Failed to register mode-switch hotkey: 10")));
+        QVERIFY(logs.contains(
             QStringLiteral("[HotkeyService] Registered re-paste hotkey: keyCode=9, display=\u2303 \u21e7 V")));
     }
 
@@ -272,7 +271,7 @@ private Q_SLOTS:
         QCOMPARE(DisplaySession::inputControlProblem(), reason);
         service->start(KeyboardShortcutCombo::defaultCombo(), std::nullopt, std::nullopt);
         QVERIFY(!service->isListening());
-        QVERIFY(LogCapture::contains(QStringLiteral("[HotkeyService] Failed to install event handler: -1")));
+        QVERIFY(logs.contains(QStringLiteral("[HotkeyService] Failed to install event handler: -1")));
         qunsetenv("DISPLAY");
         qunsetenv("WAYLAND_DISPLAY");
     }
@@ -285,7 +284,7 @@ private Q_SLOTS:
         HotkeyService::shared()->start(KeyboardShortcutCombo::defaultCombo(), std::nullopt, std::nullopt);
         QVERIFY(!HotkeyService::shared()->isListening());
         QVERIFY(!m_script->open);
-        QVERIFY(LogCapture::contains(
+        QVERIFY(logs.contains(
             QStringLiteral("[HotkeyService] Failed to register hotkey: 10 (keyCode=116, mods=256)")));
 
         // The other program lets go; the poll registers the stored shortcuts
@@ -296,8 +295,8 @@ private Q_SLOTS:
                                            [&](const QString &name) { posted.append(name); });
         HotkeyService::shared()->startPolling();
         QTRY_VERIFY_WITH_TIMEOUT(HotkeyService::shared()->isListening(), 5000);
-        QVERIFY(LogCapture::contains(QStringLiteral("[HotkeyService] Poll: not listening \u2014 re-registering")));
-        QVERIFY(LogCapture::contains(QStringLiteral(
+        QVERIFY(logs.contains(QStringLiteral("[HotkeyService] Poll: not listening \u2014 re-registering")));
+        QVERIFY(logs.contains(QStringLiteral(
             "[HotkeyService] registerFromDefaults: PTT keyCode=116, modeSwitch keyCode=5, rePaste keyCode=9")));
         m_script->handler->handleKeyEvent(down(116, cmd));
         m_script->handler->handleKeyEvent(up(116, cmd));

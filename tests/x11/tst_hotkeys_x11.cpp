@@ -140,8 +140,8 @@ private Q_SLOTS:
         QTRY_VERIFY(reached(QStringLiteral("Escape"))); // no Escape in this mode
         QTest::qWait(300);
         QCOMPARE(m_calls, (QStringList{"down", "up"}));
-        QCOMPARE(LogCapture::lines().filter(QStringLiteral("[Hotkey] PTT PRESSED")).size(), 1);
-        QCOMPARE(LogCapture::lines().filter(QStringLiteral("[Hotkey] PTT RELEASED")).size(), 1);
+        QCOMPARE(logs.lines().filter(QStringLiteral("[Hotkey] PTT PRESSED")).size(), 1);
+        QCOMPARE(logs.lines().filter(QStringLiteral("[Hotkey] PTT RELEASED")).size(), 1);
     }
 
     void typingWhileTheUserHoldsPushToTalk_data()
@@ -188,7 +188,7 @@ private Q_SLOTS:
         play({"press Control_L", "press Shift_L", "press v", "wait 800"});
         QTRY_COMPARE(m_witness.text(), QStringLiteral("pasted again"));
         play({"release v", "release Shift_L", "release Control_L"});
-        QVERIFY(LogCapture::lines().filter(QStringLiteral("Secure input")).isEmpty());
+        QVERIFY(logs.lines().filter(QStringLiteral("Secure input")).isEmpty());
     }
 
     void orvelsOwnEscapeIsNotACancel()
@@ -212,7 +212,7 @@ private Q_SLOTS:
         auto *service = HotkeyService::shared();
         service->start(KeyboardShortcutCombo::defaultCombo(), std::nullopt, std::nullopt);
         QVERIFY(!service->isListening());
-        QVERIFY(LogCapture::contains(QStringLiteral("[HotkeyService] Failed to register hotkey: 10 (keyCode=116, mods=256)")));
+        QVERIFY(logs.contains(QStringLiteral("[HotkeyService] Failed to register hotkey: 10 (keyCode=116, mods=256)")));
 
         service->startPolling();
         QTest::qWait(2500);

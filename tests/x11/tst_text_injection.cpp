@@ -128,7 +128,7 @@ private Q_SLOTS:
         UserKeyboard other;
         QVERIFY(other.grabKeyboard());
         TextInjectionService::typeAtCursor(QStringLiteral("secret"));
-        QTRY_VERIFY(LogCapture::contains(QStringLiteral(
+        QTRY_VERIFY(logs.contains(QStringLiteral(
             "[TextInjection] Secure input is active \u2014 synthetic keystrokes may be blocked. Text is on clipboard; "
             "paste manually with Cmd+V.")));
         expectOwnedClipboardBack();
@@ -164,7 +164,7 @@ private Q_SLOTS:
         TextInjectionService::deleteCharacters(count);
         TextInjectionService::typeText(QStringLiteral("."));
         QTRY_COMPARE(m_witness.text(), left + QLatin1Char('.'));
-        QCOMPARE(LogCapture::contains(QStringLiteral("[TextInjection] deleteCharacters: %1").arg(count)), logged);
+        QCOMPARE(logs.contains(QStringLiteral("[TextInjection] deleteCharacters: %1").arg(count)), logged);
     }
 
     void selectionIsReadWithoutTouchingTheClipboard_data()
