@@ -19,8 +19,12 @@ UserKeyboard::UserKeyboard()
 
 UserKeyboard::~UserKeyboard()
 {
-    if (m_display)
-        XCloseDisplay(m_display);
+    if (!m_display)
+        return;
+    for (int code : std::as_const(m_down))
+        XTestFakeKeyEvent(m_display, unsigned(code), False, CurrentTime);
+    XSync(m_display, False);
+    XCloseDisplay(m_display);
 }
 
 int UserKeyboard::keycode(const QString &keysymName) const
@@ -31,12 +35,14 @@ int UserKeyboard::keycode(const QString &keysymName) const
 
 void UserKeyboard::press(const QString &keysymName)
 {
+    m_down.insert(keycode(keysymName));
     XTestFakeKeyEvent(m_display, unsigned(keycode(keysymName)), True, CurrentTime);
     XSync(m_display, False);
 }
 
 void UserKeyboard::release(const QString &keysymName)
 {
+    m_down.remove(keycode(keysymName));
     XTestFakeKeyEvent(m_display, unsigned(keycode(keysymName)), False, CurrentTime);
     XSync(m_display, False);
 }

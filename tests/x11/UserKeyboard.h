@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 
 struct _XDisplay;
@@ -30,4 +31,6 @@ public:
 private:
     int keycode(const QString &keysymName) const;
     _XDisplay *m_display = nullptr;
+    // Keys pressed and not yet released; a test that stops early leaves none down.
+    QSet<int> m_down;
 };

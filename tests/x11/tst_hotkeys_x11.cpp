@@ -62,7 +62,11 @@ private Q_SLOTS:
         m_witness.clearRecords();
     }
 
-    void cleanup() { HotkeyService::shared()->stop(); }
+    void cleanup()
+    {
+        HotkeyService::shared()->stop();
+        m_user.reset(); // lets go of any key a test left held
+    }
 
     void keySequences_data()
     {
@@ -232,9 +236,12 @@ private Q_SLOTS:
 
 
 private:
+    // Keys stay held from one call to the next until released or the test ends.
     void play(const QStringList &actions)
     {
-        UserKeyboard user;
+        if (!m_user)
+            m_user = std::make_unique<UserKeyboard>();
+        UserKeyboard &user = *m_user;
         QVERIFY(user.isOpen());
         for (const QString &action : actions) {
             const QString what = action.section(QLatin1Char(' '), 0, 0);
@@ -262,6 +269,7 @@ private:
     WitnessProcess m_witness;
     QStringList m_calls;
     std::atomic<bool> m_busy{false};
+    std::unique_ptr<UserKeyboard> m_user;
 };
 
 QTEST_MAIN(HotkeysX11Test)
