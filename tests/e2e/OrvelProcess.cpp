@@ -1,0 +1,226 @@
+#include "OrvelProcess.h"
+
+#include "Models/AppState.h"
+#include "Platform/KeychainSecretStore.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUuid>
+
+namespace {
+
+const QString kOrvel = QStringLiteral(ORVEL_BINARY_DIR "/orvel");
+// Written by the start-up wiring once it has tried to take the shortcuts.
+const QString kListening = QStringLiteral("[Setup] isListening=");
+const QString kNoOnboarding = QStringLiteral("[Setup] setupHotkeys called: onboarding=0");
+
+// Serves the event loop until done() holds or the time is up.
+bool serveUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || deadline.hasExpired())
+            loop.quit();
+    });
+    if (done())
+        return true;
+    poll.start(5);
+    loop.exec();
+    return done();
+}
+
+} // namespace
+
+OrvelProcess::OrvelProcess()
+{
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    QObject::connect(&m_process, &QProcess::readyRead, &m_process, [this] { readOutput(); });
+}
+
+OrvelProcess::~OrvelProcess() { stop(); }
+
+qint64 OrvelProcess::nowMs()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    return clock.elapsed();
+}
+
+bool OrvelProcess::storeGroqKey(const QString &key, QString *error)
+{
+    KeychainSecretStore keychain;
+    std::optional<SecretStore::Result> written;
+    keychain.write(QStringLiteral("groqKey"), key, [&](const SecretStore::Result &result) { written = result; });
+    if (!serveUntil([&] { return written.has_value(); }, 20000)) {
+        *error = QStringLiteral("the keychain did not answer");
+        return false;
+    }
+    if (written->status != SecretStore::Status::ok) {
+        *error = QStringLiteral("the keychain refused the key: ") + written->errorText;
+        return false;
+    }
+    return true;
+}
+
+bool OrvelProcess::start(const QStringList &environment, QString *error)
+{
+    stop();
+    m_lines.clear();
+    m_pending.clear();
+    m_profile = std::make_unique<QTemporaryDir>();
+    if (!m_profile->isValid()) {
+        *error = QStringLiteral("no folder for the profile");
+        return false;
+    }
+    const QString config = m_profile->filePath(QStringLiteral("config"));
+    const QString data = m_profile->filePath(QStringLiteral("data"));
+    QDir().mkpath(data);
+    {
+        // The user-defaults store after a finished onboarding; every other
+        // setting, the push-to-talk shortcut included, keeps its default.
+        // The file is where Orvel's own settings land under this config folder.
+        const QString ownConfig = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        const QString path = config + QLatin1Char('/')
+            + QDir(ownConfig).relativeFilePath(AppState::openUserSettings()->fileName());
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QSettings settings(path, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("hasCompletedOnboarding"), true);
+        settings.setValue(QStringLiteral("appMode"), QStringLiteral("dictation"));
+        settings.setValue(QStringLiteral("language"), QStringLiteral("english"));
+        settings.sync();
+        if (settings.status() != QSettings::NoError) {
+            *error = QStringLiteral("cannot write ") + path;
+            return false;
+        }
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    env.insert(QStringLiteral("XDG_DATA_HOME"), data);
+    for (const QString &line : environment)
+        env.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1));
+    m_process.setProcessEnvironment(env);
+    m_process.start(kOrvel, {});
+    if (!m_process.waitForStarted(20000)) {
+        *error = QStringLiteral("cannot start ") + kOrvel + QStringLiteral(": ") + m_process.errorString();
+        return false;
+    }
+    // Without a finished onboarding Orvel takes no shortcut at all.
+    serveUntil([this] { return !matching(kListening).isEmpty() || !matching(kNoOnboarding).isEmpty() || !isRunning(); },
+               30000);
+    if (matching(kListening + QLatin1Char('1')).isEmpty()) {
+        *error = QStringLiteral("Orvel's push-to-talk shortcut does not listen");
+        return false;
+    }
+    return true;
+}
+
+void OrvelProcess::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(5000))
+        m_process.kill();
+    m_process.waitForFinished(5000);
+    readOutput();
+}
+
+bool OrvelProcess::isRunning() const { return m_process.state() == QProcess::Running; }
+
+void OrvelProcess::readOutput()
+{
+    const qint64 now = nowMs();
+    m_pending += m_process.readAll();
+    qsizetype end;
+    while ((end = m_pending.indexOf('\n')) >= 0) {
+        m_lines.append({now, QString::fromUtf8(m_pending.left(end))});
+        m_pending.remove(0, end + 1);
+    }
+}
+
+QList<OrvelProcess::LogLine> OrvelProcess::lines()
+{
+    readOutput();
+    return m_lines;
+}
+
+QString OrvelProcess::output()
+{
+    QStringList texts;
+    for (const LogLine &line : lines())
+        texts.append(line.text);
+    if (!m_pending.isEmpty())
+        texts.append(QString::fromUtf8(m_pending));
+    return texts.join(QLatin1Char('\n'));
+}
+
+QList<OrvelProcess::LogLine> OrvelProcess::matching(const QString &text)
+{
+    QList<LogLine> found;
+    for (const LogLine &line : lines()) {
+        if (line.text.contains(text))
+            found.append(line);
+    }
+    return found;
+}
+
+bool OrvelProcess::waitForLine(const QString &text, int timeoutMs, int count)
+{
+    return serveUntil([&] { return matching(text).size() >= count || !isRunning(); }, timeoutMs)
+        && matching(text).size() >= count;
+}
+
+std::optional<QList<OrvelProcess::StoredTranscript>> OrvelProcess::storedTranscripts(QString *error) const
+{
+    if (!m_profile) {
+        *error = QStringLiteral("Orvel was never started");
+        return std::nullopt;
+    }
+    const QString path = m_profile->filePath(QStringLiteral("data/Orvel/Orvel/store.sqlite"));
+    if (!QFile::exists(path)) {
+        *error = QStringLiteral("no store at ") + path;
+        return std::nullopt;
+    }
+    const QString connection = QStringLiteral("e2e-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    std::optional<QList<StoredTranscript>> result;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (!db.open()) {
+            *error = db.lastError().text();
+        } else {
+            QSqlQuery query(db);
+            if (!query.exec(QStringLiteral("SELECT text, language, provider, durationSeconds FROM transcripts "
+                                           "ORDER BY createdAt"))) {
+                *error = query.lastError().text();
+            } else {
+                result.emplace();
+                while (query.next()) {
+                    result->append({query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
+                                    query.value(3).toDouble()});
+                }
+            }
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return result;
+}

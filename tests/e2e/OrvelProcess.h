@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The real build/orvel as a user runs it, on the rig: a profile of its own
+// made before launch (onboarding done, dictation, English, the default
+// push-to-talk Super+Page Up), the cloud services pointed wherever the caller
+// says, and everything it writes kept line by line with the time it arrived.
+class OrvelProcess
+{
+public:
+    struct LogLine {
+        qint64 atMs = 0; // on clock()
+        QString text;
+    };
+
+    struct StoredTranscript {
+        QString text;
+        QString language;
+        QString provider;
+        double durationSeconds = 0;
+    };
+
+    OrvelProcess();
+    ~OrvelProcess();
+
+    // Puts the Groq key into the keychain (service "Orvel", item "groqKey"),
+    // where Orvel reads it at start. Needs the rig's keyring.
+    static bool storeGroqKey(const QString &key, QString *error);
+
+    // Writes the profile, starts Orvel with `environment` ("NAME=value"
+    // lines) added to this process's, and waits until its shortcuts listen.
+    bool start(const QStringList &environment, QString *error);
+    // Ends Orvel (its shortcuts go with it).
+    void stop();
+    bool isRunning() const;
+
+    // What Orvel has written so far, every line.
+    QList<LogLine> lines();
+    QString output();
+    // The lines that contain `text`.
+    QList<LogLine> matching(const QString &text);
+    // Serves the event loop until `count` lines contain `text`.
+    bool waitForLine(const QString &text, int timeoutMs, int count = 1);
+
+    // The transcripts table of Orvel's store, opened read-only.
+    std::optional<QList<StoredTranscript>> storedTranscripts(QString *error) const;
+
+    // One clock for the log lines and the callers' own measurements.
+    static qint64 nowMs();
+
+private:
+    void readOutput();
+
+    std::unique_ptr<QTemporaryDir> m_profile;
+    QProcess m_process;
+    QByteArray m_pending;
+    QList<LogLine> m_lines;
+};

@@ -1,0 +1,240 @@
+// The whole dictation road with the real build/orvel on the rig: the user
+// holds Super+Page Up while speech plays into the microphone, Orvel cuts the
+// recording into segments and uploads them to the fake cloud while the key is
+// held, and the fake's texts stand in the focused window of another program,
+// in order, with one saved transcript. Escape during a recording leaves
+// nothing behind.
+#include "DictatingUser.h"
+#include "FakeCloudServer.h"
+#include "OrvelProcess.h"
+#include "RezFixtures.h"
+#include "WitnessProcess.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+
+using namespace RezFixtures;
+
+namespace {
+
+constexpr int kTimeout = 60000;
+const QString kGroqKey = QStringLiteral("gsk-e2e-rig-key");
+const QString kStreaming = QStringLiteral("[RecordingCoordinator] shouldStreamInject=1 provider=Rez mode=Dictation");
+const QString kReleaseToSubmit = QStringLiteral("[RecordingCoordinator] release\u2192submit");
+const QString kCancelled = QStringLiteral("[RecordingCoordinator] cancelAll (Esc)");
+
+// What the fake answers for the n-th upload (from 0): a text of its own for
+// each, so the window shows which segment went where.
+QString segmentText(int n)
+{
+    static const QStringList texts{
+        QStringLiteral("Orvel heard the first part."), QStringLiteral("Then came the second one,"),
+        QStringLiteral("a third followed;"),          QStringLiteral("the fourth closed it."),
+    };
+    return n < texts.size() ? texts.at(n) : QStringLiteral("Part %1 was extra.").arg(n + 1);
+}
+
+QString segmentTexts(int count)
+{
+    QStringList texts;
+    for (int n = 0; n < count; ++n)
+        texts.append(segmentText(n));
+    return texts.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+class TestDictationE2E : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void heldDictationStandsInTheWindowInOrderAndIsSavedOnce();
+    void escapeDuringARecordingLeavesNothing_data();
+    void escapeDuringARecordingLeavesNothing();
+
+private:
+    // The window's texts so far, every one it has shown, oldest first.
+    QStringList windowTexts() const;
+    bool windowSawKey(const QString &keysymName) const;
+    int uploads() const { return m_cloud.requestCount(groqRoute); }
+
+    FakeCloudServer m_cloud;
+    QTemporaryDir m_speechDir;
+    OrvelProcess m_orvel;
+    std::unique_ptr<WitnessProcess> m_window;
+    DictatingUser m_user;
+};
+
+void TestDictationE2E::initTestCase()
+{
+    QVERIFY2(qEnvironmentVariableIsSet("ORVEL_RIG_SINK") && qEnvironmentVariableIsSet("DISPLAY")
+                 && qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"),
+             "run through tests/rig/with-rig --display --audio --keyring");
+    QVERIFY(m_user.isReady());
+    QVERIFY(m_cloud.start());
+    QString error;
+    QVERIFY2(OrvelProcess::storeGroqKey(kGroqKey, &error), qPrintable(error));
+}
+
+void TestDictationE2E::init()
+{
+    m_cloud.reset();
+    QString error;
+    QVERIFY2(m_orvel.start(m_cloud.exportEnvironment(), &error), qPrintable(error + '\n' + m_orvel.output()));
+
+    // The other program, started after Orvel's window so that it keeps the focus.
+    m_window = std::make_unique<WitnessProcess>();
+    QVERIFY2(m_window->start(), qPrintable(m_window->log()));
+    // A key of the user's reaches it: it has the focus.
+    UserKeyboard keyboard;
+    keyboard.tap(QStringLiteral("Shift_L"));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->presses().isEmpty(), kTimeout);
+    QCOMPARE(m_window->presses().constFirst().keysym, UserKeyboard::keysym(QStringLiteral("Shift_L")));
+    m_window->clearRecords();
+}
+
+void TestDictationE2E::cleanup()
+{
+    m_user.letGoOfEverything();
+    if (QTest::currentTestFailed()) {
+        qInfo().noquote() << "Orvel's output:\n" << m_orvel.output();
+        if (m_window)
+            qInfo().noquote() << "The focused window's report:\n" << m_window->log();
+    }
+    m_orvel.stop();
+    m_window.reset();
+}
+
+QStringList TestDictationE2E::windowTexts() const
+{
+    QStringList texts;
+    for (const QString &line : m_window->log().split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("text ")))
+            texts.append(QString::fromUtf8(QByteArray::fromHex(line.mid(5).toLatin1())));
+    }
+    return texts;
+}
+
+bool TestDictationE2E::windowSawKey(const QString &keysymName) const
+{
+    const QList<WitnessProcess::Key> presses = m_window->presses();
+    return std::any_of(presses.begin(), presses.end(), [sym = UserKeyboard::keysym(keysymName)](const auto &key) {
+        return key.keysym == sym;
+    });
+}
+
+void TestDictationE2E::heldDictationStandsInTheWindowInOrderAndIsSavedOnce()
+{
+    auto served = std::make_shared<std::atomic<int>>(0);
+    m_cloud.setHandler(groqRoute, [served](const RecordedRequest &) {
+        return FakeReply::json(QJsonDocument(QJsonObject{{"text", segmentText(served->fetch_add(1))}}).toJson());
+    });
+    // Sentences with pauses, long enough for two cuts while the key is held:
+    // a cut needs 8 s pending and a pause after the segment's first 5 s.
+    QString error;
+    const Utterance speech = speak(m_speechDir.path(), 22, 0.6, &error);
+    QVERIFY2(!speech.samples.isEmpty(), qPrintable(error));
+
+    m_user.holdPushToTalk();
+    QVERIFY(m_orvel.waitForLine(kStreaming, kTimeout));
+    QVERIFY2(m_user.speak(speech.wavPath, &error), qPrintable(error));
+
+    // Still held: at least two segments went up, and their texts are typed
+    // into the window already, in order.
+    QTRY_VERIFY_WITH_TIMEOUT(uploads() >= 2, kTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->text(), segmentTexts(uploads()), kTimeout);
+    QCOMPARE(m_orvel.matching(kReleaseToSubmit).size(), 0);
+
+    m_user.releasePushToTalk();
+    QVERIFY(m_orvel.waitForLine(kReleaseToSubmit, kTimeout));
+
+    // Every upload's text, in upload order, and nothing else.
+    const int count = uploads();
+    QVERIFY(count >= 2);
+    const QString expected = segmentTexts(count);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->text(), expected, kTimeout);
+    // The window only ever grew towards it: no text came out of order and
+    // nothing typed was taken back.
+    for (const QString &shown : windowTexts())
+        QVERIFY2(expected.startsWith(shown), qPrintable(shown));
+
+    // The uploads carried the key from the keychain and the chosen language.
+    for (const RecordedRequest &upload : m_cloud.requests(groqRoute)) {
+        QCOMPARE(upload.header("authorization"), "Bearer " + kGroqKey.toUtf8());
+        QCOMPARE(formFields(upload).value(QStringLiteral("language")), QStringLiteral("en"));
+        QVERIFY(wavSamples(uploadedWav(upload)) > 0);
+    }
+
+    std::optional<QList<OrvelProcess::StoredTranscript>> stored;
+    QTRY_VERIFY_WITH_TIMEOUT((stored = m_orvel.storedTranscripts(&error)) && stored->size() == 1, kTimeout);
+    QCOMPARE(stored->constFirst().text, expected);
+    QCOMPARE(stored->constFirst().language, QStringLiteral("english"));
+    QCOMPARE(stored->constFirst().provider, QStringLiteral("rez"));
+    // From key-down to the saving, the speech included.
+    QVERIFY2(stored->constFirst().durationSeconds > speech.seconds(),
+             qPrintable(QString::number(stored->constFirst().durationSeconds)));
+    QCOMPARE(m_orvel.matching(kReleaseToSubmit).size(), 1);
+    // Orvel took its shortcut: Page Up never reached the window.
+    QVERIFY(!windowSawKey(QStringLiteral("Prior")));
+}
+
+void TestDictationE2E::escapeDuringARecordingLeavesNothing_data()
+{
+    QTest::addColumn<bool>("whileHeld");
+    QTest::newRow("while the key is held") << true;
+    QTest::newRow("while the text is awaited") << false;
+}
+
+void TestDictationE2E::escapeDuringARecordingLeavesNothing()
+{
+    QFETCH(bool, whileHeld);
+    constexpr int replyDelayMs = 4000;
+    m_cloud.setHandler(groqRoute, [](const RecordedRequest &) {
+        FakeReply reply = FakeReply::json(R"({"text":"Nothing of this may appear."})");
+        reply.delayMs = replyDelayMs;
+        return reply;
+    });
+    // Too short for a cut: the whole recording is the tail sent at release.
+    QString error;
+    const Utterance speech = speak(m_speechDir.path(), 4, 0.4, &error);
+    QVERIFY2(!speech.samples.isEmpty(), qPrintable(error));
+
+    m_user.holdPushToTalk();
+    QVERIFY(m_orvel.waitForLine(kStreaming, kTimeout));
+    QVERIFY2(m_user.speak(speech.wavPath, &error), qPrintable(error));
+    if (whileHeld) {
+        m_user.pressEscape();
+        QVERIFY(m_orvel.waitForLine(kCancelled, kTimeout));
+        m_user.releasePushToTalk();
+    } else {
+        m_user.releasePushToTalk();
+        // The tail is on its way: Orvel waits for its text.
+        QVERIFY(m_cloud.waitForRequests(groqRoute, 1, kTimeout));
+        m_user.pressEscape();
+        QVERIFY(m_orvel.waitForLine(kCancelled, kTimeout));
+    }
+
+    // Past the moment the fake would have answered.
+    QTest::qWait(replyDelayMs + 2000);
+    QCOMPARE(m_window->text(), QString());
+    QCOMPARE(m_orvel.matching(kReleaseToSubmit).size(), 0);
+    QCOMPARE(uploads(), whileHeld ? 0 : 1);
+    const std::optional<QList<OrvelProcess::StoredTranscript>> stored = m_orvel.storedTranscripts(&error);
+    QVERIFY2(stored, qPrintable(error));
+    QCOMPARE(stored->size(), 0);
+    // Orvel took the Escape; the window never saw it.
+    QVERIFY(!windowSawKey(QStringLiteral("Escape")));
+    QCOMPARE(m_orvel.matching(kCancelled).size(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestDictationE2E)
+#include "tst_dictation_e2e.moc"
