@@ -15,6 +15,11 @@ void DictatingUser::releasePushToTalk()
     m_keyboard.release(QStringLiteral("Super_L"));
 }
 
+void DictatingUser::letGoOfSuper()
+{
+    m_keyboard.release(QStringLiteral("Super_L"));
+}
+
 void DictatingUser::pressEscape()
 {
     m_keyboard.tap(QStringLiteral("Escape"));

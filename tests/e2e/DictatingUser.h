@@ -14,6 +14,8 @@ public:
 
     void holdPushToTalk();
     void releasePushToTalk();
+    // Lets go of Super only; Page Up stays down.
+    void letGoOfSuper();
     void pressEscape();
     // Lets go of every key this user may hold (after a failure mid-hold).
     void letGoOfEverything();

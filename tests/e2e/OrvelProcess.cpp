@@ -3,7 +3,6 @@
 #include "Models/AppState.h"
 #include "Platform/KeychainSecretStore.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -24,24 +23,24 @@ const QString kOrvel = QStringLiteral(ORVEL_BINARY_DIR "/orvel");
 const QString kListening = QStringLiteral("[Setup] isListening=");
 const QString kNoOnboarding = QStringLiteral("[Setup] setupHotkeys called: onboarding=0");
 
-// Serves the event loop until done() holds or the time is up.
-bool serveUntil(const std::function<bool()> &done, int timeoutMs)
+} // namespace
+
+bool OrvelProcess::serveUntil(const std::function<bool()> &done, int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done() || deadline.hasExpired())
-            loop.quit();
-    });
     if (done())
         return true;
-    poll.start(5);
+    const qint64 deadline = nowMs() + timeoutMs;
+    QEventLoop loop;
+    QTimer poll;
+    poll.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || nowMs() >= deadline)
+            loop.quit();
+    });
+    poll.start(1);
     loop.exec();
     return done();
 }
-
-} // namespace
 
 OrvelProcess::OrvelProcess()
 {

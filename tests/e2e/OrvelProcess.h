@@ -57,6 +57,9 @@ public:
 
     // One clock for the log lines and the callers' own measurements.
     static qint64 nowMs();
+    // Serves the event loop, asking done() every millisecond, until it holds
+    // or the time is up.
+    static bool serveUntil(const std::function<bool()> &done, int timeoutMs);
 
 private:
     void readOutput();

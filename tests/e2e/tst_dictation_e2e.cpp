@@ -212,6 +212,9 @@ void TestDictationE2E::escapeDuringARecordingLeavesNothing()
     QVERIFY(m_orvel.waitForLine(kStreaming, kTimeout));
     QVERIFY2(m_user.speak(speech.wavPath, &error), qPrintable(error));
     if (whileHeld) {
+        // Escape with a modifier held is never taken: the user lets go of
+        // Super first and still holds Page Up.
+        m_user.letGoOfSuper();
         m_user.pressEscape();
         QVERIFY(m_orvel.waitForLine(kCancelled, kTimeout));
         m_user.releasePushToTalk();
