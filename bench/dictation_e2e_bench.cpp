@@ -155,7 +155,8 @@ std::optional<Run> Bench::dictate(const Utterance &speech, QString *error)
     const QString line = m_orvel.matching(kReleaseToSubmit).constLast().text;
     static const QRegularExpression figure(QStringLiteral("release\u2192submit (\\d+)ms"));
     run.finalMs = figure.match(line).captured(1).toLongLong();
-    const auto full = std::find_if(shown.begin(), shown.end(), [&](const auto &entry) { return entry.second == *expected; });
+    const auto full =
+        std::find_if(shown.begin(), shown.end(), [&](const auto &entry) { return entry.second == *expected; });
     run.windowMs = full->first - release;
     return run;
 }
