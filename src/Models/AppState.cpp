@@ -111,11 +111,11 @@ AppState::~AppState() = default;
 
 std::unique_ptr<QSettings> AppState::openUserSettings()
 {
-    auto settings = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                                QStringLiteral("Orvel"), QStringLiteral("Orvel"));
+    const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/Orvel/Orvel.conf");
+    auto settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
     // Create the file before the first write so that every later rewrite
     // keeps its owner-only permissions.
-    const QString path = settings->fileName();
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     if (!file.exists() && file.open(QIODevice::WriteOnly))

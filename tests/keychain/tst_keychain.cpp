@@ -47,6 +47,7 @@ void TestKeychain::storedKeyComesBackAfterRestart()
     QCOMPARE(state.elevenLabsKey(), QStringLiteral("xi-restart-secret"));
     QCOMPARE(state.appMode(), AppMode::command);
     QVERIFY(!confText().contains("xi-restart-secret"));
+    QCOMPARE(settings->fileName(), qEnvironmentVariable("XDG_CONFIG_HOME") + "/Orvel/Orvel.conf");
     // The settings file is the user's alone.
     QCOMPARE(QFile::permissions(settings->fileName()) & 0x0077, QFileDevice::Permissions());
 }
