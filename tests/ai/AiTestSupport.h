@@ -5,6 +5,7 @@
 #include "FakeSecretStore.h"
 #include "FakeSpeechOutput.h"
 #include "LogCapture.h"
+#include "StateFixture.h"
 #include "Models/AppState.h"
 #include "Platform/SecretStore.h"
 #include "Platform/SpeechOutput.h"
@@ -29,23 +30,5 @@ inline QString modelRoute(LLMProvider provider)
     }
     return QString();
 }
-
-// A fresh settings file and an AppState over it.
-struct StateFixture {
-    QTemporaryDir dir;
-    std::unique_ptr<QSettings> settings;
-    FakeSecretStore secrets;
-    std::unique_ptr<AppState> state;
-
-    StateFixture()
-    {
-        settings = std::make_unique<QSettings>(dir.filePath(QStringLiteral("Orvel.conf")), QSettings::IniFormat);
-    }
-    AppState *make()
-    {
-        state = std::make_unique<AppState>(settings.get(), &secrets);
-        return state.get();
-    }
-};
 
 // Collects the lines logged under one category while it lives.

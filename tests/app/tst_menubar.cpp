@@ -1,7 +1,7 @@
 // The tray menu: its entries in order, what each one changes in AppState,
 // how it brings the main window back, the issue page and "Exit".
 
-#include "FakeSecretStore.h"
+#include "StateFixture.h"
 #include "App/MenuBarContent.h"
 #include "FakeSoundService.h"
 #include "Models/AppState.h"
@@ -73,10 +73,8 @@ private:
     QMenu *submenu(const QString &title) const { return entry(m_content->menu(), title)->menu(); }
     void trigger(const QString &title) { entry(m_content->menu(), title)->trigger(); }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<QSettings> m_settings;
-    FakeSecretStore m_secrets;
-    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<StateFixture> m_fixture;
+    AppState *m_state = nullptr; // m_fixture's
     std::unique_ptr<QWindow> m_window;
     std::unique_ptr<MenuBarContent> m_content;
     FakeSoundService m_sounds;
@@ -84,11 +82,10 @@ private:
 
 void TestMenuBar::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_settings = std::make_unique<QSettings>(m_dir->filePath(QStringLiteral("Orvel.conf")), QSettings::IniFormat);
-    m_state = std::make_unique<AppState>(m_settings.get(), &m_secrets);
+    m_fixture = std::make_unique<StateFixture>();
+    m_state = m_fixture->make();
     m_window = std::make_unique<QWindow>();
-    m_content = std::make_unique<MenuBarContent>(m_state.get());
+    m_content = std::make_unique<MenuBarContent>(m_state);
     m_content->setMainWindow(m_window.get());
     m_sounds.played.clear();
     SoundService::setShared(&m_sounds);
@@ -99,9 +96,7 @@ void TestMenuBar::cleanup()
     SoundService::setShared(nullptr);
     m_content.reset();
     m_window.reset();
-    m_state.reset();
-    m_settings.reset();
-    m_dir.reset();
+    m_fixture.reset();
 }
 
 void TestMenuBar::entriesInOrder()
@@ -163,7 +158,7 @@ void TestMenuBar::showOnboardingKeepsCompletion()
 
     trigger(QStringLiteral("Show Onboarding"));
 
-    QCOMPARE(m_settings->value(QStringLiteral("onboardingStep")).toInt(), 0);
+    QCOMPARE(m_fixture->settings->value(QStringLiteral("onboardingStep")).toInt(), 0);
     QVERIFY(m_state->hasCompletedOnboarding());
     QCOMPARE(m_state->currentView(), AppView::onboarding);
 }
@@ -176,7 +171,7 @@ void TestMenuBar::modeEntries()
 
     entry(modes, QStringLiteral("Rodaz"))->trigger();
     QCOMPARE(m_state->appMode(), AppMode::rodaz);
-    QCOMPARE(m_settings->value(QStringLiteral("appMode")).toString(), QStringLiteral("rodaz"));
+    QCOMPARE(m_fixture->settings->value(QStringLiteral("appMode")).toString(), QStringLiteral("rodaz"));
     QCOMPARE(checkedEntries(modes), QStringList{"Rodaz"});
     // Only the stored mode changes: no cue, no window.
     QVERIFY(m_sounds.played.isEmpty());
@@ -199,7 +194,7 @@ void TestMenuBar::languageEntries()
 
     entry(languages, QStringLiteral("english"))->trigger();
     QCOMPARE(m_state->language(), TranscriptionLanguage::english);
-    QCOMPARE(m_settings->value(QStringLiteral("language")).toString(), QStringLiteral("english"));
+    QCOMPARE(m_fixture->settings->value(QStringLiteral("language")).toString(), QStringLiteral("english"));
     QCOMPARE(checkedEntries(languages), QStringList{"english"});
     QVERIFY(m_sounds.played.isEmpty());
 }

@@ -3,7 +3,7 @@
 // everything the user sees and answers a waiting approval with "denied", and
 // the pill, mode picker and task-plan controllers keep their state.
 
-#include "FakeSecretStore.h"
+#include "StateFixture.h"
 #include "LogCapture.h"
 #include "Models/AppState.h"
 #include "Services/RodazCoordinator.h"
@@ -39,10 +39,8 @@ private Q_SLOTS:
 private:
     void wire();
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<QSettings> m_settings;
-    FakeSecretStore m_secrets;
-    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<StateFixture> m_fixture;
+    AppState *m_state = nullptr; // m_fixture's
     std::unique_ptr<FloatingPillController> m_pill;
     std::unique_ptr<RodazTaskPlanController> m_taskPlan;
     std::unique_ptr<RodazCoordinator> m_rodaz;
@@ -58,9 +56,8 @@ void TestOverlayStubs::initTestCase()
 
 void TestOverlayStubs::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_settings = std::make_unique<QSettings>(m_dir->filePath(QStringLiteral("Orvel.conf")), QSettings::IniFormat);
-    m_state = std::make_unique<AppState>(m_settings.get(), &m_secrets);
+    m_fixture = std::make_unique<StateFixture>();
+    m_state = m_fixture->make();
     m_pill = std::make_unique<FloatingPillController>();
     m_taskPlan = std::make_unique<RodazTaskPlanController>();
     m_rodaz = std::make_unique<RodazCoordinator>();
@@ -73,12 +70,12 @@ void TestOverlayStubs::cleanup()
     m_rodaz.reset();
     m_taskPlan.reset();
     m_pill.reset();
-    m_state.reset();
+    m_fixture.reset();
 }
 
 void TestOverlayStubs::wire()
 {
-    m_rodaz->setAppState(m_state.get());
+    m_rodaz->setAppState(m_state);
     m_rodaz->setPillController(m_pill.get());
     m_rodaz->setTaskPlanController(m_taskPlan.get());
 }
@@ -191,7 +188,8 @@ void TestOverlayStubs::cancelWithNothingWiredIsSafe()
 
     // The shared state may be gone by then.
     wire();
-    m_state.reset();
+    m_fixture->state.reset();
+    m_state = nullptr;
     m_rodaz->cancelPipeline();
     QCOMPARE(m_pill->state(), PillState::idle());
 }
@@ -253,7 +251,7 @@ void TestOverlayStubs::modePickerSelectsTheCurrentMode()
     QVERIFY(!picker.isVisible());
 
     m_state->setAppMode(AppMode::command);
-    picker.setAppState(m_state.get());
+    picker.setAppState(m_state);
     picker.setPillController(m_pill.get());
     picker.show();
     QVERIFY(picker.isVisible());

@@ -1,7 +1,7 @@
 // The dictation road from key-down to result, with stand-ins for the engine,
 // the cursor, the sounds and the cloud.
 #include "FakeCloudServer.h"
-#include "FakeSecretStore.h"
+#include "StateFixture.h"
 #include "FakeSoundService.h"
 #include "FakeSpeechOutput.h"
 #include "Models/AppState.h"
@@ -140,19 +140,16 @@ private:
     Pill pill() const { return m_coordinator->pill()->state(); }
     QStringList played() const { return m_sounds.played; }
 
-    QTemporaryDir m_dir;
     FakeCloudServer m_fake;
     FakeSoundService m_sounds;
-    FakeSecretStore m_secrets;
+    std::unique_ptr<StateFixture> m_fixture;
+    AppState *m_state = nullptr; // m_fixture's
     FakeInjector m_injector;
-    std::unique_ptr<QSettings> m_settings;
-    std::unique_ptr<AppState> m_state;
     std::unique_ptr<ModelStore> m_store;
     std::unique_ptr<RodazCoordinator> m_rodaz;
     std::unique_ptr<RecordingCoordinator> m_coordinator;
     FakeTranscription *m_engine = nullptr;
     int m_startsBefore = 0;
-    int m_run = 0;
 };
 
 void TestRecordingCoordinator::initTestCase()
@@ -167,22 +164,21 @@ void TestRecordingCoordinator::init()
     m_fake.reset();
     m_sounds.played.clear();
     m_injector.clear();
-    ++m_run; // every test and data row gets its own settings and store
-    m_settings = std::make_unique<QSettings>(m_dir.filePath(QStringLiteral("%1.conf").arg(m_run)), QSettings::IniFormat);
-    m_state = std::make_unique<AppState>(m_settings.get(), &m_secrets);
+    m_fixture = std::make_unique<StateFixture>(); // every test and data row gets its own settings and store
+    m_state = m_fixture->make();
     m_state->setGroqKey(QStringLiteral("gsk-test"));
     m_state->setTtsEnabled(false);
     m_store = std::make_unique<ModelStore>();
-    QVERIFY(m_store->open(m_dir.filePath(QStringLiteral("%1.sqlite").arg(m_run)), nullptr));
+    QVERIFY(m_store->open(m_fixture->dir.filePath(QStringLiteral("store.sqlite")), nullptr));
     m_rodaz = std::make_unique<RodazCoordinator>();
-    m_rodaz->setAppState(m_state.get());
+    m_rodaz->setAppState(m_state);
 
     auto engine = std::make_unique<FakeTranscription>();
     m_engine = engine.get();
     m_startsBefore = 0;
     m_coordinator = std::make_unique<RecordingCoordinator>(nullptr, std::move(engine), &m_injector);
     m_coordinator->setMicrophoneAccessCheck([] { return RecordingCoordinator::MicrophoneAccess::authorized; });
-    m_coordinator->setAppState(m_state.get());
+    m_coordinator->setAppState(m_state);
     m_coordinator->setModelContainer(m_store.get());
     m_coordinator->setRodazCoordinator(m_rodaz.get());
     m_rodaz->setPillController(m_coordinator->pill());
@@ -193,8 +189,7 @@ void TestRecordingCoordinator::cleanup()
     m_coordinator.reset();
     m_rodaz.reset();
     m_store.reset();
-    m_state.reset();
-    m_settings.reset();
+    m_fixture.reset();
 }
 
 void TestRecordingCoordinator::pressesInTheWrongStateDoNothing()
@@ -569,9 +564,9 @@ void TestRecordingCoordinator::modeCycling()
 {
     m_state->setTtsEnabled(true);
     m_state->setElevenLabsKey("xi-test");
-    m_secrets.items.insert("elevenLabsKey", "xi-test");
+    m_fixture->secrets.items.insert("elevenLabsKey", "xi-test");
     FakeSpeechOutput output;
-    VocraTTSService speech(m_state.get(), &m_secrets, &output);
+    VocraTTSService speech(m_state, &m_fixture->secrets, &output);
     m_coordinator->setSpeechService(&speech);
 
     const QList<std::pair<AppMode, QString>> expected = {
@@ -592,7 +587,7 @@ void TestRecordingCoordinator::modeCycling()
         if (mode == AppMode::command)
             QVERIFY(m_state->rodazState().isIdle()); // leaving Rodaz ends its state
     }
-    QCOMPARE(m_settings->value("appMode").toString(), QStringLiteral("dictation"));
+    QCOMPARE(m_fixture->settings->value("appMode").toString(), QStringLiteral("dictation"));
 
     pressAndStart();
     m_coordinator->toggleMode(); // nothing during a recording
@@ -602,7 +597,7 @@ void TestRecordingCoordinator::modeCycling()
 void TestRecordingCoordinator::modePickerTakesTheShortcut()
 {
     ModePickerController picker;
-    picker.setAppState(m_state.get());
+    picker.setAppState(m_state);
     m_coordinator->setModePickerController(&picker);
     m_coordinator->toggleMode();
     QVERIFY(picker.isVisible());
