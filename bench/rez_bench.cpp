@@ -10,7 +10,7 @@
 //
 //   tests/rig/with-rig --audio -- build/bench/rez-bench [--fixed-ms 300] [--per-second-ms 40]
 #include "RezFixtures.h"
-#include "Services/RezSTTService.h"
+#include "Services/Rez/RezSTTService.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -3,8 +3,8 @@
 #include "App/WindowDelegate.h"
 #include "App/WindowPresenter.h"
 #include "Models/AppState.h"
-#include "Services/HotkeyService.h"
-#include "Services/SoundService.h"
+#include "Services/Dictation/HotkeyService.h"
+#include "Services/Dictation/SoundService.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>

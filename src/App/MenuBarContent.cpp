@@ -1,10 +1,10 @@
 #include "App/MenuBarContent.h"
 
-#include "App/Logging.h"
+#include "Core/Logging.h"
 #include "App/WindowPresenter.h"
 #include "Models/AppState.h"
 #include "Models/TranscriptionLanguage.h"
-#include "Services/SoundService.h"
+#include "Services/Dictation/SoundService.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -1,7 +1,7 @@
 #include "App/OrvelApp.h"
 
 #include "App/AppDelegate.h"
-#include "App/Logging.h"
+#include "Core/Logging.h"
 #include "App/MenuBarContent.h"
 #include "App/SingleInstance.h"
 #include "App/WindowPresenter.h"
@@ -11,14 +11,14 @@
 #include "Models/NotificationCenter.h"
 #include "Platform/KeychainSecretStore.h"
 #include "Platform/WindowDecorations.h"
-#include "Services/HotkeyService.h"
-#include "Services/RecordingCoordinator.h"
-#include "Services/RodazCoordinator.h"
-#include "Services/VocraTTSService.h"
+#include "Services/Dictation/HotkeyService.h"
+#include "Services/Dictation/RecordingCoordinator.h"
+#include "Services/Rodaz/RodazCoordinator.h"
+#include "Services/AI/VocraTTSService.h"
 #include "Platform/AudioSinkSpeechOutput.h"
-#include "Views/FloatingPillController.h"
-#include "Views/ModePickerController.h"
-#include "Views/RodazTaskPlanController.h"
+#include "Views/Overlays/FloatingPillController.h"
+#include "Views/Overlays/ModePickerController.h"
+#include "Views/Overlays/RodazTaskPlanController.h"
 
 #include <QAction>
 #include <QApplication>

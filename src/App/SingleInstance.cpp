@@ -1,6 +1,6 @@
 #include "App/SingleInstance.h"
 
-#include "App/Logging.h"
+#include "Core/Logging.h"
 
 #include <QDir>
 #include <QLocalSocket>

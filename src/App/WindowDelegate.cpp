@@ -1,7 +1,7 @@
 #include "App/WindowDelegate.h"
 
 #include "App/WindowPresenter.h"
-#include "Services/SoundService.h"
+#include "Services/Dictation/SoundService.h"
 
 #include <QEvent>
 #include <QWindow>

@@ -1,8 +1,8 @@
 #include "Models/AppState.h"
 
-#include "App/Logging.h"
-#include "Models/TextEquality.h"
-#include "Platform/SecretStore.h"
+#include "Core/Logging.h"
+#include "Core/TextEquality.h"
+#include "Core/SecretStore.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "Models/KeyboardShortcutCombo.h"
 
-#include "Platform/MacKeymap.h"
+#include "Core/MacKeymap.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #include "Models/ModelStore.h"
 
-#include "App/Logging.h"
+#include "Core/Logging.h"
 
 #include <QDir>
 #include <QFileInfo>

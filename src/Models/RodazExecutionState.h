@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Models/Enums.h"
-#include "Models/TextEquality.h"
+#include "Core/TextEquality.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "Models/RodazTaskPlan.h"
 
-#include "Models/TextEquality.h"
+#include "Core/TextEquality.h"
 
 #include <QVariantMap>
 

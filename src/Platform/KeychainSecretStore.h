@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/SecretStore.h"
+#include "Core/SecretStore.h"
 
 // API keys in the desktop keychain through the Secret Service (QtKeychain),
 // under the service name "Orvel".

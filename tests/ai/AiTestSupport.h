@@ -7,7 +7,7 @@
 #include "LogCapture.h"
 #include "StateFixture.h"
 #include "Models/AppState.h"
-#include "Platform/SecretStore.h"
+#include "Core/SecretStore.h"
 #include "Platform/SpeechOutput.h"
 
 #include <QHash>

@@ -2,8 +2,8 @@
 
 #include "AiTestSupport.h"
 #include "FakeCloudServer.h"
-#include "Services/CommandModeService.h"
-#include "Services/SecureURLSession.h"
+#include "Services/AI/CommandModeService.h"
+#include "Services/Net/SecureURLSession.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

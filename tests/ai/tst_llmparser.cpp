@@ -1,6 +1,6 @@
 // The reply parser and the user-facing texts of the model errors.
 
-#include "Services/LLMService.h"
+#include "Services/AI/LLMService.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // The Rodaz prompts, the user text of a script request and the command-mode texts.
 
-#include "Services/CommandModeService.h"
-#include "Services/RodazPrompts.h"
+#include "Services/AI/CommandModeService.h"
+#include "Services/AI/RodazPrompts.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

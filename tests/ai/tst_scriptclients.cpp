@@ -3,11 +3,11 @@
 
 #include "AiTestSupport.h"
 #include "FakeCloudServer.h"
-#include "Services/AnthropicLLMService.h"
-#include "Services/GroqLLMService.h"
-#include "Services/OpenAILLMService.h"
-#include "Services/OpenRouterLLMService.h"
-#include "Services/RodazPrompts.h"
+#include "Services/AI/AnthropicLLMService.h"
+#include "Services/AI/GroqLLMService.h"
+#include "Services/AI/OpenAILLMService.h"
+#include "Services/AI/OpenRouterLLMService.h"
+#include "Services/AI/RodazPrompts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

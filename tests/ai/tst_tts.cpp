@@ -3,8 +3,8 @@
 
 #include "AiTestSupport.h"
 #include "FakeCloudServer.h"
-#include "Services/ElevenLabsAccount.h"
-#include "Services/VocraTTSService.h"
+#include "Services/AI/ElevenLabsAccount.h"
+#include "Services/AI/VocraTTSService.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -4,7 +4,7 @@
 #include "AiTestSupport.h"
 #include "FakeCloudServer.h"
 #include "Platform/AudioSinkSpeechOutput.h"
-#include "Services/VocraTTSService.h"
+#include "Services/AI/VocraTTSService.h"
 
 #include <QAudioSource>
 #include <QMediaDevices>

@@ -2,8 +2,8 @@
 
 #include "AiTestSupport.h"
 #include "FakeCloudServer.h"
-#include "Services/ElevenLabsAccount.h"
-#include "Services/VoiceCatalogService.h"
+#include "Services/AI/ElevenLabsAccount.h"
+#include "Services/AI/VoiceCatalogService.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

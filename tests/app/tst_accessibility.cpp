@@ -5,7 +5,7 @@
 
 #include "Platform/DisplaySession.h"
 #include "Platform/WindowDecorations.h"
-#include "Services/HotkeyService.h"
+#include "Services/Dictation/HotkeyService.h"
 #include "UrlRecorder.h"
 
 #include <QCoreApplication>

@@ -10,12 +10,12 @@
 #include "Models/AppState.h"
 #include "Models/ModelStore.h"
 #include "Models/NotificationCenter.h"
-#include "Services/HotkeyService.h"
-#include "Services/RecordingCoordinator.h"
-#include "Services/RodazCoordinator.h"
-#include "Views/FloatingPillController.h"
-#include "Views/ModePickerController.h"
-#include "Views/RodazTaskPlanController.h"
+#include "Services/Dictation/HotkeyService.h"
+#include "Services/Dictation/RecordingCoordinator.h"
+#include "Services/Rodaz/RodazCoordinator.h"
+#include "Views/Overlays/FloatingPillController.h"
+#include "Views/Overlays/ModePickerController.h"
+#include "Views/Overlays/RodazTaskPlanController.h"
 
 #include <QFile>
 #include <QQuickWindow>

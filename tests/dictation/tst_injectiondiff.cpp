@@ -1,4 +1,4 @@
-#include "Services/StreamingInjectionDiff.h"
+#include "Services/Dictation/StreamingInjectionDiff.h"
 
 #include <QtTest>
 

@@ -7,11 +7,11 @@
 #include "Models/AppState.h"
 #include "Models/ModelStore.h"
 #include "Models/NotificationCenter.h"
-#include "Services/RecordingCoordinator.h"
-#include "Services/RodazCoordinator.h"
-#include "Services/VocraTTSService.h"
-#include "Views/FloatingPillController.h"
-#include "Views/ModePickerController.h"
+#include "Services/Dictation/RecordingCoordinator.h"
+#include "Services/Rodaz/RodazCoordinator.h"
+#include "Services/AI/VocraTTSService.h"
+#include "Views/Overlays/FloatingPillController.h"
+#include "Views/Overlays/ModePickerController.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/SecretStore.h"
+#include "Core/SecretStore.h"
 
 #include <QHash>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Services/SoundService.h"
+#include "Services/Dictation/SoundService.h"
 
 #include <QStringList>
 

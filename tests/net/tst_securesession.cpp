@@ -1,6 +1,6 @@
 #include "FakeCloudServer.h"
-#include "Services/Endpoints.h"
-#include "Services/SecureURLSession.h"
+#include "Services/Net/Endpoints.h"
+#include "Services/Net/SecureURLSession.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

@@ -1,6 +1,6 @@
 #include "RezFixtures.h"
 
-#include "Services/RezSTTService.h"
+#include "Services/Rez/RezSTTService.h"
 
 #include <QDir>
 #include <QFile>

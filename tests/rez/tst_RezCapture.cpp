@@ -2,10 +2,10 @@
 // failures, conversion of whatever the input offers to 16 kHz mono 16-bit,
 // the level bars, and an input that goes away mid-recording.
 #include "RezFixtures.h"
-#include "Services/AudioConverter.h"
-#include "Services/AudioDeviceService.h"
-#include "Services/MicrophoneCapture.h"
-#include "Services/RezSTTService.h"
+#include "Services/Rez/AudioConverter.h"
+#include "Services/Rez/AudioDeviceService.h"
+#include "Services/Rez/MicrophoneCapture.h"
+#include "Services/Rez/RezSTTService.h"
 
 #include <QtTest>
 

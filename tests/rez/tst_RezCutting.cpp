@@ -1,7 +1,7 @@
 // The cutting rule of the Rez engine over synthetic audio: where a stream is
 // cut while the key is held, and which stretches are sent.
 #include "RezFixtures.h"
-#include "Services/RezSTTService.h"
+#include "Services/Rez/RezSTTService.h"
 
 #include <QtTest>
 

@@ -1,8 +1,8 @@
 // The Rez engine on a real sound server: speech with known pauses is played
 // into the rig's virtual microphone while the engine records it.
 #include "RezFixtures.h"
-#include "Services/AudioDeviceService.h"
-#include "Services/RezSTTService.h"
+#include "Services/Rez/AudioDeviceService.h"
+#include "Services/Rez/RezSTTService.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 // form, the ElevenLabs fallback, failures, the silence-phrase filter, the
 // ordered live text, the final text, and results of streams that are gone.
 #include "RezFixtures.h"
-#include "Services/RezSTTService.h"
+#include "Services/Rez/RezSTTService.h"
 
 #include <QtTest>
 

@@ -3,8 +3,8 @@
 #include "FakeSecretStore.h"
 #include "Models/AppState.h"
 #include "RezFixtures.h"
-#include "Services/RezSTTService.h"
-#include "Services/TranscriptionService.h"
+#include "Services/Rez/RezSTTService.h"
+#include "Services/Rez/TranscriptionService.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

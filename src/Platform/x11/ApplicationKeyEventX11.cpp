@@ -1,6 +1,6 @@
 #include "Platform/GlobalKeyListener.h"
 
-#include "Platform/MacKeymap.h"
+#include "Core/MacKeymap.h"
 #include "Platform/x11/X11Support.h"
 
 #include <QKeyEvent>

@@ -27,9 +27,9 @@
 
 #include "Platform/GlobalKeyListener.h"
 
-#include "App/Logging.h"
+#include "Core/Logging.h"
 #include "Platform/DisplaySession.h"
-#include "Platform/MacKeymap.h"
+#include "Core/MacKeymap.h"
 #include "Platform/x11/X11Support.h"
 
 #include <QList>

@@ -1,8 +1,8 @@
 #include "Platform/x11/X11Support.h"
 
-#include "App/Logging.h"
+#include "Core/Logging.h"
 #include "Models/KeyboardShortcutCombo.h"
-#include "Platform/MacKeymap.h"
+#include "Core/MacKeymap.h"
 
 #include <QSet>
 

@@ -2,7 +2,7 @@
 
 #include "Models/KeyboardShortcutCombo.h"
 #include "Platform/DisplaySession.h"
-#include "Platform/MacKeymap.h"
+#include "Core/MacKeymap.h"
 
 #include <cmath>
 #include <thread>

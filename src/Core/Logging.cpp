@@ -1,0 +1,16 @@
+#include "Core/Logging.h"
+
+Q_LOGGING_CATEGORY(lcApp, "orvel.app")
+Q_LOGGING_CATEGORY(lcState, "orvel.state")
+Q_LOGGING_CATEGORY(lcStore, "orvel.store")
+Q_LOGGING_CATEGORY(lcNet, "orvel.net")
+Q_LOGGING_CATEGORY(lcAudio, "orvel.audio")
+Q_LOGGING_CATEGORY(lcHotkeys, "orvel.hotkeys")
+Q_LOGGING_CATEGORY(lcInput, "orvel.input")
+Q_LOGGING_CATEGORY(lcDictation, "orvel.dictation")
+Q_LOGGING_CATEGORY(lcSound, "orvel.sound")
+Q_LOGGING_CATEGORY(lcAI, "orvel.ai")
+Q_LOGGING_CATEGORY(lcScript, "orvel.script")
+Q_LOGGING_CATEGORY(lcOSControl, "orvel.oscontrol")
+Q_LOGGING_CATEGORY(lcRodaz, "orvel.rodaz")
+Q_LOGGING_CATEGORY(lcViews, "orvel.views")

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Services/AI/LLMService.h"
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class QNetworkAccessManager;
+class QObject;
+
+// Command mode ("LLM"): one spoken prompt, with the selected text as context,
+// becomes one answer text from the chosen model provider. Free text, not
+// JSON; sent through the default network client, not the secure session.
+// Stateless; call on the main thread.
+namespace CommandModeService {
+
+struct Request {
+    QString prompt;
+    std::optional<QString> selectedText; // absent or empty: no context
+    LLMProvider provider = LLMProvider::groq;
+    QString apiKey; // not checked here: callers stop on an empty key
+    std::optional<OpenRouterModel> openRouterModel; // only read for openrouter
+    std::chrono::milliseconds timeout{30000};
+};
+
+using Completion = std::function<void(const LLMResult<QString> &)>;
+
+// Sends one request and calls done on the main thread exactly once with the
+// answer exactly as the provider returned it (not trimmed), or the failure:
+// LLMError for a status outside 200..299 or an unexpected reply shape (label
+// "LLM" for the chat providers, "Anthropic"), PlatformError for transport and
+// JSON reader failures. When context (if given) is destroyed first, the
+// request is aborted and done is not called.
+void complete(const Request &request, QObject *context, Completion done);
+
+// The fixed system prompt and the user message built from prompt and selection.
+const QString &systemPrompt();
+QString userMessage(const QString &prompt, const std::optional<QString> &selectedText);
+
+// The model a request for the provider names.
+QString model(LLMProvider provider, std::optional<OpenRouterModel> openRouterModel);
+
+// The default network client, made on first use.
+QNetworkAccessManager *defaultSession();
+
+} // namespace CommandModeService

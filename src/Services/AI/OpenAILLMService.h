@@ -1,0 +1,9 @@
+#pragma once
+
+#include "Services/AI/LLMService.h"
+
+class OpenAILLMService final : public LLMService
+{
+public:
+    void generateScript(const ScriptRequest &request, QObject *context, Completion done) override;
+};

@@ -1,0 +1,627 @@
+#include "Services/Dictation/RecordingCoordinator.h"
+
+#include "Core/Logging.h"
+#include "Models/AppState.h"
+#include "Models/ModelStore.h"
+#include "Models/NotificationCenter.h"
+#include "Services/Rez/AudioDeviceService.h"
+#include "Services/AI/CommandModeService.h"
+#include "Services/Dictation/HotkeyService.h"
+#include "Services/Rodaz/RodazCoordinator.h"
+#include "Services/Dictation/SoundService.h"
+#include "Services/Dictation/StreamingInjectionDiff.h"
+#include "Services/Dictation/TextInjectionService.h"
+#include "Services/Rez/TranscriptionService.h"
+#include "Services/AI/VocraTTSService.h"
+#include "Views/Overlays/FloatingPillController.h"
+#include "Views/Overlays/ModePickerController.h"
+
+#include <QTextBoundaryFinder>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
+
+namespace {
+
+const QString kNoKeyText = QStringLiteral("Add a Rez API key in Settings");
+const QString kMicrophoneDeniedText =
+    QStringLiteral("Microphone access denied \u2014 check System Settings \u2192 Privacy \u2192 Microphone");
+
+QList<double> silentLevels() { return QList<double>(AppState::kLevelBarCount, 0.0); }
+
+QString trimmed(const QString &text) { return text.trimmed(); }
+
+// The first n user-perceived characters.
+QString leadingCharacters(const QString &text, int n)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    qsizetype position = 0;
+    while (count < n && (position = finder.toNextBoundary()) > 0)
+        ++count;
+    return count < n ? text : text.left(position);
+}
+
+class PlatformTextInjector : public TextInjector
+{
+public:
+    void typeAtCursor(const QString &text) override { TextInjectionService::typeAtCursor(text); }
+    std::optional<QString> getSelectedText() override { return TextInjectionService::getSelectedText(); }
+    void deleteCharacters(int count) override { TextInjectionService::deleteCharacters(count); }
+    void typeText(const QString &text) override { TextInjectionService::typeText(text); }
+};
+
+RecordingCoordinator::MicrophoneAccess platformMicrophoneAccess()
+{
+    // Linux asks no permission for the microphone: access is there when an
+    // input device is.
+    return AudioDeviceService::hasAnyInputDevice() ? RecordingCoordinator::MicrophoneAccess::authorized
+                                                   : RecordingCoordinator::MicrophoneAccess::denied;
+}
+
+} // namespace
+
+TextInjector *TextInjector::platform()
+{
+    static PlatformTextInjector injector;
+    return &injector;
+}
+
+// A serial queue on a thread of its own. Its jobs run one at a time in the
+// order they were posted; typedWords is touched by them alone.
+class RecordingCoordinator::StreamingQueue
+{
+public:
+    StreamingQueue()
+    {
+        m_thread.setObjectName(QStringLiteral("StreamingInjectorQueue"));
+        m_context.moveToThread(&m_thread);
+        m_thread.start();
+    }
+
+    ~StreamingQueue()
+    {
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    void post(std::function<void()> job) { QMetaObject::invokeMethod(&m_context, std::move(job), Qt::QueuedConnection); }
+
+    QStringList typedWords; // streaming queue only
+
+private:
+    QThread m_thread;
+    QObject m_context;
+};
+
+RecordingCoordinator::RecordingCoordinator(QObject *parent, std::unique_ptr<TranscriptionService> transcription,
+                                           TextInjector *injector)
+    : QObject(parent)
+    , m_pill(new FloatingPillController(this))
+    , m_transcription(transcription ? std::move(transcription) : std::make_unique<TranscriptionService>())
+    , m_injector(injector ? injector : TextInjector::platform())
+    , m_streamingQueue(std::make_unique<StreamingQueue>())
+    , m_microphoneAccess(platformMicrophoneAccess)
+{
+    observeNotifications();
+
+    // The pill's window exists before the first recording.
+    QPointer<FloatingPillController> pill = m_pill;
+    QTimer::singleShot(0, this, [pill] {
+        if (pill) {
+            pill->ensureWindow();
+            pill->positionAtBottom();
+        }
+    });
+}
+
+RecordingCoordinator::~RecordingCoordinator()
+{
+    // Let the queue finish typing before the injector it uses may go.
+    m_streamingQueue.reset();
+}
+
+void RecordingCoordinator::observeNotifications()
+{
+    connect(
+        NotificationCenter::defaultCenter(), &NotificationCenter::posted, this,
+        [this](const QString &name, const QVariantMap &) {
+            if (name == QLatin1String(Notifications::hotkeyRecordStart))
+                hotkeyDown();
+            else if (name == QLatin1String(Notifications::hotkeyRecordStop))
+                hotkeyUp();
+            else if (name == QLatin1String(Notifications::modeSwitchTriggered))
+                toggleMode();
+            else if (name == QLatin1String(Notifications::rePasteTriggered))
+                rePasteLastTranscript();
+            else if (name == QLatin1String(Notifications::cancelAllTriggered))
+                cancelAll();
+        },
+        Qt::QueuedConnection);
+}
+
+// --- wiring ----------------------------------------------------------------------
+
+void RecordingCoordinator::setAppState(AppState *state)
+{
+    if (m_appState == state)
+        return;
+    m_appState = state;
+    Q_EMIT appStateChanged();
+}
+
+void RecordingCoordinator::setModelContainer(ModelStore *store)
+{
+    if (m_modelContainer == store)
+        return;
+    m_modelContainer = store;
+    Q_EMIT modelContainerChanged();
+}
+
+void RecordingCoordinator::setRodazCoordinator(RodazCoordinator *coordinator)
+{
+    if (m_rodazCoordinator == coordinator)
+        return;
+    m_rodazCoordinator = coordinator;
+    Q_EMIT rodazCoordinatorChanged();
+}
+
+void RecordingCoordinator::setModePickerController(ModePickerController *controller)
+{
+    if (m_modePickerController == controller)
+        return;
+    m_modePickerController = controller;
+    Q_EMIT modePickerControllerChanged();
+}
+
+void RecordingCoordinator::setSpeechService(VocraTTSService *speech) { m_speech = speech; }
+
+AppState *RecordingCoordinator::appState() const { return m_appState; }
+ModelStore *RecordingCoordinator::modelContainer() const { return m_modelContainer; }
+RodazCoordinator *RecordingCoordinator::rodazCoordinator() const { return m_rodazCoordinator; }
+ModePickerController *RecordingCoordinator::modePickerController() const { return m_modePickerController; }
+
+// --- key-down --------------------------------------------------------------------
+
+void RecordingCoordinator::hotkeyDown()
+{
+    AppState *state = m_appState;
+    if (!state || state->recordingState() != RecordingState::idle)
+        return;
+
+    if (state->activeAPIKey().isEmpty()) {
+        qCInfo(lcDictation).noquote() << QStringLiteral("[RecordingCoordinator] No API key \u2014 provider=%1")
+                                             .arg(rawValue(state->selectedProvider()));
+        m_pill->showDone(kNoKeyText);
+        SoundService::shared()->play(SoundService::Cue::error);
+        return;
+    }
+
+    switch (m_microphoneAccess ? m_microphoneAccess() : MicrophoneAccess::authorized) {
+    case MicrophoneAccess::denied:
+        qCInfo(lcDictation).noquote() << QStringLiteral("[RecordingCoordinator] Microphone permission denied");
+        m_pill->showDone(kMicrophoneDeniedText);
+        return;
+    case MicrophoneAccess::notDetermined:
+        return; // the system asks; the next press records
+    case MicrophoneAccess::authorized:
+        break;
+    }
+
+    if (!HotkeyService::hasAccessibilityPermission()) {
+        qCInfo(lcDictation).noquote() << QStringLiteral(
+            "[RecordingCoordinator] Accessibility NOT granted \u2014 recording will capture but won't inject at cursor");
+    }
+
+    ++m_recording;
+    SoundService::shared()->playStart();
+    state->setRecordingState(RecordingState::recording);
+    state->setLiveTranscript(QString());
+    m_recordingStartDate = QDateTime::currentDateTime();
+    m_recordingClock.start();
+
+    const AppMode mode = state->appMode();
+    m_rodazListening = mode == AppMode::rodaz;
+    if (mode == AppMode::rodaz) {
+        state->setRodazState(RodazExecutionState::transcribing());
+        m_pill->show(FloatingPillController::PillState::rodazListening());
+    } else {
+        m_pill->show(FloatingPillController::PillState::recording());
+    }
+
+    const bool streams = mode == AppMode::dictation;
+    qCInfo(lcDictation).noquote() << QStringLiteral("[RecordingCoordinator] shouldStreamInject=%1 provider=%2 mode=%3")
+                                         .arg(streams ? 1 : 0)
+                                         .arg(description(state->selectedProvider()), description(mode));
+    if (streams)
+        m_streamingQueue->post([queue = m_streamingQueue.get()] { queue->typedWords.clear(); });
+    setStreamingInjection(streams);
+
+    QPointer<RecordingCoordinator> self(this);
+    QPointer<AppState> weakState(state);
+    m_transcription->onTranscriptUpdate = [self, weakState, streams](const QString &text, bool isFinal) {
+        if (!weakState)
+            return;
+        weakState->setLiveTranscript(text);
+        if (!self)
+            return;
+        if (streams && isFinal)
+            self->applyInjectionDiff(text);
+        const AppMode current = weakState->appMode();
+        if ((current == AppMode::rodaz || current == AppMode::command) && isFinal && !trimmed(text).isEmpty())
+            self->resetRodazSilenceTimer();
+    };
+    m_transcription->onFinalTranscript = [weakState](const QString &text) {
+        if (weakState)
+            weakState->setLiveTranscript(text);
+    };
+    // Capture thread: the levels are written on the main thread.
+    m_transcription->onAudioLevels = [self, weakState](const QList<double> &levels) {
+        if (!self)
+            return;
+        QMetaObject::invokeMethod(self.data(), [weakState, levels] {
+            if (weakState)
+                weakState->setAudioLevels(levels);
+        }, Qt::QueuedConnection);
+    };
+
+    QTimer::singleShot(0, this, &RecordingCoordinator::startEngineIfStillRecording);
+}
+
+void RecordingCoordinator::startEngineIfStillRecording()
+{
+    // A recording cancelled before this turn never starts the engine.
+    if (m_appState && m_appState->recordingState() == RecordingState::recording)
+        m_transcription->startStreaming(*m_appState);
+}
+
+// --- key-up ----------------------------------------------------------------------
+
+void RecordingCoordinator::finishRecording()
+{
+    AppState *state = m_appState;
+    if (!state || state->recordingState() != RecordingState::recording)
+        return;
+
+    cancelRodazSilenceTimer();
+    SoundService::shared()->playStop();
+    state->setAudioLevels(silentLevels());
+    const AppMode mode = state->appMode(); // the mode at release decides the routing
+    state->setRecordingState(RecordingState::processing);
+    m_pill->show(mode == AppMode::rodaz ? FloatingPillController::PillState::rodazThinking()
+                                        : FloatingPillController::PillState::processing());
+    if (mode != AppMode::rodaz)
+        releaseRodazListening(*state);
+
+    QElapsedTimer released;
+    released.start();
+    const qint64 releasedAt = released.msecsSinceReference();
+    QPointer<RecordingCoordinator> self(this);
+    const quint64 recording = m_recording;
+    m_transcription->finishStreaming(30.0, [self, mode, releasedAt, recording](const QString &text) {
+        if (self)
+            self->deliverFinalText(text, mode, releasedAt, recording);
+    });
+}
+
+// A recording that began in Rodaz mode and is released in another mode gives
+// the Rodaz state back, so Escape is not kept taken system-wide.
+void RecordingCoordinator::releaseRodazListening(AppState &state)
+{
+    if (m_rodazListening && state.rodazState().kind == RodazExecutionState::Kind::transcribing)
+        state.setRodazState(RodazExecutionState::idle());
+    m_rodazListening = false;
+}
+
+void RecordingCoordinator::deliverFinalText(const QString &engineText, AppMode mode, qint64 releasedAt,
+                                            quint64 recording)
+{
+    AppState *state = m_appState;
+    if (!state || recording != m_recording)
+        return;
+    QElapsedTimer now;
+    now.start();
+    qCInfo(lcDictation).noquote() << QStringLiteral("[RecordingCoordinator] release\u2192submit %1ms")
+                                         .arg(double(now.msecsSinceReference() - releasedAt), 0, 'f', 0);
+
+    QString text = trimmed(state->liveTranscript());
+    if (text.isEmpty())
+        text = trimmed(engineText);
+
+    switch (mode) {
+    case AppMode::command:
+        handleCommandMode(text, recording);
+        return;
+    case AppMode::rodaz:
+        m_rodazListening = false;
+        state->setRecordingState(RecordingState::idle);
+        if (!text.isEmpty()) {
+            if (m_rodazCoordinator)
+                m_rodazCoordinator->handleTranscript(text);
+            return;
+        }
+        state->setRodazState(RodazExecutionState::idle());
+        if (const auto error = engineError())
+            showEngineError(*error);
+        else
+            m_pill->hide();
+        return;
+    case AppMode::dictation:
+        finishDictation(*state, text, m_isStreamingInjection);
+        return;
+    }
+}
+
+void RecordingCoordinator::finishDictation(AppState &state, const QString &text, bool streamed)
+{
+    const std::optional<QString> error = engineError();
+    setStreamingInjection(false);
+    state.setRecordingState(RecordingState::idle);
+
+    if (text.isEmpty()) {
+        // Words typed while speaking stay where they are.
+        if (error)
+            showEngineError(*error);
+        else
+            m_pill->hide();
+        return;
+    }
+
+    if (streamed) {
+        applyInjectionDiff(text);
+        state.setLastTranscript(text);
+        const double duration = secondsSinceStart();
+        saveTranscript(text, duration, state);
+        NotificationCenter::defaultCenter()->post(QLatin1String(Notifications::hotkeyTranscriptReady),
+                                                  {{QStringLiteral("text"), text}, {QStringLiteral("duration"), duration}});
+    } else {
+        injectAndSave(state, text);
+    }
+    // Part of the recording was lost: the text that arrived is in place, and
+    // the user learns why the rest is missing.
+    if (error)
+        showEngineError(*error);
+    else
+        m_pill->showDone(text);
+}
+
+void RecordingCoordinator::injectAndSave(AppState &state, const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    state.setLastTranscript(text);
+    m_injector->typeAtCursor(text);
+    const double duration = secondsSinceStart();
+    saveTranscript(text, duration, state);
+    NotificationCenter::defaultCenter()->post(QLatin1String(Notifications::hotkeyTranscriptReady),
+                                              {{QStringLiteral("text"), text}, {QStringLiteral("duration"), duration}});
+}
+
+void RecordingCoordinator::saveTranscript(const QString &text, double duration, const AppState &state)
+{
+    if (!m_modelContainer)
+        return;
+    (void)m_modelContainer->insert(Transcript::make(text, state.language(), state.selectedProvider(), duration));
+}
+
+double RecordingCoordinator::secondsSinceStart() const
+{
+    return m_recordingStartDate ? m_recordingClock.elapsed() / 1000.0 : 0.0;
+}
+
+std::optional<QString> RecordingCoordinator::engineError() const
+{
+    const std::optional<QString> error = m_transcription->error();
+    if (error && !trimmed(*error).isEmpty())
+        return error;
+    return std::nullopt;
+}
+
+void RecordingCoordinator::showEngineError(const QString &error)
+{
+    qCInfo(lcDictation).noquote() << QStringLiteral("[RecordingCoordinator] Transcription failed: %1").arg(error);
+    m_pill->showDone(error);
+    SoundService::shared()->play(SoundService::Cue::error);
+}
+
+// --- streaming injection -------------------------------------------------------
+
+void RecordingCoordinator::applyInjectionDiff(const QString &text)
+{
+    StreamingQueue *queue = m_streamingQueue.get();
+    TextInjector *injector = m_injector;
+    queue->post([queue, injector, text] {
+        const StreamingInjectionDiff diff = StreamingInjectionDiff::compute(queue->typedWords, text);
+        if (diff.isNoOp())
+            return;
+        if (diff.deleteCount > 0)
+            injector->deleteCharacters(diff.deleteCount);
+        if (!diff.textToType.isEmpty()) {
+            qCInfo(lcDictation).noquote() << QStringLiteral("[Streaming] common=%1 +%2 words: '%3'")
+                                                 .arg(diff.common)
+                                                 .arg(diff.addedWords)
+                                                 .arg(leadingCharacters(diff.textToType, 80));
+            injector->typeText(diff.textToType);
+        }
+        queue->typedWords = diff.typedWords;
+    });
+}
+
+// --- silence stop ----------------------------------------------------------------
+
+void RecordingCoordinator::resetRodazSilenceTimer()
+{
+    cancelRodazSilenceTimer();
+    m_rodazSilenceTimer = new QTimer(this);
+    m_rodazSilenceTimer->setSingleShot(true);
+    m_rodazSilenceTimer->setInterval(kSilenceStopMs);
+    connect(m_rodazSilenceTimer, &QTimer::timeout, this, [this] {
+        QMetaObject::invokeMethod(this, &RecordingCoordinator::autoStopRodazRecording, Qt::QueuedConnection);
+    });
+    m_rodazSilenceTimer->start();
+}
+
+void RecordingCoordinator::cancelRodazSilenceTimer()
+{
+    if (!m_rodazSilenceTimer)
+        return;
+    m_rodazSilenceTimer->stop();
+    m_rodazSilenceTimer->deleteLater();
+    m_rodazSilenceTimer = nullptr;
+}
+
+void RecordingCoordinator::autoStopRodazRecording()
+{
+    AppState *state = m_appState;
+    if (!state || state->recordingState() != RecordingState::recording)
+        return;
+    const AppMode mode = state->appMode();
+    if (mode != AppMode::rodaz && mode != AppMode::command)
+        return;
+    qCInfo(lcDictation).noquote() << QStringLiteral("[RecordingCoordinator] Auto-stop: silence detected, submitting (mode=%1)")
+                                         .arg(rawValue(mode));
+    finishRecording();
+}
+
+// --- command mode ------------------------------------------------------------------
+
+void RecordingCoordinator::handleCommandMode(const QString &transcript, quint64 recording)
+{
+    const QString prompt = trimmed(transcript);
+    if (prompt.isEmpty()) {
+        if (const auto error = engineError())
+            showEngineError(*error);
+        else
+            m_pill->hide();
+        if (m_appState)
+            m_appState->setRecordingState(RecordingState::idle);
+        return;
+    }
+    // Reading the selection waits for its owner: never on the main thread.
+    QPointer<RecordingCoordinator> self(this);
+    TextInjector *injector = m_injector;
+    QThreadPool::globalInstance()->start([self, injector, prompt, recording] {
+        const std::optional<QString> selected = injector->getSelectedText();
+        if (!self)
+            return;
+        QMetaObject::invokeMethod(self.data(), [self, prompt, selected, recording] {
+            if (self)
+                self->continueCommandMode(prompt, selected, recording);
+        }, Qt::QueuedConnection);
+    });
+}
+
+void RecordingCoordinator::continueCommandMode(const QString &prompt, const std::optional<QString> &selectedText,
+                                               quint64 recording)
+{
+    AppState *state = m_appState;
+    if (!state || recording != m_recording)
+        return; // cancelled meanwhile
+
+    m_pill->show(FloatingPillController::PillState::processing());
+    const LLMProvider provider = state->selectedLLMProvider();
+    const QString key = state->activeLLMKey();
+    if (key.isEmpty()) {
+        m_pill->showDone(QStringLiteral("No API key configured for ") + description(provider));
+        state->setRecordingState(RecordingState::idle);
+        return;
+    }
+
+    CommandModeService::Request request;
+    request.prompt = prompt;
+    request.selectedText = selectedText;
+    request.provider = provider;
+    request.apiKey = key;
+    request.openRouterModel = state->selectedOpenRouterModel();
+
+    QPointer<RecordingCoordinator> self(this);
+    CommandModeService::complete(request, this, [self, recording](const LLMResult<QString> &result) {
+        if (!self || recording != self->m_recording)
+            return; // Escape came first: the answer is dropped, never pasted
+        AppState *state = self->m_appState;
+        if (!state)
+            return;
+        if (result.ok()) {
+            const QString answer = trimmed(result.value());
+            if (!answer.isEmpty()) {
+                self->m_injector->typeAtCursor(answer);
+                state->setLiveTranscript(answer);
+                self->m_pill->showDone(leadingCharacters(answer, 60));
+            } else {
+                self->m_pill->showDone(QStringLiteral("No response from AI"));
+            }
+        } else {
+            self->m_pill->showDone(QStringLiteral("Error: ") + result.error().description());
+        }
+        state->setRecordingState(RecordingState::idle);
+    });
+}
+
+// --- shortcut actions ----------------------------------------------------------------
+
+void RecordingCoordinator::rePasteLastTranscript()
+{
+    AppState *state = m_appState;
+    if (!state || state->recordingState() != RecordingState::idle)
+        return;
+    const QString text = trimmed(state->lastTranscript());
+    if (text.isEmpty()) {
+        m_pill->showDone(QStringLiteral("No transcript to paste"));
+        return;
+    }
+    m_injector->typeAtCursor(text);
+    m_pill->showDone(text);
+    SoundService::shared()->play(SoundService::Cue::start);
+}
+
+void RecordingCoordinator::cancelAll()
+{
+    AppState *state = m_appState;
+    if (!state)
+        return;
+    qCInfo(lcDictation).noquote() << QStringLiteral("[RecordingCoordinator] cancelAll (Esc)");
+    cancelRodazSilenceTimer();
+    ++m_recording; // whatever is still on its way belongs to a cancelled recording
+    if (state->recordingState() != RecordingState::idle) {
+        m_transcription->stopStreaming();
+        setStreamingInjection(false);
+        SoundService::shared()->playStop();
+        state->setRecordingState(RecordingState::idle);
+    }
+    m_rodazListening = false;
+    state->setLiveTranscript(QString());
+    state->setAudioLevels(silentLevels());
+    if (m_rodazCoordinator)
+        m_rodazCoordinator->cancelPipeline();
+    m_pill->hide();
+}
+
+void RecordingCoordinator::toggleMode()
+{
+    AppState *state = m_appState;
+    if (!state || state->recordingState() != RecordingState::idle)
+        return;
+    if (m_modePickerController) {
+        if (m_modePickerController->isVisible())
+            m_modePickerController->hide();
+        else
+            m_modePickerController->show();
+        return;
+    }
+
+    const AppMode current = state->appMode();
+    if (current == AppMode::rodaz)
+        state->setRodazState(RodazExecutionState::idle());
+    const AppMode next = current == AppMode::dictation ? AppMode::rodaz
+        : current == AppMode::rodaz                    ? AppMode::command
+                                                       : AppMode::dictation;
+    state->setAppMode(next);
+    m_pill->showModeSwitched(next);
+    SoundService::shared()->play(SoundService::Cue::mode);
+    qCInfo(lcDictation).noquote() << QStringLiteral("[Mode] Switched to %1").arg(description(next));
+    const QString phrase = next == AppMode::dictation ? QStringLiteral("Dictation mode")
+        : next == AppMode::rodaz                      ? QStringLiteral("Rodaz mode activated")
+                                                      : QStringLiteral("LLM mode");
+    if (m_speech)
+        m_speech->speak(phrase);
+}

@@ -1,0 +1,154 @@
+#pragma once
+
+#include "Models/Enums.h"
+#include "Services/Rez/TranscriptionService.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppState;
+class FloatingPillController;
+class ModePickerController;
+class ModelStore;
+class QThread;
+class QTimer;
+class RodazCoordinator;
+class VocraTTSService;
+
+// Where dictated text goes: the cursor of the focused application. The
+// coordinator sends everything through this seam so tests can watch it.
+class TextInjector
+{
+public:
+    virtual ~TextInjector() = default;
+    // Main thread: paste at the cursor through the clipboard.
+    virtual void typeAtCursor(const QString &text) = 0;
+    // Any thread; blocks until the selection's owner answers.
+    virtual std::optional<QString> getSelectedText() = 0;
+    // Called on the streaming queue; each returns once its keystrokes are sent.
+    virtual void deleteCharacters(int count) = 0;
+    virtual void typeText(const QString &text) = 0;
+
+    // The platform's: TextInjectionService.
+    static TextInjector *platform();
+};
+
+// Turns the global shortcuts into recordings and routes their text by mode.
+// It is the one observer of the hotkey notifications: push-to-talk runs one
+// recording from key-down to result (dictation text typed while speaking and
+// corrected, or pasted, then remembered, saved and announced; Rodaz text
+// handed to the Rodaz coordinator; command-mode text answered by a model and
+// pasted), and it carries re-paste, Escape and the mode switch.
+//
+// One instance per process, created at start-up; it creates and owns the one
+// status pill. The start-up wiring hands it the shared state (held weakly),
+// the store, the Rodaz coordinator and the mode picker. Main thread only,
+// apart from the streaming queue that types dictated words one comparison at
+// a time.
+class RecordingCoordinator : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Created once at start-up")
+
+public:
+    // transcription and injector: tests hand in stand-ins; by default the
+    // coordinator owns a facade on the platform's microphone and types
+    // through the platform's text injection.
+    explicit RecordingCoordinator(QObject *parent = nullptr,
+                                  std::unique_ptr<TranscriptionService> transcription = {},
+                                  TextInjector *injector = nullptr);
+    ~RecordingCoordinator() override;
+
+    FloatingPillController *pill() const { return m_pill; }
+    TranscriptionService *transcription() const { return m_transcription.get(); }
+
+    AppState *appState() const;
+    void setAppState(AppState *state);
+    ModelStore *modelContainer() const;
+    void setModelContainer(ModelStore *store);
+    RodazCoordinator *rodazCoordinator() const;
+    void setRodazCoordinator(RodazCoordinator *coordinator);
+    ModePickerController *modePickerController() const;
+    void setModePickerController(ModePickerController *controller);
+    // Speaks the mode's phrase after a switch; nothing is spoken while unset.
+    void setSpeechService(VocraTTSService *speech);
+
+    enum class MicrophoneAccess { authorized, denied, notDetermined };
+    // How microphone access is read; by default: granted when an input device exists.
+    void setMicrophoneAccessCheck(std::function<MicrophoneAccess()> check) { m_microphoneAccess = std::move(check); }
+
+    // The recording lifecycle.
+    void hotkeyDown();
+    void hotkeyUp() { finishRecording(); }
+    void finishRecording();
+
+    // Streaming injection and the silence stop of Rodaz and command recordings.
+    void applyInjectionDiff(const QString &text);
+    void resetRodazSilenceTimer();
+    void cancelRodazSilenceTimer();
+    void autoStopRodazRecording();
+
+    // The shortcut actions.
+    void rePasteLastTranscript();
+    void cancelAll();
+    void toggleMode();
+
+    static constexpr int kSilenceStopMs = 3000;
+
+Q_SIGNALS:
+    void appStateChanged();
+    void modelContainerChanged();
+    void rodazCoordinatorChanged();
+    void modePickerControllerChanged();
+
+private:
+    void observeNotifications();
+    void startEngineIfStillRecording();
+    void deliverFinalText(const QString &engineText, AppMode mode, qint64 releasedAtMs, quint64 recording);
+    void finishDictation(AppState &state, const QString &text, bool streamed);
+    void injectAndSave(AppState &state, const QString &text);
+    void saveTranscript(const QString &text, double duration, const AppState &state);
+    void handleCommandMode(const QString &transcript, quint64 recording);
+    void continueCommandMode(const QString &prompt, const std::optional<QString> &selectedText, quint64 recording);
+    double secondsSinceStart() const;
+    // The engine's error, when the recording failed in part or in whole.
+    std::optional<QString> engineError() const;
+    void showEngineError(const QString &error);
+    void releaseRodazListening(AppState &state);
+    void setStreamingInjection(bool value) { m_isStreamingInjection = value; }
+
+    FloatingPillController *const m_pill;
+    std::unique_ptr<TranscriptionService> m_transcription;
+    TextInjector *m_injector;
+    std::optional<QDateTime> m_recordingStartDate;
+    QElapsedTimer m_recordingClock;
+    QTimer *m_rodazSilenceTimer = nullptr;
+    bool m_isStreamingInjection = false;
+    // Set at a Rodaz-mode key-down until its release is routed.
+    bool m_rodazListening = false;
+    // Raised by every accepted key-down and by Escape: results that belong
+    // to an earlier recording are dropped.
+    quint64 m_recording = 0;
+
+    // The streaming queue: a thread of its own that alone reads and writes
+    // the typed words and sends their keystrokes.
+    class StreamingQueue;
+    std::unique_ptr<StreamingQueue> m_streamingQueue;
+
+    QPointer<AppState> m_appState;
+    QPointer<ModelStore> m_modelContainer;
+    QPointer<RodazCoordinator> m_rodazCoordinator;
+    QPointer<ModePickerController> m_modePickerController;
+    QPointer<VocraTTSService> m_speech;
+    std::function<MicrophoneAccess()> m_microphoneAccess;
+};

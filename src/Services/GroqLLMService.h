@@ -1,9 +1,0 @@
-#pragma once
-
-#include "Services/LLMService.h"
-
-class GroqLLMService final : public LLMService
-{
-public:
-    void generateScript(const ScriptRequest &request, QObject *context, Completion done) override;
-};

@@ -1,0 +1,26 @@
+#include "Services/Rez/AudioDeviceService.h"
+
+#include "Platform/AudioCapture.h"
+
+namespace AudioDeviceService {
+namespace {
+
+AudioSystem &systemOrPlatform(AudioSystem *system) { return system ? *system : *AudioSystem::platform(); }
+
+} // namespace
+
+QList<AudioInputDevice> listInputDevices(AudioSystem *system) { return systemOrPlatform(system).inputDevices(); }
+
+bool hasAnyInputDevice(AudioSystem *system) { return !listInputDevices(system).isEmpty(); }
+
+bool setInputDevice(AudioCapture &capture, const QString &deviceID, AudioSystem *system)
+{
+    if (deviceID.isEmpty() || deviceID == QLatin1String("default"))
+        return true;
+    const QList<AudioInputDevice> devices = listInputDevices(system);
+    const bool known = std::any_of(devices.begin(), devices.end(),
+                                   [&](const AudioInputDevice &d) { return d.id == deviceID; });
+    return known && capture.selectDevice(deviceID);
+}
+
+} // namespace AudioDeviceService

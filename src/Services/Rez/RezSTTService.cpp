@@ -1,0 +1,230 @@
+// The Rez engine's stream: starting and stopping it, audio capture and
+// conversion, the energy record and the cutting step.
+#include "Services/Rez/RezSTTService.h"
+
+#include "Core/Logging.h"
+#include "Services/Rez/AudioConverter.h"
+#include "Services/Rez/AudioDeviceService.h"
+#include "Services/Net/Endpoints.h"
+#include "Core/ExceptionCatcher.h"
+#include "Services/Rez/MicrophoneCapture.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QVarLengthArray>
+
+namespace {
+
+// The cutting rule, in samples (16,000 per second).
+constexpr qint64 kMinPending = 128000;     // 8 s: nothing is cut before
+constexpr qint64 kPauseSearchFrom = 80000; // 5 s: a pause must end after this
+constexpr qint64 kLoosePending = 240000;   // 15 s: a less quiet pause counts
+constexpr qint64 kHardPending = 448000;    // 28 s: cut without a pause
+constexpr qint64 kHardCutBack = 4000;      // 0.25 s before the newest sample
+constexpr qint64 kMinSegment = 48000;      // 3 s
+constexpr float kQuiet = 0.008f;
+constexpr float kLooseQuiet = 0.02f;
+constexpr int kTickMs = 300;
+
+} // namespace
+
+RezSTTService::RezSTTService(AudioSystem *audio, QObject *parent)
+    : QObject(parent)
+    , m_audio(audio ? audio : AudioSystem::platform())
+{
+    m_segTimer.setInterval(kTickMs);
+    connect(&m_segTimer, &QTimer::timeout, this, &RezSTTService::tick);
+}
+
+RezSTTService::~RezSTTService()
+{
+    m_segTimer.stop();
+    stopCapture();
+}
+
+void RezSTTService::startStreaming(const QString &groqKey, const QString &elevenLabsKey,
+                                   const std::optional<QString> &language, const QString &audioDevice)
+{
+    if (groqKey.isEmpty()) {
+        setError(QStringLiteral("Groq API key is empty"));
+        return;
+    }
+    setError(std::nullopt);
+    setLiveTranscript(QString());
+    m_groqKey = groqKey;
+    m_elevenKey = elevenLabsKey;
+    m_language = language;
+    ++m_generation;
+    m_segStart = 0;
+    m_segments.clear();
+    m_texts.clear();
+    // A capture still running from an earlier stream must not write into this one.
+    stopCapture();
+    m_record.clear();
+    prewarm();
+    if (const std::optional<QString> failure = startCapture(audioDevice)) {
+        m_segTimer.stop();
+        setError(*failure);
+        return;
+    }
+    m_segTimer.start();
+}
+
+void RezSTTService::stopStreaming()
+{
+    m_segTimer.stop();
+    stopCapture();
+    ++m_generation;
+    const auto tasks = std::exchange(m_segments, {});
+    for (const auto &task : tasks)
+        cancelSegment(task);
+}
+
+std::optional<QString> RezSTTService::startCapture(const QString &audioDevice)
+{
+    if (!AudioDeviceService::hasAnyInputDevice(m_audio))
+        return QStringLiteral("No microphone found. Connect a microphone and try again.");
+
+    m_capture = m_audio->makeCapture();
+    if (audioDevice != QLatin1String("default")
+        && !AudioDeviceService::setInputDevice(*m_capture, audioDevice, m_audio)) {
+        qCInfo(lcAudio).noquote()
+            << QStringLiteral("[RezSTT] Device '%1' unavailable, falling back to default").arg(audioDevice);
+    }
+
+    const AudioFormat format = m_capture->inputFormat();
+    if (format.sampleRate <= 0) {
+        m_capture.reset();
+        return QStringLiteral("No input device");
+    }
+    m_converter = std::make_unique<AudioConverter>(format);
+
+    const int serial = ++m_captureSerial;
+    QPointer<RezSTTService> self(this);
+    const auto caught = ExceptionCatcher::catchException([&] {
+        // The engine stops the capture before it goes, so the handler may use it.
+        m_capture->setBufferHandler([this](const AudioBuffer &buffer) { handle(buffer); });
+        m_capture->setFailureHandler([self, serial](const QString &reason) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, serial, reason] {
+                    if (self)
+                        self->captureFailed(serial, reason);
+                },
+                Qt::QueuedConnection);
+        });
+    });
+    if (caught) {
+        m_capture.reset();
+        const QString reason = caught->reason.isEmpty() ? caught->name : caught->reason;
+        return QStringLiteral("Audio input failed: %1. Check microphone settings.").arg(reason);
+    }
+
+    QString failure;
+    if (!m_capture->start(&failure)) {
+        m_capture.reset();
+        return QStringLiteral("Failed to start audio: %1").arg(failure);
+    }
+    return std::nullopt;
+}
+
+void RezSTTService::stopCapture()
+{
+    if (!m_capture)
+        return;
+    m_capture->stop();
+    m_capture.reset();
+}
+
+// An input that stops delivering mid-recording (unplugged, removed from the
+// sound server). What was recorded stays, and the finish still sends it.
+void RezSTTService::captureFailed(int serial, const QString &reason)
+{
+    if (serial != m_captureSerial || !m_capture)
+        return;
+    qCInfo(lcAudio).noquote() << QStringLiteral("[RezSTT] Audio input lost: %1").arg(reason);
+    stopCapture();
+    setError(reason + QStringLiteral(" The words recorded before that are kept."));
+}
+
+void RezSTTService::prewarm()
+{
+    QNetworkRequest request(Endpoints::url(Endpoints::Service::groq, QStringLiteral("/openai/v1/models")));
+    request.setRawHeader("Authorization", "Bearer " + m_groqKey.toUtf8());
+    QNetworkReply *reply = session()->get(request);
+    connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+}
+
+void RezSTTService::handle(const AudioBuffer &buffer)
+{
+    AudioConverter *converter = m_converter.get();
+    if (!converter)
+        return;
+    const qsizetype capacity = AudioConverter::outputCapacity(buffer);
+    if (capacity <= 0)
+        return;
+    QVarLengthArray<std::int16_t, 4096> out(capacity);
+    const qsizetype count = converter->convert(buffer, out.data(), capacity);
+    if (count <= 0)
+        return;
+
+    float sumOfSquares = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        const float v = float(out[i]) / 32768.0f;
+        sumOfSquares += v * v;
+    }
+    m_record.append(out.data(), count, sumOfSquares);
+
+    if (onAudioLevels)
+        onAudioLevels(MicrophoneCapture::computeLevels(buffer, kLevelBars));
+}
+
+void RezSTTService::tick()
+{
+    const qint64 n = m_record.sampleCount();
+    const qint64 pending = n - m_segStart;
+    if (pending < kMinPending)
+        return;
+    std::optional<qint64> cut = m_record.pauseCut(m_segStart + kPauseSearchFrom, kQuiet);
+    if (!cut && pending >= kLoosePending)
+        cut = m_record.pauseCut(m_segStart + kPauseSearchFrom, kLooseQuiet);
+    if (!cut && pending >= kHardPending)
+        cut = n - kHardCutBack;
+    if (!cut || *cut - m_segStart < kMinSegment)
+        return;
+    if (m_record.hasSpeech(m_segStart, *cut))
+        addSegment(m_record.slice(m_segStart, *cut));
+    m_segStart = *cut;
+}
+
+void RezSTTService::setError(const std::optional<QString> &value)
+{
+    const bool changed = value != m_error;
+    m_error = value;
+    if (changed)
+        Q_EMIT errorChanged();
+    if (onError)
+        onError(value);
+}
+
+void RezSTTService::setLiveTranscript(const QString &value)
+{
+    if (value == m_liveTranscript)
+        return;
+    m_liveTranscript = value;
+    Q_EMIT liveTranscriptChanged();
+}
+
+QNetworkAccessManager *RezSTTService::session()
+{
+    static QNetworkAccessManager *manager = [] {
+        auto *m = new QNetworkAccessManager(QCoreApplication::instance());
+        m->setTransferTimeout(25000);
+        m->setCache(nullptr);
+        // The key travels in a header: never on to another origin.
+        m->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+        return m;
+    }();
+    return manager;
+}

@@ -1,0 +1,59 @@
+#include "ProcessGroups.h"
+#include "Services/AI/ScriptExecutionService.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class ScriptTimeoutTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void timeoutKillsTheWholeGroup();
+};
+
+void ScriptTimeoutTest::timeoutKillsTheWholeGroup()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+
+    // Both run at once, so the test waits the 30 seconds only once. The
+    // second ignores the terminate request, and so does its child.
+    const QStringList scripts{
+        QStringLiteral("echo $$ > %1/plain; sleep 40 & sleep 40").arg(dir.path()),
+        QStringLiteral("trap '' TERM; echo $$ > %1/stubborn; sleep 40").arg(dir.path()),
+    };
+    QElapsedTimer clock;
+    clock.start();
+    QList<QFuture<ScriptExecutionResult>> runs;
+    for (const QString &script : scripts)
+        runs.append(ScriptExecutionService::execute(script, ScriptType::shellScript));
+
+    QList<int> groups;
+    for (const QString &name : {QStringLiteral("plain"), QStringLiteral("stubborn")}) {
+        QFile pidFile(dir.filePath(name));
+        QTRY_VERIFY_WITH_TIMEOUT(pidFile.exists() && pidFile.size() > 0, 10000);
+        QVERIFY(pidFile.open(QIODevice::ReadOnly));
+        groups.append(pidFile.readAll().trimmed().toInt());
+        QVERIFY(groups.last() > 1);
+        QVERIFY(!livingMembersOfGroup(groups.last()).isEmpty());
+    }
+
+    for (QFuture<ScriptExecutionResult> &future : runs) {
+        const ScriptExecutionResult result = future.result();
+        QVERIFY(!result.succeeded());
+        QCOMPARE(result.error->kind(), ScriptExecutionError::Kind::timeout);
+        QCOMPARE(result.text(), "Script execution timed out after 30s");
+    }
+    QVERIFY(clock.elapsed() >= 29000);
+
+    for (int group : groups) {
+        QTRY_VERIFY_WITH_TIMEOUT(livingMembersOfGroup(group).isEmpty(), 15000);
+        killGroup(group);
+    }
+}
+
+QTEST_GUILESS_MAIN(ScriptTimeoutTest)
+#include "tst_scripttimeout.moc"

@@ -1,0 +1,276 @@
+#include "CallbackRecorder.h"
+#include "LogCapture.h"
+#include "Models/Enums.h"
+#include "Models/NotificationCenter.h"
+#include "Platform/SyntheticInput.h"
+#include "Services/Dictation/HotkeyService.h"
+#include "Services/Dictation/TextInjectionService.h"
+#include "UserKeyboard.h"
+#include "WitnessProcess.h"
+
+#include <QtTest>
+
+#include <atomic>
+
+namespace {
+
+// The platform listener, refused in full: what runs when the display lacks
+// what the full listener needs.
+class HotKeysOnly : public GlobalKeyListener
+{
+public:
+    bool open(Mode mode, Handler *handler, int *status) override
+    {
+        if (mode == Mode::full) {
+            *status = -2;
+            return false;
+        }
+        return m_real->open(mode, handler, status);
+    }
+    int grab(int id, const KeyboardShortcutCombo &combo) override { return m_real->grab(id, combo); }
+    void start() override { m_real->start(); }
+    void setCapturing(bool capturing) override { m_real->setCapturing(capturing); }
+    void close() override { m_real->close(); }
+
+private:
+    std::unique_ptr<GlobalKeyListener> m_real = GlobalKeyListener::create();
+};
+
+const KeyboardShortcutCombo kRightAlt{61, 0, {}};
+
+} // namespace
+
+// Real keys on a real X server: what the user presses, which callbacks run
+// and what reaches the focused window.
+class HotkeysX11Test : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY2(m_witness.start(), qPrintable(m_witness.log())); }
+
+    void init()
+    {
+        auto *service = HotkeyService::shared();
+        service->stop();
+        service->setListenerFactory(&GlobalKeyListener::create);
+        recordHotkeyCallbacks(service, &m_calls);
+        service->onEscapeShouldCancel = [this] { return m_busy.load(); };
+        m_busy = false;
+        m_witness.send(QStringLiteral("clear"));
+        QTest::qWait(50);
+        m_witness.clearRecords();
+    }
+
+    void cleanup()
+    {
+        HotkeyService::shared()->stop();
+        m_user.reset(); // lets go of any key a test left held
+    }
+
+    void keySequences_data()
+    {
+        QTest::addColumn<KeyboardShortcutCombo>("ptt");
+        QTest::addColumn<bool>("busy");
+        QTest::addColumn<QStringList>("actions");
+        QTest::addColumn<QStringList>("callbacks");
+        QTest::addColumn<QStringList>("reaching");
+        QTest::addColumn<QStringList>("notReaching");
+
+        const auto ptt = KeyboardShortcutCombo::defaultCombo();
+        QTest::newRow("push-to-talk press, hold, release")
+            << ptt << false
+            << QStringList{"press Super_L", "press Prior", "wait 900", "release Prior", "release Super_L"}
+            << QStringList{"down", "up"} << QStringList{"Super_L"} << QStringList{"Prior"};
+        QTest::newRow("escape passes when idle")
+            << ptt << false << QStringList{"press Escape", "release Escape"} << QStringList{} << QStringList{"Escape"}
+            << QStringList{};
+        QTest::newRow("escape taken once when busy")
+            << ptt << true << QStringList{"press Escape", "wait 900", "release Escape"} << QStringList{"escape"}
+            << QStringList{} << QStringList{"Escape"};
+        QTest::newRow("held mode switch fires once")
+            << ptt << false
+            << QStringList{"press Super_L", "press Shift_L", "press g", "wait 900", "release g", "release Shift_L",
+                           "release Super_L"}
+            << QStringList{"modeSwitch"} << QStringList{} << QStringList{};
+        QTest::newRow("re-paste is taken")
+            << ptt << false
+            << QStringList{"press Control_L", "press Shift_L", "press v", "release v", "release Shift_L",
+                           "release Control_L"}
+            << QStringList{"rePaste"} << QStringList{"Control_L"} << QStringList{"v", "V"};
+        QTest::newRow("lone right alt as push-to-talk")
+            << kRightAlt << false << QStringList{"press Alt_R", "wait 300", "release Alt_R"}
+            << QStringList{"down", "up"} << QStringList{"Alt_R"} << QStringList{};
+        QTest::newRow("left alt is not right alt")
+            << kRightAlt << false << QStringList{"press Alt_L", "release Alt_L"} << QStringList{}
+            << QStringList{"Alt_L"} << QStringList{};
+    }
+
+    void keySequences()
+    {
+        QFETCH(KeyboardShortcutCombo, ptt);
+        QFETCH(bool, busy);
+        QFETCH(QStringList, actions);
+        QFETCH(QStringList, callbacks);
+        QFETCH(QStringList, reaching);
+        QFETCH(QStringList, notReaching);
+
+        m_busy = busy;
+        auto *service = HotkeyService::shared();
+        service->start(ptt, KeyboardShortcutCombo::modeSwitchDefault(), KeyboardShortcutCombo::rePasteDefault());
+        QVERIFY(service->isListening());
+        play(actions);
+        QTRY_COMPARE(m_calls, callbacks);
+        QTest::qWait(300); // nothing more follows
+        QCOMPARE(m_calls, callbacks);
+        for (const QString &name : reaching)
+            QTRY_VERIFY2(reached(name), qPrintable(name + QLatin1Char('\n') + m_witness.log()));
+        for (const QString &name : notReaching)
+            QVERIFY2(!reached(name), qPrintable(name));
+    }
+
+    void plainHotKeysWhenTheFullListenerIsUnavailable()
+    {
+        LogCapture logs;
+        auto *service = HotkeyService::shared();
+        service->setListenerFactory([] { return std::make_unique<HotKeysOnly>(); });
+        m_busy = true;
+        service->start(KeyboardShortcutCombo::defaultCombo(), KeyboardShortcutCombo::modeSwitchDefault(),
+                       KeyboardShortcutCombo::rePasteDefault());
+        QVERIFY(service->isListening());
+        play({"press Super_L", "press Prior", "wait 900", "release Prior", "release Super_L", "press Escape",
+              "release Escape"});
+        QTRY_COMPARE(m_calls, (QStringList{"down", "up"}));
+        QTRY_VERIFY(reached(QStringLiteral("Escape"))); // no Escape in this mode
+        QTest::qWait(300);
+        QCOMPARE(m_calls, (QStringList{"down", "up"}));
+        QCOMPARE(logs.lines().filter(QStringLiteral("[Hotkey] PTT PRESSED")).size(), 1);
+        QCOMPARE(logs.lines().filter(QStringLiteral("[Hotkey] PTT RELEASED")).size(), 1);
+    }
+
+    void typingWhileTheUserHoldsPushToTalk_data()
+    {
+        QTest::addColumn<KeyboardShortcutCombo>("ptt");
+        QTest::addColumn<QStringList>("hold");
+        QTest::newRow("key with modifier") << KeyboardShortcutCombo::defaultCombo() << QStringList{"Super_L", "Prior"};
+        QTest::newRow("lone right alt") << kRightAlt << QStringList{"Alt_R"};
+    }
+
+    // Dictation types while the key is still held: the text reaches the
+    // focused window unchanged, and Orvel's releasing of the held modifier
+    // is not taken for the user letting go.
+    void typingWhileTheUserHoldsPushToTalk()
+    {
+        QFETCH(KeyboardShortcutCombo, ptt);
+        QFETCH(QStringList, hold);
+        auto *service = HotkeyService::shared();
+        service->start(ptt, std::nullopt, std::nullopt);
+        UserKeyboard user;
+        for (const QString &key : hold)
+            user.press(key);
+        QTRY_COMPARE(m_calls, QStringList{"down"});
+
+        QVERIFY(SyntheticInput::shared().typeText(QStringLiteral("hello w\u00f6rld")));
+        QTRY_COMPARE(m_witness.text(), QStringLiteral("hello w\u00f6rld"));
+        QTest::qWait(200);
+        QCOMPARE(m_calls, QStringList{"down"});
+
+        for (auto it = hold.crbegin(); it != hold.crend(); ++it)
+            user.release(*it);
+        QTRY_COMPARE(m_calls, (QStringList{"down", "up"}));
+    }
+
+    // Re-paste pastes while the user still holds its keys: the paste reaches
+    // the focused window, and Orvel's own hold of the keyboard is not taken
+    // for another program's.
+    void rePasteWhileItsKeysAreHeld()
+    {
+        LogCapture logs;
+        auto *service = HotkeyService::shared();
+        service->onRePaste = [] { TextInjectionService::typeAtCursor(QStringLiteral("pasted again")); };
+        service->start(KeyboardShortcutCombo::defaultCombo(), std::nullopt, KeyboardShortcutCombo::rePasteDefault());
+        play({"press Control_L", "press Shift_L", "press v", "wait 800"});
+        QTRY_COMPARE(m_witness.text(), QStringLiteral("pasted again"));
+        play({"release v", "release Shift_L", "release Control_L"});
+        QVERIFY(logs.lines().filter(QStringLiteral("Secure input")).isEmpty());
+    }
+
+    void orvelsOwnEscapeIsNotACancel()
+    {
+        m_busy = true;
+        HotkeyService::shared()->start(KeyboardShortcutCombo::defaultCombo(), std::nullopt, std::nullopt);
+        QVERIFY(SyntheticInput::shared().pressKey(53, 0));
+        QTRY_VERIFY(reached(QStringLiteral("Escape")));
+        QTest::qWait(200);
+        QVERIFY(m_calls.isEmpty());
+        play({"press Escape", "release Escape"}); // the user's own is
+        QTRY_COMPARE(m_calls, QStringList{"escape"});
+    }
+
+    // Last: the poll it starts keeps running.
+    void grabConflictIsRecoveredByThePoll()
+    {
+        LogCapture logs;
+        UserKeyboard other;
+        QVERIFY(other.grabKey(QStringLiteral("Prior"), UserKeyboard::superMask()));
+        auto *service = HotkeyService::shared();
+        service->start(KeyboardShortcutCombo::defaultCombo(), std::nullopt, std::nullopt);
+        QVERIFY(!service->isListening());
+        QVERIFY(logs.contains(QStringLiteral("[HotkeyService] Failed to register hotkey: 10 (keyCode=116, mods=256)")));
+
+        service->startPolling();
+        QTest::qWait(2500);
+        QVERIFY(!service->isListening()); // still taken
+        other.ungrabKey(QStringLiteral("Prior"), UserKeyboard::superMask());
+        QTRY_VERIFY_WITH_TIMEOUT(service->isListening(), 5000);
+
+        QStringList posted;
+        auto connection = QObject::connect(NotificationCenter::defaultCenter(), &NotificationCenter::posted,
+                                           [&](const QString &name) { posted.append(name); });
+        play({"press Super_L", "press Prior", "release Prior", "release Super_L"});
+        QTRY_COMPARE(posted, (QStringList{Notifications::hotkeyRecordStart, Notifications::hotkeyRecordStop}));
+        QObject::disconnect(connection);
+        service->stop();
+        QTRY_VERIFY_WITH_TIMEOUT(service->isListening(), 5000); // the poll starts it again
+    }
+
+
+private:
+    // Keys stay held from one call to the next until released or the test ends.
+    void play(const QStringList &actions)
+    {
+        if (!m_user)
+            m_user = std::make_unique<UserKeyboard>();
+        UserKeyboard &user = *m_user;
+        QVERIFY(user.isOpen());
+        for (const QString &action : actions) {
+            const QString what = action.section(QLatin1Char(' '), 0, 0);
+            const QString arg = action.section(QLatin1Char(' '), 1);
+            if (what == QLatin1String("press"))
+                user.press(arg);
+            else if (what == QLatin1String("release"))
+                user.release(arg);
+            else if (what == QLatin1String("wait"))
+                QTest::qWait(arg.toInt());
+            QTest::qWait(20);
+        }
+    }
+
+    bool reached(const QString &keysymName) const
+    {
+        const quint32 sym = UserKeyboard::keysym(keysymName);
+        for (const auto &key : m_witness.presses()) {
+            if (key.keysym == sym)
+                return true;
+        }
+        return false;
+    }
+
+    WitnessProcess m_witness;
+    QStringList m_calls;
+    std::atomic<bool> m_busy{false};
+    std::unique_ptr<UserKeyboard> m_user;
+};
+
+QTEST_MAIN(HotkeysX11Test)
+#include "tst_hotkeys_x11.moc"

@@ -1,0 +1,230 @@
+#include "LogCapture.h"
+#include "Platform/SyntheticInput.h"
+#include "Services/Dictation/TextInjectionService.h"
+#include "UserKeyboard.h"
+#include "WitnessProcess.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QImage>
+#include <QtTest>
+
+namespace {
+
+QByteArray pngBytes()
+{
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(QColor(200, 40, 90));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QString fingerprint(const QByteArray &bytes)
+{
+    return QStringLiteral("%1 %2").arg(bytes.size()).arg(
+        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex()));
+}
+
+} // namespace
+
+// Text at the cursor of the focused window: pastes that give the user's
+// clipboard back, typing, backspaces, and the selection.
+class TextInjectionTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY2(m_witness.start(), qPrintable(m_witness.log())); }
+
+    void init()
+    {
+        m_witness.send(QStringLiteral("clear"));
+        QTRY_VERIFY(m_witness.text().isEmpty());
+        m_witness.clearRecords();
+    }
+
+    void pasteRestoresTheClipboardImageIncluded_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("pasted");
+        QTest::newRow("plain") << QStringLiteral("hello paste") << QStringLiteral("hello paste");
+        QTest::newRow("trimmed") << QStringLiteral("  \n na\u00efve caf\u00e9 \t\n") << QStringLiteral("na\u00efve caf\u00e9");
+        QTest::newRow("emoji and cjk") << QStringLiteral("\U0001F600 \u65e5\u672c\u8a9e") << QStringLiteral("\U0001F600 \u65e5\u672c\u8a9e");
+    }
+
+    void pasteRestoresTheClipboardImageIncluded()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, pasted);
+        ownClipboard();
+        TextInjectionService::typeAtCursor(text);
+        QTRY_COMPARE(m_witness.text(), pasted);
+        expectOwnedClipboardBack();
+    }
+
+    void pastesInQuickSuccessionKeepTheUsersClipboard()
+    {
+        ownClipboard();
+        TextInjectionService::typeAtCursor(QStringLiteral("one "));
+        TextInjectionService::typeAtCursor(QStringLiteral("two"));
+        TextInjectionService::typeAtCursor(QStringLiteral(" three"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_witness.text(), QStringLiteral("onetwothree"), 10000);
+        expectOwnedClipboardBack();
+    }
+
+    void emptyClipboardIsEmptyAgain()
+    {
+        const int cleared = m_witness.clearedCount();
+        m_witness.send(QStringLiteral("clear-clipboard"));
+        QTRY_COMPARE(m_witness.clearedCount(), cleared + 1);
+        TextInjectionService::typeAtCursor(QStringLiteral("from nothing"));
+        QTRY_COMPARE(m_witness.text(), QStringLiteral("from nothing"));
+        QTest::qWait(600);
+        m_witness.requestClipboard();
+        QTRY_VERIFY(m_witness.clipboardDumped());
+        QVERIFY2(m_witness.clipboard().isEmpty(), qPrintable(m_witness.clipboard().keys().join(',')));
+    }
+
+    void onlyWhitespaceChangesNothing()
+    {
+        ownClipboard();
+        TextInjectionService::typeAtCursor(QStringLiteral(" \n\t "));
+        QTest::qWait(500);
+        QVERIFY(m_witness.keys().isEmpty());
+        QVERIFY(m_witness.text().isEmpty());
+        expectOwnedClipboardBack();
+    }
+
+    // The user may still hold the push-to-talk modifier: the paste is a
+    // plain Control+V all the same.
+    void heldModifierDoesNotTurnThePasteIntoAnotherShortcut()
+    {
+        ownClipboard();
+        UserKeyboard user;
+        user.press(QStringLiteral("Super_L"));
+        user.press(QStringLiteral("Shift_L"));
+        TextInjectionService::typeAtCursor(QStringLiteral("while held"));
+        QTRY_COMPARE(m_witness.text(), QStringLiteral("while held"));
+        bool sawV = false;
+        for (const auto &key : m_witness.presses()) {
+            if (key.keysym == 'v') {
+                sawV = true;
+                QCOMPARE(key.modifiers, quint32(Qt::ControlModifier));
+            }
+        }
+        QVERIFY(sawV);
+        user.release(QStringLiteral("Shift_L"));
+        user.release(QStringLiteral("Super_L"));
+        expectOwnedClipboardBack();
+    }
+
+    void keyboardHeldElsewhereIsLoggedAndTheClipboardStillComesBack()
+    {
+        LogCapture logs;
+        ownClipboard();
+        UserKeyboard other;
+        QVERIFY(other.grabKeyboard());
+        TextInjectionService::typeAtCursor(QStringLiteral("secret"));
+        QTRY_VERIFY(logs.contains(QStringLiteral(
+            "[TextInjection] Secure input is active \u2014 synthetic keystrokes may be blocked. Text is on clipboard; "
+            "paste manually with Cmd+V.")));
+        expectOwnedClipboardBack();
+        other.ungrabKeyboard();
+        QVERIFY(m_witness.text().isEmpty());
+    }
+
+    void typeTextTypesExactlyAndEmptyTypesNothing()
+    {
+        TextInjectionService::typeText(QString());
+        TextInjectionService::typeText(QStringLiteral("Caf\u00e9 \U0001F44D e\u0301"));
+        QTRY_COMPARE(m_witness.text(), QStringLiteral("Caf\u00e9 \U0001F44D e\u0301"));
+    }
+
+    void backspacesDeleteTheCount_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<bool>("logged");
+        QTest::newRow("three") << 3 << QStringLiteral("abc") << true;
+        QTest::newRow("zero") << 0 << QStringLiteral("abcdef") << false;
+        QTest::newRow("negative") << -2 << QStringLiteral("abcdef") << false;
+    }
+
+    void backspacesDeleteTheCount()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, left);
+        QFETCH(bool, logged);
+        LogCapture logs;
+        TextInjectionService::typeText(QStringLiteral("abcdef"));
+        QTRY_COMPARE(m_witness.text(), QStringLiteral("abcdef"));
+        TextInjectionService::deleteCharacters(count);
+        TextInjectionService::typeText(QStringLiteral("."));
+        QTRY_COMPARE(m_witness.text(), left + QLatin1Char('.'));
+        QCOMPARE(logs.contains(QStringLiteral("[TextInjection] deleteCharacters: %1").arg(count)), logged);
+    }
+
+    void selectionIsReadWithoutTouchingTheClipboard_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("words") << QStringLiteral("the selected words");
+        QTest::newRow("spaces stay") << QStringLiteral("   ");
+    }
+
+    void selectionIsReadWithoutTouchingTheClipboard()
+    {
+        QFETCH(QString, text);
+        ownClipboard();
+        m_witness.send(QStringLiteral("settext ") + QString::fromLatin1(text.toUtf8().toHex()));
+        m_witness.send(QStringLiteral("select-all"));
+        QTRY_COMPARE(m_witness.text(), text);
+        QTRY_COMPARE(TextInjectionService::getSelectedText(), std::optional<QString>(text));
+        QVERIFY(m_witness.keys().isEmpty()); // no keystroke
+        expectOwnedClipboardBack();
+    }
+
+    void nothingSelectedIsNone()
+    {
+        const int cleared = m_witness.clearedCount();
+        m_witness.send(QStringLiteral("clear-primary"));
+        QTRY_COMPARE(m_witness.clearedCount(), cleared + 1);
+        QCOMPARE(TextInjectionService::getSelectedText(), std::nullopt);
+    }
+
+private:
+    void ownClipboard()
+    {
+        m_png = pngBytes();
+        m_witness.send(QStringLiteral("own-clipboard %1 %2")
+                           .arg(QString::fromLatin1(QByteArray("before").toHex()), QString::fromLatin1(m_png.toHex())));
+        QTRY_VERIFY(m_witness.owned());
+        m_witness.requestClipboard();
+        QTRY_VERIFY(m_witness.clipboardDumped());
+        QCOMPARE(m_witness.clipboard().value(QStringLiteral("image/png")), fingerprint(m_png));
+    }
+
+    // After the restore the witness reads the clipboard back (now served by
+    // Orvel): the text and the image, byte for byte.
+    void expectOwnedClipboardBack()
+    {
+        QTest::qWait(600);
+        m_witness.requestClipboard();
+        QTRY_VERIFY(m_witness.clipboardDumped());
+        const auto clipboard = m_witness.clipboard();
+        QCOMPARE(clipboard.value(QStringLiteral("image/png")), fingerprint(m_png));
+        QCOMPARE(clipboard.value(QStringLiteral("text/plain")), fingerprint("before"));
+        for (auto it = clipboard.cbegin(); it != clipboard.cend(); ++it) {
+            if (it.key().contains(QLatin1Char('/'))) // no content type offered that yields nothing
+                QVERIFY2(!it.value().startsWith(QLatin1String("0 ")), qPrintable(it.key()));
+        }
+    }
+
+    WitnessProcess m_witness;
+    QByteArray m_png;
+};
+
+QTEST_MAIN(TextInjectionTest)
+#include "tst_text_injection.moc"
