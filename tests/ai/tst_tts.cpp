@@ -226,7 +226,8 @@ void TestTTS::failures()
     reply.delayMs = what == QLatin1String("delay") ? 5000 : 0;
     reply.closeWithoutReply = what == QLatin1String("drop");
     m_server.setReply(streamRoute(kDefaultVoice), reply);
-    m_tts->setTimeout(std::chrono::milliseconds(400));
+    // Only the late reply should meet the time-out; a 16 MB body may take a while on a busy machine.
+    m_tts->setTimeout(std::chrono::milliseconds(what == QLatin1String("delay") ? 400 : 20000));
 
     LogCapture log("orvel.ai");
     const Spoken spoken = speak(QStringLiteral("Done"));
