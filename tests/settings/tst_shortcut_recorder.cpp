@@ -1,0 +1,260 @@
+#include "ManualCaptureTimer.h"
+#include "StateFixture.h"
+#include "Views/Settings/ShortcutRecorder.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Stands in for KeyCapture: keeps the handler of the running capture.
+struct FakeCapture {
+    KeyCapture::Handler handler;
+    int starts = 0;
+    int stops = 0;
+    std::shared_ptr<void> live;
+
+    ShortcutRecorder::Backend backend()
+    {
+        return {[this](KeyCapture::Handler h) {
+                    ++starts;
+                    handler = std::move(h);
+                    live = std::make_shared<int>(starts);
+                    return live;
+                },
+                [this](const std::shared_ptr<void> &token) {
+                    if (token == live) {
+                        ++stops;
+                        live.reset();
+                    }
+                }};
+    }
+    bool listening() const { return bool(live); }
+    void press(quint16 keyCode, quint64 flags = 0, const QString &characters = {})
+    {
+        QVERIFY(handler);
+        handler(ShortcutKeyEvent{keyCode, flags, characters});
+    }
+};
+
+const QString kNeedsModifier = QStringLiteral("Regular keys need a modifier (Super, Ctrl, Alt, or Shift)");
+
+} // namespace
+
+// A capture box: listening, accepting, refusing, saving and giving up.
+class ShortcutRecorderTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    StateFixture m_fixture;
+    AppState *m_state = nullptr;
+    ManualCaptureTimer m_timer;
+    FakeCapture m_capture;
+
+    std::unique_ptr<ShortcutRecorder> makeRecorder(ShortcutRecorder::Slot slot, FakeCapture *capture = nullptr)
+    {
+        auto recorder = std::make_unique<ShortcutRecorder>();
+        recorder->setBackend((capture ? capture : &m_capture)->backend());
+        recorder->setTimer(&m_timer);
+        recorder->setSlot(slot);
+        recorder->setState(m_state);
+        return recorder;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_fixture.state.reset();
+        m_fixture.settings->clear();
+        m_state = m_fixture.make();
+        m_capture = FakeCapture();
+        m_timer = ManualCaptureTimer();
+    }
+
+    void acceptedKeyWaitsForSave()
+    {
+        auto recorder = makeRecorder(ShortcutRecorder::Slot::PushToTalk);
+        QCOMPARE(recorder->shownKeys(), (QStringList{"Super", "PageUp"}));
+        QSignalSpy stored(m_state, &AppState::shortcutChanged);
+        recorder->start();
+        QVERIFY(recorder->isCapturing());
+        QVERIFY(m_capture.listening());
+        m_capture.press(40, ModifierFlag::command | 0x10000, QStringLiteral("k"));
+
+        QVERIFY(!recorder->isCapturing());
+        QVERIFY(!m_capture.listening());
+        QVERIFY(recorder->hasPending());
+        QCOMPARE(recorder->shownKeys(), (QStringList{"Super", "K"}));
+        QCOMPARE(recorder->errorText(), QString());
+        QCOMPARE(stored.count(), 0);
+
+        recorder->save();
+        QCOMPARE(stored.count(), 1);
+        QCOMPARE(m_state->shortcut().keyCode, quint16(40));
+        QCOMPARE(m_state->shortcut().modifiers, ModifierFlag::command);
+        QVERIFY(!recorder->hasPending());
+        QCOMPARE(recorder->shownKeys(), (QStringList{"Super", "K"})); // now the stored one
+    }
+
+    void refusalKeepsTheEarlierCombination()
+    {
+        auto recorder = makeRecorder(ShortcutRecorder::Slot::PushToTalk);
+        recorder->start();
+        m_capture.press(96, 0, QStringLiteral("F5"));
+        QCOMPARE(recorder->shownKeys(), QStringList{"F5"});
+
+        recorder->start();
+        m_capture.press(5, 0, QStringLiteral("g"));
+        QVERIFY(!recorder->isCapturing());
+        QVERIFY(!m_capture.listening());
+        QCOMPARE(recorder->errorText(), kNeedsModifier);
+        QVERIFY(recorder->hasPending());
+        QCOMPARE(recorder->shownKeys(), QStringList{"F5"});
+        QCOMPARE(m_state->shortcut(), KeyboardShortcutCombo::defaultCombo());
+
+        recorder->start(); // a new tap clears the message
+        QCOMPARE(recorder->errorText(), QString());
+    }
+
+    void duplicateIsRefusedWithItsName()
+    {
+        auto recorder = makeRecorder(ShortcutRecorder::Slot::PushToTalk);
+        recorder->start();
+        m_capture.press(9, ModifierFlag::control | ModifierFlag::shift, QStringLiteral("v"));
+        QCOMPARE(recorder->errorText(), QStringLiteral("Already used by the Re-paste shortcut"));
+        QVERIFY(!recorder->hasPending());
+    }
+
+    void eachBoxKeepsItsOwnMessage()
+    {
+        FakeCapture modeCapture;
+        auto ptt = makeRecorder(ShortcutRecorder::Slot::PushToTalk);
+        auto mode = makeRecorder(ShortcutRecorder::Slot::ModeSwitch, &modeCapture);
+
+        ptt->start();
+        m_capture.press(53, ModifierFlag::command);
+        QCOMPARE(ptt->errorText(), QStringLiteral("Escape key shortcuts are not recommended"));
+
+        mode->start();
+        QVERIFY(!ptt->isCapturing());
+        modeCapture.press(5, 0, QStringLiteral("g"));
+        QCOMPARE(mode->errorText(), kNeedsModifier);
+        QCOMPARE(ptt->errorText(), QStringLiteral("Escape key shortcuts are not recommended"));
+
+        mode->start();
+        modeCapture.press(46, ModifierFlag::command | ModifierFlag::option, QStringLiteral("m"));
+        QCOMPARE(mode->errorText(), QString());
+        QCOMPARE(ptt->errorText(), QStringLiteral("Escape key shortcuts are not recommended"));
+
+        mode->save();
+        QCOMPARE(m_state->modeSwitchShortcut().keyCode, quint16(46));
+        QCOMPARE(m_state->shortcut(), KeyboardShortcutCombo::defaultCombo());
+    }
+
+    void startingOneBoxLeavesTheOtherListening()
+    {
+        FakeCapture modeCapture;
+        auto ptt = makeRecorder(ShortcutRecorder::Slot::PushToTalk);
+        auto mode = makeRecorder(ShortcutRecorder::Slot::ModeSwitch, &modeCapture);
+        ptt->start();
+        mode->start();
+        QVERIFY(ptt->isCapturing());
+        QVERIFY(mode->isCapturing());
+        QVERIFY(m_capture.listening());
+    }
+
+    void silentCaptureEndsAfterTenSeconds()
+    {
+        auto recorder = makeRecorder(ShortcutRecorder::Slot::PushToTalk);
+        recorder->start();
+        m_capture.press(96, 0, QStringLiteral("F5"));
+        recorder->start();
+        m_timer.advance(9999ms);
+        QVERIFY(recorder->isCapturing());
+        m_timer.advance(1ms);
+        QVERIFY(!recorder->isCapturing());
+        QVERIFY(!m_capture.listening());
+        QCOMPARE(recorder->errorText(), QString());
+        QCOMPARE(recorder->shownKeys(), QStringList{"F5"}); // pending stays
+    }
+
+    void olderTimeOutLeavesANewerCaptureAlone()
+    {
+        auto recorder = makeRecorder(ShortcutRecorder::Slot::PushToTalk);
+        recorder->start();
+        m_timer.advance(8s);
+        recorder->start();
+        QCOMPARE(m_capture.stops, 1); // the earlier capture was stopped first
+        m_timer.advance(2s);
+        QVERIFY(recorder->isCapturing());
+        QVERIFY(m_capture.listening());
+        m_timer.advance(8s);
+        QVERIFY(!recorder->isCapturing());
+        QVERIFY(!m_capture.listening());
+    }
+
+    void onePressIsHandledOnce()
+    {
+        auto recorder = makeRecorder(ShortcutRecorder::Slot::PushToTalk);
+        recorder->start();
+        const auto handler = m_capture.handler;
+        handler(ShortcutKeyEvent{40, ModifierFlag::command, QStringLiteral("k")});
+        handler(ShortcutKeyEvent{5, 0, QStringLiteral("g")}); // late copy by the second road
+        QCOMPARE(recorder->errorText(), QString());
+        QCOMPARE(recorder->shownKeys(), (QStringList{"Super", "K"}));
+    }
+
+    void discardShowsTheStoredShortcutAgain()
+    {
+        auto recorder = makeRecorder(ShortcutRecorder::Slot::PushToTalk);
+        recorder->start();
+        m_capture.press(96, 0, QStringLiteral("F5"));
+        recorder->start();
+        QSignalSpy stored(m_state, &AppState::shortcutChanged);
+        recorder->discardPending();
+        QVERIFY(!recorder->hasPending());
+        QVERIFY(recorder->isCapturing()); // listening goes on
+        QCOMPARE(recorder->shownKeys(), (QStringList{"Super", "PageUp"}));
+        QCOMPARE(stored.count(), 0);
+    }
+
+    void goingAwayStopsTheCapture()
+    {
+        auto recorder = makeRecorder(ShortcutRecorder::Slot::ModeSwitch);
+        recorder->start();
+        QVERIFY(m_capture.listening());
+        recorder.reset();
+        QVERIFY(!m_capture.listening());
+        m_timer.advance(10s); // the time-out of a gone box does nothing
+    }
+
+    void shownKeysFollowTheStoredValue()
+    {
+        auto recorder = makeRecorder(ShortcutRecorder::Slot::ModeSwitch);
+        QSignalSpy shown(recorder.get(), &ShortcutRecorder::shownKeysChanged);
+        m_state->setModeSwitchShortcut(KeyboardShortcutCombo{61, 0, {QStringLiteral("Right \u2325")}});
+        QVERIFY(shown.count() >= 1);
+        QCOMPARE(recorder->shownKeys(), QStringList{"Right Alt"});
+    }
+
+    void storeOnAcceptWritesAtOnce()
+    {
+        auto recorder = makeRecorder(ShortcutRecorder::Slot::ModeSwitch);
+        recorder->setRules(ShortcutRecorder::Rules::ModeSwitchPage);
+        recorder->setStoreOnAccept(true);
+        recorder->start();
+        m_capture.press(96, 0, QStringLiteral("F5"));
+        QCOMPARE(recorder->errorText(), QStringLiteral("Shortcut must include a modifier key"));
+        recorder->start();
+        m_capture.press(46, ModifierFlag::command | ModifierFlag::option, QStringLiteral("m"));
+        QCOMPARE(m_state->modeSwitchShortcut().keyCode, quint16(46));
+        QCOMPARE(m_state->modeSwitchShortcut().modifiers, ModifierFlag::command | ModifierFlag::option);
+        QCOMPARE(recorder->shownKeys(), (QStringList{"Alt", "Super", "M"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(ShortcutRecorderTest)
+#include "tst_shortcut_recorder.moc"
