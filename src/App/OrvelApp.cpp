@@ -27,6 +27,13 @@
 
 namespace {
 
+// The main window shows the onboarding until it is complete, and again while
+// it runs from the tray menu.
+bool isOnboardingShown(const AppState &state)
+{
+    return !state.hasCompletedOnboarding() || state.currentView() == AppView::onboarding;
+}
+
 // The design system's window background (#09090B).
 const QColor kWindowBackground(9, 9, 11);
 
@@ -143,10 +150,23 @@ void OrvelApp::loadMainWindow()
     connect(state, &AppState::shortcutChanged, this, &OrvelApp::setupHotkeys);
     connect(state, &AppState::modeSwitchShortcutChanged, this, &OrvelApp::setupHotkeys);
     connect(state, &AppState::rePasteShortcutChanged, this, &OrvelApp::setupHotkeys);
-    connect(state, &AppState::hasCompletedOnboardingChanged, this, [this] {
-        if (m_appState->hasCompletedOnboarding())
+    // The shortcuts work only while the onboarding is not on screen: they are
+    // registered when a first run completes, and suspended while onboarding
+    // runs again from the tray menu (the keys being taught must not start a
+    // recording) until that run completes.
+    m_onboardingShown = isOnboardingShown(*state);
+    auto onboardingShownChanged = [this] {
+        const bool shown = isOnboardingShown(*m_appState);
+        if (shown == m_onboardingShown)
+            return;
+        m_onboardingShown = shown;
+        if (shown)
+            m_hotkeyService->suspend();
+        else
             setupHotkeys();
-    });
+    };
+    connect(state, &AppState::hasCompletedOnboardingChanged, this, onboardingShownChanged);
+    connect(state, &AppState::currentViewChanged, this, onboardingShownChanged);
 }
 
 void OrvelApp::contentAppeared()
@@ -198,7 +218,7 @@ void OrvelApp::setupHotkeys()
     qCInfo(lcApp).noquote() << QStringLiteral("[Setup] setupHotkeys called: onboarding=%1 accessibility=%2")
                                    .arg(state->hasCompletedOnboarding() ? 1 : 0)
                                    .arg(HotkeyService::hasAccessibilityPermission() ? 1 : 0);
-    if (!state->hasCompletedOnboarding())
+    if (isOnboardingShown(*state))
         return;
 
     HotkeyService *hotkeys = m_hotkeyService;

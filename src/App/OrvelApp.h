@@ -87,4 +87,5 @@ private:
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QPointer<QQuickWindow> m_mainWindow;
     bool m_wired = false;
+    bool m_onboardingShown = false;
 };

@@ -28,8 +28,8 @@ struct GlobalKeyEvent {
     ShortcutKeyEvent toShortcutKeyEvent() const { return {keyCode, modifierFlags, charactersIgnoringModifiers}; }
 
     // The same for a key event addressed to one of Orvel's own windows: a key
-    // down, or flagsChanged for a modifier key going down or up. None for a
-    // key up of another key.
+    // down or up, or flagsChanged for a modifier key going down or up. None
+    // for an event that is not a key press or release.
     static std::optional<GlobalKeyEvent> fromApplicationEvent(const QKeyEvent &event);
 };
 

@@ -15,6 +15,7 @@
 #include "Services/Rodaz/RodazCoordinator.h"
 #include "Views/Overlays/FloatingPillController.h"
 #include "Views/Overlays/ModePickerController.h"
+#include "Views/Onboarding/OnboardingFlowController.h"
 #include "Views/Overlays/RodazTaskPlanController.h"
 
 #include <QFile>
@@ -64,6 +65,7 @@ private Q_SLOTS:
     void escapeIsTakenOnlyWhileBusy();
     void setupRunsAgainOnChange_data();
     void setupRunsAgainOnChange();
+    void onboardingRunAgainSuspendsHotkeysUntilItCompletes();
     void pillStopCancelsTheRodazPipeline();
     void newLaunchBringsTheWindowBack();
 
@@ -310,6 +312,32 @@ void TestAppWiring::setupRunsAgainOnChange()
     change(m_app->appState());
 
     QCOMPARE(m_log->count(kSetUpLine), 1 + runs);
+}
+
+void TestAppWiring::onboardingRunAgainSuspendsHotkeysUntilItCompletes()
+{
+    storeOnboardingCompleted();
+    startApp();
+    AppState *state = m_app->appState();
+    QCOMPARE(m_log->count(kSetUpLine), 1);
+
+    // The tray menu's "Show Onboarding".
+    state->setOnboardingStep(OnboardingStep::welcome);
+    state->setCurrentView(AppView::onboarding);
+    QCOMPARE(m_log->count(QStringLiteral("[HotkeyService] Suspended")), 1);
+    QVERIFY(!m_app->hotkeyService()->isListening());
+
+    // A shortcut taught during the run is stored but not registered yet.
+    KeyboardShortcutCombo taught = KeyboardShortcutCombo::defaultCombo();
+    taught.keyCode = 121;
+    state->setShortcut(taught);
+    QCOMPARE(m_log->count(kSetUpLine), 1);
+
+    // The run completes: the shortcuts are registered once, with the new one.
+    state->setOnboardingStep(OnboardingStep::systemSetup);
+    OnboardingFlowController::complete(*state);
+    QCOMPARE(m_log->count(kSetUpLine), 2);
+    QCOMPARE(m_log->count(QStringLiteral("[HotkeyService] Suspended")), 1);
 }
 
 void TestAppWiring::pillStopCancelsTheRodazPipeline()

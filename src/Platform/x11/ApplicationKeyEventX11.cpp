@@ -37,8 +37,10 @@ std::optional<GlobalKeyEvent> GlobalKeyEvent::fromApplicationEvent(const QKeyEve
             result.modifierFlags &= ~*bit;
         return result;
     }
-    if (!press)
-        return std::nullopt;
+    if (!press) {
+        result.type = Type::keyUp;
+        return result;
+    }
     result.type = Type::keyDown;
     result.charactersIgnoringModifiers = X11::keyCharacters(keysym);
     return result;

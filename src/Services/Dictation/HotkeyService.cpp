@@ -203,6 +203,13 @@ void HotkeyService::stop()
     m_active = false;
 }
 
+void HotkeyService::suspend()
+{
+    m_pollingTimer.stop();
+    stop();
+    log(QStringLiteral("[HotkeyService] Suspended"));
+}
+
 void HotkeyService::registerFromDefaults()
 {
     auto settings = AppState::openUserSettings();

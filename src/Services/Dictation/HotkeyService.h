@@ -44,6 +44,10 @@ public:
     void start(const KeyboardShortcutCombo &combo, const std::optional<KeyboardShortcutCombo> &modeSwitchCombo,
                const std::optional<KeyboardShortcutCombo> &rePasteCombo);
     void stop();
+    // Stops listening and the re-registration poll until the next start()
+    // and startPolling(): no shortcut works meanwhile (a shortcut being
+    // taught during onboarding must not start a recording).
+    void suspend();
     // Reads the three stored shortcuts, installs the four notification
     // callbacks (not Escape) and starts.
     void registerFromDefaults();
