@@ -316,10 +316,11 @@ void TestAppWiring::setupRunsAgainOnChange()
 
 void TestAppWiring::onboardingRunAgainSuspendsHotkeysUntilItCompletes()
 {
+    const QString registered = QStringLiteral("[Setup] Starting PTT hotkey");
     storeOnboardingCompleted();
     startApp();
     AppState *state = m_app->appState();
-    QCOMPARE(m_log->count(kSetUpLine), 1);
+    QCOMPARE(m_log->count(registered), 1);
 
     // The tray menu's "Show Onboarding".
     state->setOnboardingStep(OnboardingStep::welcome);
@@ -331,12 +332,13 @@ void TestAppWiring::onboardingRunAgainSuspendsHotkeysUntilItCompletes()
     KeyboardShortcutCombo taught = KeyboardShortcutCombo::defaultCombo();
     taught.keyCode = 121;
     state->setShortcut(taught);
-    QCOMPARE(m_log->count(kSetUpLine), 1);
+    QCOMPARE(m_log->count(registered), 1);
 
     // The run completes: the shortcuts are registered once, with the new one.
     state->setOnboardingStep(OnboardingStep::systemSetup);
     OnboardingFlowController::complete(*state);
-    QCOMPARE(m_log->count(kSetUpLine), 2);
+    QCOMPARE(m_log->count(registered), 2);
+    QCOMPARE(m_log->count(QStringLiteral("[Setup] Starting PTT hotkey: keyCode=121")), 1);
     QCOMPARE(m_log->count(QStringLiteral("[HotkeyService] Suspended")), 1);
 }
 
