@@ -14,6 +14,7 @@
 #include "Services/Dictation/HotkeyService.h"
 #include "Services/Dictation/RecordingCoordinator.h"
 #include "Services/Rodaz/RodazCoordinator.h"
+#include "Services/Rodaz/SystemSetupService.h"
 #include "Services/AI/VocraTTSService.h"
 #include "Platform/AudioSinkSpeechOutput.h"
 #include "Views/Overlays/FloatingPillController.h"
@@ -92,6 +93,7 @@ OrvelApp::OrvelApp(QObject *parent)
     m_speechOutput = std::make_unique<AudioSinkSpeechOutput>();
     m_speech = std::make_unique<VocraTTSService>(m_appState.get(), m_secrets.get(), m_speechOutput.get());
     m_coordinator->setSpeechService(m_speech.get());
+    m_systemSetup = std::make_unique<SystemSetupService>();
 
     QString error;
     if (!m_modelContainer->open(ModelStore::defaultPath(), &error))

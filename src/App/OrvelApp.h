@@ -20,6 +20,7 @@ class RecordingCoordinator;
 class RodazCoordinator;
 class RodazTaskPlanController;
 class SpeechOutput;
+class SystemSetupService;
 class VocraTTSService;
 
 // The composition root. Creates, once per process and in this order, every
@@ -61,6 +62,8 @@ public:
     ModelStore *modelContainer() const { return m_modelContainer.get(); }
     QQuickWindow *mainWindow() const { return m_mainWindow; }
     MenuBarContent *menuBarContent() const { return m_menuBarContent.get(); }
+    // The one system setup of the process, behind onboarding's last step.
+    SystemSetupService *systemSetupService() const { return m_systemSetup.get(); }
 
 private:
     void loadMainWindow();
@@ -81,6 +84,7 @@ private:
     // Spoken feedback, shared by whoever speaks (the mode switch for now).
     std::unique_ptr<SpeechOutput> m_speechOutput;
     std::unique_ptr<VocraTTSService> m_speech;
+    std::unique_ptr<SystemSetupService> m_systemSetup;
     QString m_storeError;
 
     std::unique_ptr<MenuBarContent> m_menuBarContent;
