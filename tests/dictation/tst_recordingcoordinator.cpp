@@ -4,6 +4,7 @@
 #include "StateFixture.h"
 #include "FakeSoundService.h"
 #include "FakeSpeechOutput.h"
+#include "FakeTranscription.h"
 #include "Models/AppState.h"
 #include "Models/ModelStore.h"
 #include "Models/NotificationCenter.h"
@@ -21,43 +22,6 @@
 #include <QtTest>
 
 using Pill = FloatingPillController::PillState;
-
-// Stands in for the speech engine: records what the coordinator asks and
-// lets the test decide what comes back.
-class FakeTranscription : public TranscriptionService
-{
-public:
-    int starts = 0;
-    int stops = 0;
-    int finishes = 0;
-    std::function<void(const QString &)> completion;
-
-    void startStreaming(const AppState &) override
-    {
-        ++starts;
-        setError(std::nullopt);
-    }
-    void finishStreaming(double, std::function<void(const QString &)> done) override
-    {
-        ++finishes;
-        completion = std::move(done);
-    }
-    void stopStreaming() override { ++stops; }
-
-    void update(const QString &text)
-    {
-        if (onTranscriptUpdate)
-            onTranscriptUpdate(text, true);
-    }
-    void fail(const QString &error) { setError(error); }
-    void complete(const QString &text)
-    {
-        QVERIFY(completion);
-        auto done = std::move(completion);
-        completion = nullptr;
-        done(text);
-    }
-};
 
 // Records what would reach the focused application.
 class FakeInjector : public TextInjector
