@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -232,14 +233,16 @@ public:
         return std::nullopt;
     }
 
-    // Empties both pipes until the shell exits or the deadline passes; true
-    // when it exited. The shell is not reaped here, so its process group id
-    // stays reserved for killGroup().
-    bool waitForExit(const QDeadlineTimer &deadline)
+    // Empties both pipes until the shell exits, the deadline passes or
+    // `stop` (when given) says so; true when it exited. The shell is not
+    // reaped here, so its process group id stays reserved for killGroup().
+    bool waitForExit(const QDeadlineTimer &deadline, const std::function<bool()> &stop = {})
     {
         for (;;) {
             if (hasExited())
                 return true;
+            if (stop && stop())
+                return false;
             const qint64 remaining = deadline.remainingTime();
             if (remaining == 0)
                 return false;
@@ -251,7 +254,7 @@ public:
             }
             // Without a pid descriptor the exit is noticed by looking again.
             const qint64 wait = m_pidFd >= 0 ? remaining : std::min<qint64>(remaining, 20);
-            ::poll(fds, count, static_cast<int>(std::min<qint64>(wait, 1000)));
+            ::poll(fds, count, static_cast<int>(std::min<qint64>(wait, stop ? 50 : 1000)));
             out.drain();
             err.drain();
         }
@@ -342,17 +345,21 @@ void runShell(QPromise<ScriptExecutionResult> &promise, const QByteArray &script
         return;
     }
 
-    if (run.waitForExit(deadline)) {
+    const auto cancelled = [&promise] { return promise.isCanceled(); };
+    if (run.waitForExit(deadline, cancelled)) {
         run.finishOutput();
         const int exitCode = run.reap();
         finish(shellResult(exitCode, run.out.data, run.err.data));
         return;
     }
 
-    // Time-out: the caller hears of it at once; the group (the shell and
-    // everything it started) is asked to stop, then killed.
+    // Time-out or cancel: the caller hears of a time-out at once; the group
+    // (the shell and everything it started) is asked to stop, then killed.
     run.signalGroup(SIGTERM);
-    finish({{}, ScriptExecutionError::timeout()});
+    if (cancelled())
+        promise.finish();
+    else
+        finish({{}, ScriptExecutionError::timeout()});
     run.waitForExit(QDeadlineTimer(terminateGraceMs));
     run.signalGroup(SIGKILL);
     run.finishOutput();

@@ -64,6 +64,7 @@ public:
     // with no standard input, in a process group of their own; the future
     // finishes exactly once, with the output or an error, at the latest
     // timeoutSeconds after the start (the whole group is then killed).
+    // Cancelling the future stops the group the same way, at once.
     // AppleScript (`appleScript` and `combined`) does not exist here and
     // always fails.
     static QFuture<ScriptExecutionResult> execute(const QString &script, ScriptType type);
