@@ -331,6 +331,8 @@ std::optional<RodazAction::Type> RodazAction::typeFromName(const QString &name)
     return std::nullopt;
 }
 
+QString RodazAction::numberText(double value) { return decimal(value); }
+
 QString RodazAction::description() const
 {
     const auto form = [this](std::initializer_list<std::pair<const char *, QString>> values) {

@@ -58,6 +58,9 @@ struct RodazAction {
     // The one-line form used in approvals, records and logs, e.g.
     // pressKey(keyCode: 36, command: true, shift: false, option: false, control: false)
     QString description() const;
+    // A number as description() writes it: the shortest form that reads back
+    // the same, always with a fraction (2 as 2.0, 0.25 as 0.25).
+    static QString numberText(double value);
 
     // "type" and every value of the kind, the optional ones included.
     QJsonObject toJson() const;

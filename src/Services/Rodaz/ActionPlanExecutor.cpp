@@ -1,0 +1,220 @@
+#include "Services/Rodaz/ActionPlanExecutor.h"
+
+#include "Core/Logging.h"
+
+#include <QFile>
+#include <QPromise>
+#include <QScopeGuard>
+#include <QTextBoundaryFinder>
+
+#include <chrono>
+#include <limits>
+#include <thread>
+
+using namespace std::chrono;
+
+namespace {
+
+// How often a pause looks whether the run was cancelled.
+constexpr auto cancelCheck = milliseconds(5);
+// Between two clicks of one click step.
+constexpr auto betweenClicks = milliseconds(50);
+
+class PlanRun
+{
+public:
+    PlanRun(QPromise<ActionPlanOutcome> &promise, std::shared_ptr<ActionPlanDesktop> desktop)
+        : m_promise(promise)
+        , m_desktop(std::move(desktop))
+    {
+    }
+
+    ~PlanRun()
+    {
+        // Screenshots only serve the run that took them.
+        for (const QString &path : std::as_const(m_screenshots))
+            QFile::remove(path);
+    }
+
+    // The outcome, or nothing when the run was cancelled.
+    std::optional<ActionPlanOutcome> run(const QList<RodazAction> &actions)
+    {
+        QStringList lines;
+        const qsizetype count = actions.size();
+        for (qsizetype i = 0; i < count; ++i) {
+            if (cancelled())
+                return std::nullopt;
+            const RodazAction &action = actions.at(i);
+            qCInfo(lcRodaz).noquote()
+                << QStringLiteral("[RodazAutoFix] Executing action %1/%2: %3").arg(i + 1).arg(count).arg(action.description());
+            std::optional<QString> line;
+            const std::optional<ScriptExecutionError> error = perform(action, &line);
+            if (cancelled())
+                return std::nullopt;
+            if (error)
+                return ActionPlanOutcome{QString(), error};
+            if (line)
+                lines.append(QStringLiteral("Step %1: ").arg(i + 1) + *line);
+        }
+        return ActionPlanOutcome{lines.join(u'\n'), std::nullopt};
+    }
+
+private:
+    bool cancelled() const { return m_promise.isCanceled(); }
+
+    // Performs one action; `line` gets its report text, if it has one.
+    std::optional<ScriptExecutionError> perform(const RodazAction &action, std::optional<QString> *line)
+    {
+        using Type = RodazAction::Type;
+        switch (action.type) {
+        case Type::executeScript: {
+            const std::optional<ScriptExecutionResult> result =
+                awaitScript(m_desktop->runScript(action.script, ActionPlanExecutor::scriptTypeFor(action.scriptType)));
+            if (!result)
+                return std::nullopt; // cancelled
+            if (result->error)
+                return result->error;
+            *line = result->output;
+            return std::nullopt;
+        }
+        case Type::pressKey:
+            if (action.keyCode < 0 || action.keyCode > ActionPlanExecutor::maxKeyCode)
+                return std::nullopt; // not a key: no events, no line
+            m_desktop->pressShortcut(quint16(action.keyCode), action.command, action.shift, action.option,
+                                     action.control);
+            *line = QStringLiteral("Key press sent");
+            return std::nullopt;
+        case Type::typeText:
+            typeText(action.text);
+            *line = QStringLiteral("Typed text");
+            return std::nullopt;
+        case Type::moveMouse:
+            m_desktop->moveMouse(QPointF(action.x, action.y));
+            *line = QStringLiteral("Mouse moved");
+            return std::nullopt;
+        case Type::click:
+            click(action);
+            *line = QStringLiteral("Clicked");
+            return std::nullopt;
+        case Type::drag:
+            m_desktop->drag(QPointF(action.fromX, action.fromY), QPointF(action.toX, action.toY),
+                            ActionPlanExecutor::dragSeconds);
+            *line = QStringLiteral("Dragged");
+            return std::nullopt;
+        case Type::wait:
+            if (pause(ActionPlanExecutor::waitNanoseconds(action.seconds)))
+                *line = QStringLiteral("Waited ") + RodazAction::numberText(action.seconds) + u's';
+            return std::nullopt;
+        case Type::takeScreenshot:
+            if (const std::optional<QString> path = m_desktop->captureScreenToFile()) {
+                m_screenshots.append(*path);
+                *line = QStringLiteral("Screenshot saved to ") + *path;
+            }
+            return std::nullopt;
+        }
+        return std::nullopt;
+    }
+
+    // One user-perceived character at a time, so that a cancelled run stops
+    // typing after the character under way.
+    void typeText(const QString &text)
+    {
+        QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+        qsizetype start = 0;
+        while (characters.toNextBoundary() >= 0) {
+            if (cancelled())
+                return;
+            const qsizetype end = characters.position();
+            m_desktop->typeText(text.mid(start, end - start));
+            start = end;
+        }
+    }
+
+    // Each click on its own, 50 ms apart (a double click to the application),
+    // so that a cancelled run stops between clicks; none below one.
+    void click(const RodazAction &action)
+    {
+        const auto button = action.button == QLatin1String("right") ? ActionPlanDesktop::MouseButton::right
+                                                                     : ActionPlanDesktop::MouseButton::left;
+        for (qint64 n = 1; n <= action.clickCount; ++n) {
+            if (n > 1 && !pause(quint64(nanoseconds(betweenClicks).count())))
+                return;
+            m_desktop->click(QPointF(action.x, action.y), button, 1);
+        }
+    }
+
+    // Sleeps, looking out for cancellation; false when the run was cancelled.
+    bool pause(quint64 nanosecondsToWait)
+    {
+        const auto start = steady_clock::now();
+        const double total = double(nanosecondsToWait);
+        for (;;) {
+            if (cancelled())
+                return false;
+            const double elapsed = duration<double, std::nano>(steady_clock::now() - start).count();
+            if (elapsed >= total)
+                return true;
+            const double step = std::min(total - elapsed, double(nanoseconds(cancelCheck).count()));
+            std::this_thread::sleep_for(nanoseconds(qint64(step)));
+        }
+    }
+
+    // The script's result; nothing when the run is cancelled first.
+    std::optional<ScriptExecutionResult> awaitScript(QFuture<ScriptExecutionResult> script)
+    {
+        while (!script.isFinished()) {
+            if (cancelled())
+                return std::nullopt;
+            std::this_thread::sleep_for(cancelCheck);
+        }
+        if (script.resultCount() == 0)
+            return ScriptExecutionResult{{}, ScriptExecutionError::shellError(-1, QStringLiteral("The script did not run"))};
+        return script.result();
+    }
+
+    QPromise<ActionPlanOutcome> &m_promise;
+    std::shared_ptr<ActionPlanDesktop> m_desktop;
+    QStringList m_screenshots;
+};
+
+} // namespace
+
+QFuture<ActionPlanOutcome> ActionPlanExecutor::execute(const RodazActionPlan &plan,
+                                                       std::shared_ptr<ActionPlanDesktop> desktop)
+{
+    auto promise = std::make_shared<QPromise<ActionPlanOutcome>>();
+    promise->start();
+    QFuture<ActionPlanOutcome> future = promise->future();
+    // A thread of its own: waits may be long, and they must not hold one of
+    // the shared pool's threads.
+    std::thread([promise, actions = plan.actions, desktop = std::move(desktop)] {
+        std::optional<ActionPlanOutcome> outcome;
+        {
+            PlanRun run(*promise, desktop);
+            outcome = run.run(actions);
+        }
+        if (outcome)
+            promise->addResult(*outcome);
+        promise->finish();
+    }).detach();
+    return future;
+}
+
+ScriptType ActionPlanExecutor::scriptTypeFor(const QString &scriptTypeText)
+{
+    if (scriptTypeText == QLatin1String("appleScript"))
+        return ScriptType::appleScript;
+    if (scriptTypeText == QLatin1String("combined"))
+        return ScriptType::combined;
+    return ScriptType::shellScript;
+}
+
+quint64 ActionPlanExecutor::waitNanoseconds(double seconds)
+{
+    const double nanosecondsToWait = seconds * 1e9;
+    if (!(nanosecondsToWait > 0)) // negative, zero, not a number
+        return 0;
+    if (nanosecondsToWait >= 18446744073709551616.0) // 2^64
+        return std::numeric_limits<quint64>::max();
+    return quint64(nanosecondsToWait);
+}

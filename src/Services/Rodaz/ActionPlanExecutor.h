@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Services/AI/ScriptExecutionService.h"
+#include "Services/Rodaz/ActionPlanDesktop.h"
+#include "Services/Rodaz/RodazActionPlan.h"
+
+#include <QFuture>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+// What a plan's run came to: the step report, or the error of the script
+// that stopped it.
+struct ActionPlanOutcome {
+    // One line per step that reports ("Step 3: Typed text"), joined with line
+    // feeds; empty when the run failed.
+    QString report;
+    std::optional<ScriptExecutionError> error;
+
+    bool succeeded() const { return !error.has_value(); }
+    // The report on success, the error's description otherwise.
+    QString text() const { return error ? error->description() : report; }
+};
+
+// Runs a Rodaz action plan on the desktop, one action after the other:
+// scripts through the script runner, keys, typing, pointer moves, clicks and
+// drags as synthetic input, pauses, and screenshots. Only static operations.
+class ActionPlanExecutor
+{
+public:
+    ActionPlanExecutor() = delete;
+
+    // Key codes outside this range are not pressed (and do not report).
+    static constexpr qint64 maxKeyCode = 65535;
+    // The fixed length of a drag.
+    static constexpr double dragSeconds = 0.3;
+
+    // Starts the run on a thread of its own and returns at once. The future
+    // gets the outcome when the run ends. Cancelling the future stops the run
+    // at once, between or during steps: a wait or the wait for a script ends
+    // there (the script itself is ended by its own time-out), typing stops
+    // after the character being typed, and a key press, click or drag under
+    // way is finished first, so that no key or button is left held. A
+    // cancelled run reports no outcome. Screenshots taken by the run are
+    // deleted when it ends, however it ends.
+    static QFuture<ActionPlanOutcome> execute(const RodazActionPlan &plan,
+                                              std::shared_ptr<ActionPlanDesktop> desktop = ActionPlanDesktop::system());
+
+    // The runner a plan's "scriptType" text selects: appleScript and combined
+    // as written, anything else as a shell script.
+    static ScriptType scriptTypeFor(const QString &scriptTypeText);
+    // How long a wait pauses: the seconds cut to whole nanoseconds, negative
+    // as zero, beyond 64 bits as the most that fits.
+    static quint64 waitNanoseconds(double seconds);
+};
