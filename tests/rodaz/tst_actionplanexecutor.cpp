@@ -74,6 +74,8 @@ public:
         return path;
     }
 
+    bool scriptCancelled() const { return m_forever.isCanceled(); }
+
     QStringList calls() const
     {
         QMutexLocker lock(&m_mutex);
@@ -270,6 +272,8 @@ private Q_SLOTS:
         QVERIFY(callsAtEnd < 150); // typing and clicking stopped early
         QTest::qWait(100);
         QCOMPARE(desktop->calls().size(), callsAtEnd);
+        // A script under way is cancelled with the plan.
+        QCOMPARE(desktop->scriptCancelled(), startedWhen.startsWith(QLatin1String("script")));
     }
 
     void screenshotsAreRemovedAfterTheRun_data()

@@ -163,8 +163,10 @@ private:
     std::optional<ScriptExecutionResult> awaitScript(QFuture<ScriptExecutionResult> script)
     {
         while (!script.isFinished()) {
-            if (cancelled())
+            if (cancelled()) {
+                script.cancel(); // the runner ends the script's process group
                 return std::nullopt;
+            }
             std::this_thread::sleep_for(cancelCheck);
         }
         if (script.resultCount() == 0)

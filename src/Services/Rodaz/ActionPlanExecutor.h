@@ -38,8 +38,8 @@ public:
 
     // Starts the run on a thread of its own and returns at once. The future
     // gets the outcome when the run ends. Cancelling the future stops the run
-    // at once, between or during steps: a wait or the wait for a script ends
-    // there (the script itself is ended by its own time-out), typing stops
+    // at once, between or during steps: a wait or a script ends there (the
+    // script's processes are stopped), typing stops
     // after the character being typed, and a key press, click or drag under
     // way is finished first, so that no key or button is left held. A
     // cancelled run reports no outcome. Screenshots taken by the run are
