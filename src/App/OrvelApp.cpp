@@ -16,10 +16,12 @@
 #include "Services/Rodaz/RodazCoordinator.h"
 #include "Services/Rodaz/SystemSetupService.h"
 #include "Services/AI/VocraTTSService.h"
+#include "Services/AI/VoiceCatalogService.h"
 #include "Platform/AudioSinkSpeechOutput.h"
 #include "Views/Overlays/FloatingPillController.h"
 #include "Views/Overlays/ModePickerController.h"
 #include "Views/Overlays/RodazTaskPlanController.h"
+#include "Views/Settings/SettingsServices.h"
 
 #include <QAction>
 #include <QApplication>
@@ -94,6 +96,8 @@ OrvelApp::OrvelApp(QObject *parent)
     m_speech = std::make_unique<VocraTTSService>(m_appState.get(), m_secrets.get(), m_speechOutput.get());
     m_coordinator->setSpeechService(m_speech.get());
     m_systemSetup = std::make_unique<SystemSetupService>();
+    m_voiceCatalog = std::make_unique<VoiceCatalogService>(m_appState.get(), m_secrets.get());
+    SettingsServices::install(m_voiceCatalog.get(), m_speech.get());
 
     QString error;
     if (!m_modelContainer->open(ModelStore::defaultPath(), &error))

@@ -22,6 +22,7 @@ class RodazTaskPlanController;
 class SpeechOutput;
 class SystemSetupService;
 class VocraTTSService;
+class VoiceCatalogService;
 
 // The composition root. Creates, once per process and in this order, every
 // long-lived object (the delegate, the shared state, the hotkey service, the
@@ -85,6 +86,7 @@ private:
     std::unique_ptr<SpeechOutput> m_speechOutput;
     std::unique_ptr<VocraTTSService> m_speech;
     std::unique_ptr<SystemSetupService> m_systemSetup;
+    std::unique_ptr<VoiceCatalogService> m_voiceCatalog;
     QString m_storeError;
 
     std::unique_ptr<MenuBarContent> m_menuBarContent;

@@ -17,6 +17,8 @@
 class AppState;
 class CaptureTimer;
 
+Q_MOC_INCLUDE("Models/AppState.h")
+
 // One shortcut capture box: a tap starts listening for one key combination;
 // the first key press ends it, and the combination is either kept (pending
 // until saved, or stored at once) or refused with a message. A capture that

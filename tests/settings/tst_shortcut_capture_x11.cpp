@@ -1,0 +1,129 @@
+// Recording a new push-to-talk shortcut with real key presses, in the running
+// application: the capture hears the keys, "Save Shortcut" stores them, and
+// the new shortcut starts a recording at once.
+
+#include "App/OrvelApp.h"
+#include "App/AppDelegate.h"
+#include "FakeSoundService.h"
+#include "Models/AppState.h"
+#include "Models/NotificationCenter.h"
+#include "Services/Dictation/HotkeyService.h"
+#include "UserKeyboard.h"
+#include "Views/Settings/ShortcutRecorder.h"
+
+#include <QFile>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QSignalSpy>
+#include <QtQml/QQmlExtensionPlugin>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(OrvelPlugin)
+
+class ShortcutCaptureX11Test : public QObject
+{
+    Q_OBJECT
+
+private:
+    FakeSoundService m_sounds;
+    std::unique_ptr<OrvelApp> m_app;
+    QStringList m_posted;
+
+    void play(const QStringList &actions)
+    {
+        UserKeyboard user;
+        QVERIFY(user.isOpen());
+        for (const QString &action : actions) {
+            const QString key = action.section(QLatin1Char(' '), 1);
+            if (action.startsWith(QLatin1String("press")))
+                user.press(key);
+            else
+                user.release(key);
+            QTest::qWait(30);
+        }
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QQuickWindow::setGraphicsApi(QSGRendererInterface::Software); }
+
+    void init()
+    {
+        QFile::remove(AppState::openUserSettings()->fileName());
+        AppState::openUserSettings()->setValue(QStringLiteral("hasCompletedOnboarding"), true);
+        SoundService::setShared(&m_sounds);
+        m_app = std::make_unique<OrvelApp>();
+        QVERIFY2(m_app->isReady(), qPrintable(m_app->storeError()));
+        QSignalSpy setUp(m_app->appDelegate(), &AppDelegate::windowSetUpFinished);
+        m_app->start();
+        QVERIFY(setUp.wait());
+        QTRY_VERIFY(HotkeyService::shared()->isListening());
+        m_posted.clear();
+        connect(NotificationCenter::defaultCenter(), &NotificationCenter::posted, this,
+                [this](const QString &name) { m_posted.append(name); });
+    }
+
+    void cleanup()
+    {
+        disconnect(NotificationCenter::defaultCenter(), nullptr, this, nullptr);
+        m_app.reset();
+        SoundService::setShared(nullptr);
+    }
+
+    void newShortcutWorksAtOnce_data()
+    {
+        QTest::addColumn<QStringList>("recorded");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<int>("keyCode");
+        QTest::addColumn<qulonglong>("modifiers");
+        QTest::addColumn<QStringList>("hold");
+        QTest::addColumn<QStringList>("release");
+        // (Without a key the coordinator answers the press at once; the
+        // release is not waited for here.)
+
+        QTest::newRow("Super+K")
+            << QStringList{"press Super_L", "press k", "release k", "release Super_L"} << QStringList{"Super", "K"}
+            << 40 << qulonglong(ModifierFlag::command) << QStringList{"press Super_L", "press k"}
+            << QStringList{"release k", "release Super_L"};
+        QTest::newRow("right Alt alone")
+            << QStringList{"press Alt_R", "release Alt_R"} << QStringList{"Right Alt"} << 61 << qulonglong(0)
+            << QStringList{"press Alt_R"} << QStringList{"release Alt_R"};
+    }
+
+    void newShortcutWorksAtOnce()
+    {
+        QFETCH(QStringList, recorded);
+        QFETCH(QStringList, shown);
+        QFETCH(int, keyCode);
+        QFETCH(qulonglong, modifiers);
+        QFETCH(QStringList, hold);
+        QFETCH(QStringList, release);
+
+        AppState *state = m_app->appState();
+        ShortcutRecorder recorder;
+        recorder.setState(state);
+        recorder.start();
+        QTest::qWait(100); // the listener takes the keyboard
+        play(recorded);
+        QTRY_VERIFY(recorder.hasPending());
+        QVERIFY(!recorder.isCapturing());
+        QCOMPARE(recorder.shownKeys(), shown);
+        QCOMPARE(recorder.errorText(), QString());
+        QVERIFY2(!m_posted.contains(QStringLiteral("hotkeyRecordStart")), qPrintable(m_posted.join(',')));
+
+        recorder.save();
+        QCOMPARE(state->shortcut().keyCode, quint16(keyCode));
+        QCOMPARE(state->shortcut().modifiers, quint64(modifiers));
+
+        // The old shortcut no longer records; the new one does.
+        QTest::qWait(200);
+        play({"press Super_L", "press Prior", "release Prior", "release Super_L"});
+        QTest::qWait(300);
+        QVERIFY2(!m_posted.contains(QStringLiteral("hotkeyRecordStart")), qPrintable(m_posted.join(',')));
+        play(hold);
+        QTRY_VERIFY2(m_posted.contains(QStringLiteral("hotkeyRecordStart")), qPrintable(m_posted.join(',')));
+        play(release);
+    }
+};
+
+QTEST_MAIN(ShortcutCaptureX11Test)
+#include "tst_shortcut_capture_x11.moc"
