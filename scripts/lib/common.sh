@@ -18,7 +18,7 @@ ORVEL_PACKAGES=(
   xvfb xdotool x11-utils pulseaudio pulseaudio-utils dbus dbus-x11 gnome-keyring libsecret-tools
   espeak-ng sox zsh libgl-dev procps psmisc
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-  fonts-inter fonts-quicksand fonts-jetbrains-mono fonts-material-design-icons-iconfont
+  fonts-inter fonts-quicksand fonts-jetbrains-mono fonts-material-design-icons-iconfont fonts-noto-color-emoji
 )
 
 orvel_missing_packages() {

@@ -286,6 +286,13 @@ QString icon(SettingsTab tab)
     return {};
 }
 
+const QList<SettingsTab> &railTabs()
+{
+    static const QList<SettingsTab> tabs = {SettingsTab::model, SettingsTab::rodaz, SettingsTab::language,
+                                            SettingsTab::shortcuts, SettingsTab::account};
+    return tabs;
+}
+
 QString railLabel(SettingsTab tab)
 {
     return tab == SettingsTab::shortcuts ? QStringLiteral("Shortcuts") : rawValue(tab);

@@ -113,6 +113,9 @@ QString subtitle(ScriptExecutionTrust trust);
 
 QString icon(SettingsTab tab);
 QString railLabel(SettingsTab tab);
+// The tabs of the settings page's rail, in order: model, rodaz, language,
+// shortcuts, account.
+const QList<SettingsTab> &railTabs();
 
 bool isCustom(TTSVoice voice);
 

@@ -109,14 +109,15 @@ void TestAppWindow::windowIsDarkAtItsDefaultSize()
     QCOMPARE(info.geometry.size(), QSize(1100, 720));
     QCOMPARE(info.minimumSize, QSize(860, 600));
 
-    // The window's pixels are the window background, #09090B.
+    // The window's corners are the window background, #09090B (the accent
+    // glow of the background fades out before it reaches them).
     QScreen *screen = QGuiApplication::primaryScreen();
     QImage shot;
     const QColor background(9, 9, 11);
     QTRY_VERIFY_WITH_TIMEOUT(
         (shot = screen->grabWindow(0, info.geometry.x(), info.geometry.y(), info.geometry.width(),
                                    info.geometry.height()).toImage(),
-         shot.pixelColor(shot.width() / 2, shot.height() / 2) == background),
+         shot.pixelColor(5, 5) == background),
         kTimeout);
     for (const QPoint &point : {QPoint(5, 5), QPoint(shot.width() - 5, 5), QPoint(5, shot.height() - 5),
                                 QPoint(shot.width() - 5, shot.height() - 5)})

@@ -57,9 +57,12 @@ bool HotkeyService::openInstalledCopy()
     const QString path = installedAppPath();
     if (path.isEmpty())
         return false;
-    if (!QProcess::startDetached(path, {}))
+    // True only when the copy is actually starting: the caller quits on true.
+    if (!QProcess::startDetached(path, {})) {
         qCInfo(lcHotkeys).noquote() << QStringLiteral("[HotkeyService] Failed to open installed copy: %1")
                                            .arg(QStringLiteral("cannot start %1").arg(path));
+        return false;
+    }
     return true;
 }
 

@@ -1,12 +1,247 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Shapes
 import Orvel
 
-// The root view of the main window.
-Rectangle {
+// The root view of the main window. From back to front: the background, the
+// onboarding flow or the working layout (top bar, the current screen, the
+// floating tab bar), the Rodaz approval card, the toast, the accessibility
+// card and the permission guidance.
+//
+// Each area is its own file, created anew whenever it is shown:
+// RecordScreen.qml, SettingsPage.qml, HistoryPage.qml and OnboardingView.qml.
+// They receive appState, rodazCoordinator, modelContainer and permissionWatch.
+Item {
     id: root
 
     required property AppState appState
     required property RodazCoordinator rodazCoordinator
+    property QtObject modelContainer
+    // Started with the view; whoever creates the view may hand in another.
+    property PermissionWatch permissionWatch: ownPermissionWatch
 
-    color: "#09090B"
+    readonly property alias navigation: nav
+    readonly property alias accessibilityModal: accessibility
+
+    focus: true
+
+    PermissionWatch { id: ownPermissionWatch }
+
+    WindowNavigation {
+        id: nav
+        appState: root.appState
+        rodazCoordinator: root.rodazCoordinator
+    }
+
+    AccessibilityModalController {
+        id: accessibility
+        appState: root.appState
+        permissionWatch: root.permissionWatch
+    }
+
+    // Up and down walk the bottom tabs once onboarding is complete; before,
+    // the keys go on to whoever else wants them.
+    Keys.onUpPressed: (event) => event.accepted = nav.navigateByKey(-1)
+    Keys.onDownPressed: (event) => event.accepted = nav.navigateByKey(1)
+
+    function appeared() {
+        accessibility.appeared()
+    }
+
+    Component.onCompleted: {
+        permissionWatch.start()
+        if (root.Window.window && root.Window.window.visible)
+            appeared()
+    }
+
+    Connections {
+        target: root.Window.window
+        function onVisibleChanged() {
+            if (root.Window.window.visible)
+                root.appeared()
+        }
+    }
+
+    // --- 1. Background --------------------------------------------------
+    Rectangle {
+        anchors.fill: parent
+        color: "#09090B"
+    }
+
+    Shape {
+        anchors.fill: parent
+        ShapePath {
+            strokeWidth: -1
+            fillGradient: RadialGradient {
+                centerX: root.width * 0.55
+                centerY: root.height * 0.45
+                focalX: centerX
+                focalY: centerY
+                focalRadius: 80
+                centerRadius: 520
+                GradientStop { position: 0; color: Qt.rgba(250 / 255, 204 / 255, 21 / 255, 0.03) }
+                GradientStop { position: 1; color: "transparent" }
+            }
+            startX: 0; startY: 0
+            PathLine { x: root.width; y: 0 }
+            PathLine { x: root.width; y: root.height }
+            PathLine { x: 0; y: root.height }
+            PathLine { x: 0; y: 0 }
+        }
+    }
+
+    // --- 2. Screens -----------------------------------------------------
+    Loader {
+        id: onboarding
+        anchors.fill: parent
+        opacity: nav.showsOnboarding ? 1 : 0
+        active: opacity > 0
+        visible: active
+        Behavior on opacity { NumberAnimation { duration: 300; easing.type: Easing.OutQuad } }
+        sourceComponent: OnboardingView {
+            appState: root.appState
+            rodazCoordinator: root.rodazCoordinator
+            modelContainer: root.modelContainer
+            permissionWatch: root.permissionWatch
+        }
+    }
+
+    Item {
+        id: working
+        anchors.fill: parent
+        opacity: nav.showsOnboarding ? 0 : 1
+        visible: opacity > 0
+        Behavior on opacity { NumberAnimation { duration: 300; easing.type: Easing.OutQuad } }
+
+        TopBar {
+            id: topBar
+            anchors { top: parent.top; left: parent.left; right: parent.right }
+            appState: root.appState
+            navigation: nav
+            permissionWatch: root.permissionWatch
+        }
+
+        StackView {
+            id: screens
+            anchors { top: topBar.bottom; left: parent.left; right: parent.right; bottom: parent.bottom; bottomMargin: 86 }
+            clip: true
+
+            // A change of view slides; a change of page inside the settings
+            // view only cross-fades.
+            property bool slide: true
+            property string shownView: ""
+            property string shownScreen: ""
+            readonly property int travel: width
+
+            function show(screen) {
+                shownScreen = screen
+                if (screen === "onboarding") {
+                    // The working layout is hidden; its screen starts afresh.
+                    clear(StackView.Immediate)
+                    shownView = ""
+                    return
+                }
+                const component = screen === "recorder" ? recordScreen
+                                : screen === "history" ? historyPage : settingsPage
+                const view = root.appState.currentView
+                slide = view !== shownView
+                shownView = view
+                if (currentItem === null)
+                    push(component, {}, StackView.Immediate)
+                else
+                    replace(null, component, {}, StackView.Transition)
+            }
+
+            replaceEnter: Transition {
+                ParallelAnimation {
+                    NumberAnimation { property: "x"; from: screens.slide ? screens.travel : 0; to: 0; duration: 300; easing.type: Easing.OutQuad }
+                    NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 300; easing.type: Easing.OutQuad }
+                }
+            }
+            replaceExit: Transition {
+                ParallelAnimation {
+                    NumberAnimation { property: "x"; from: 0; to: screens.slide ? -screens.travel : 0; duration: 300; easing.type: Easing.OutQuad }
+                    NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 300; easing.type: Easing.OutQuad }
+                }
+            }
+
+            Component.onCompleted: show(nav.screen)
+
+            Connections {
+                target: nav
+                function onScreenChanged() {
+                    if (nav.screen !== screens.shownScreen)
+                        screens.show(nav.screen)
+                }
+            }
+        }
+
+        BottomTabBar {
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 18
+            navigation: nav
+        }
+    }
+
+    Component {
+        id: recordScreen
+        RecordScreen {
+            appState: root.appState
+            rodazCoordinator: root.rodazCoordinator
+            modelContainer: root.modelContainer
+            permissionWatch: root.permissionWatch
+        }
+    }
+    Component {
+        id: settingsPage
+        SettingsPage {
+            appState: root.appState
+            rodazCoordinator: root.rodazCoordinator
+            modelContainer: root.modelContainer
+            permissionWatch: root.permissionWatch
+        }
+    }
+    Component {
+        id: historyPage
+        HistoryPage {
+            appState: root.appState
+            rodazCoordinator: root.rodazCoordinator
+            modelContainer: root.modelContainer
+            permissionWatch: root.permissionWatch
+        }
+    }
+
+    // --- 3. Rodaz script approval ---------------------------------------
+    ApprovalLayer {
+        appState: root.appState
+        rodazCoordinator: root.rodazCoordinator
+        onReleased: root.forceActiveFocus()
+    }
+
+    // --- 4. Toast ---------------------------------------------------------
+    ToastLayer {
+        anchors.fill: parent
+        appState: root.appState
+    }
+
+    // --- 5. Accessibility -------------------------------------------------
+    ModalLayer {
+        shown: accessibility.shown
+        onReleased: root.forceActiveFocus()
+
+        AccessibilityPermissionModal {
+            controller: accessibility
+        }
+    }
+
+    // Orvel's own guidance for a missing permission, above everything.
+    ModalLayer {
+        shown: root.permissionWatch.guidance !== ""
+        onReleased: root.forceActiveFocus()
+
+        PermissionGuidanceCard {
+            permissionWatch: root.permissionWatch
+        }
+    }
 }

@@ -24,6 +24,7 @@ Window {
         anchors.fill: parent
         appState: window.appState
         rodazCoordinator: window.rodazCoordinator
+        modelContainer: window.modelContainer
     }
 
     // The window moves when its background is dragged; controls keep their

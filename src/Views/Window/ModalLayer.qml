@@ -1,0 +1,60 @@
+import QtQuick
+
+// A modal layer of the main window: black at 0.6 over everything, taking
+// every click, with its card centred above. While shown it holds the
+// keyboard focus and keeps every key, so nothing reaches the screens beneath.
+// The card enters and leaves with a scale from 0.95 and a fade.
+FocusScope {
+    id: layer
+
+    property bool shown: false
+    default property alias card: holder.data
+    // Runs when the layer gives the focus back.
+    signal released()
+
+    anchors.fill: parent
+    visible: opacity > 0.001
+    opacity: shown ? 1 : 0
+    enabled: shown
+
+    Behavior on opacity {
+        SpringAnimation { spring: 5; damping: 0.85; epsilon: 0.005 }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Qt.rgba(0, 0, 0, 0.6)
+
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+            hoverEnabled: true
+            onWheel: (wheel) => wheel.accepted = true
+        }
+    }
+
+    Item {
+        id: holder
+        anchors.centerIn: parent
+        width: childrenRect.width
+        height: childrenRect.height
+        scale: layer.shown ? 1 : 0.95
+
+        Behavior on scale {
+            SpringAnimation { spring: 5; damping: 0.85; epsilon: 0.001 }
+        }
+    }
+
+    Keys.onPressed: (event) => {
+        // Tab still moves between the card's own buttons.
+        event.accepted = event.key !== Qt.Key_Tab && event.key !== Qt.Key_Backtab
+    }
+
+    onShownChanged: {
+        if (shown)
+            forceActiveFocus()
+        else
+            released()
+    }
+    Component.onCompleted: if (shown) forceActiveFocus()
+}
