@@ -220,9 +220,37 @@ Item {
     }
 
     // --- 4. Toast ---------------------------------------------------------
-    ToastLayer {
+    // The toast near the bottom edge while a screen posts one (a plain
+    // stand-in for the design system's toast layer); cleared 2 s after it
+    // appeared.
+    Item {
+        id: toastLayer
         anchors.fill: parent
-        appState: root.appState
+        readonly property bool present: root.appState.toastMessage !== ""
+        onPresentChanged: present ? clearToast.restart() : clearToast.stop()
+
+        Timer {
+            id: clearToast
+            interval: 2000
+            onTriggered: root.appState.clearToast()
+        }
+        Rectangle {
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 24
+            visible: toastLayer.present
+            width: toastText.implicitWidth + 40
+            height: toastText.implicitHeight + 24
+            radius: height / 2
+            color: Qt.rgba(0.12, 0.12, 0.14, 1)
+            Text {
+                id: toastText
+                anchors.centerIn: parent
+                text: root.appState.toastMessage
+                color: "white"
+                font.pixelSize: 13
+            }
+        }
     }
 
     // --- 5. Accessibility -------------------------------------------------
