@@ -2,6 +2,7 @@
 
 #include "Core/Logging.h"
 #include "App/WindowPresenter.h"
+#include "Design/Symbols.h"
 #include "Models/AppState.h"
 #include "Models/TranscriptionLanguage.h"
 #include "Services/Dictation/SoundService.h"
@@ -34,6 +35,12 @@ QActionGroup *addPicker(QMenu *menu, const QString &title, QObject *owner, QStri
         QObject::connect(action, &QAction::triggered, owner, [choose, value] { choose(value); });
     }
     return group;
+}
+
+// A menu entry's symbol, drawn in the menu's text colour.
+QIcon menuIcon(const QMenu *menu, const QString &symbol)
+{
+    return Symbols::icon(symbol, menu->palette().color(QPalette::WindowText));
 }
 
 } // namespace
@@ -72,13 +79,18 @@ QUrl MenuBarContent::issuePageUrl(const QString &address)
 void MenuBarContent::buildMenu()
 {
     QMenu *menu = m_menu.get();
-    menu->addAction(QStringLiteral("Open Orvel"), this, &MenuBarContent::showWindow);
+    menu->addAction(menuIcon(menu, QStringLiteral("mic.fill")), QStringLiteral("Open Orvel"), this,
+                    &MenuBarContent::showWindow);
     menu->addSeparator();
 
     m_modes = addPicker<AppMode>(menu, QStringLiteral("Mode"), this, &description, [this](AppMode mode) {
         if (m_state)
             m_state->setAppMode(mode);
     });
+    for (QAction *action : m_modes->actions()) {
+        if (const auto mode = fromRawValue<AppMode>(action->data().toString()))
+            action->setIcon(menuIcon(menu, icon(*mode)));
+    }
     m_languages = addPicker<TranscriptionLanguage>(menu, QStringLiteral("Language"), this, &rawValue,
                                                    [this](TranscriptionLanguage language) {
                                                        if (m_state)
@@ -101,7 +113,8 @@ void MenuBarContent::buildMenu()
     });
     menu->addSeparator();
 
-    QAction *report = menu->addAction(QStringLiteral("Report an Issue"));
+    QAction *report =
+        menu->addAction(menuIcon(menu, QStringLiteral("exclamationmark.bubble")), QStringLiteral("Report an Issue"));
     const QUrl issuePage = issuePageUrl(QStringLiteral(ORVEL_ISSUE_URL));
     report->setEnabled(!issuePage.isEmpty());
     connect(report, &QAction::triggered, this, [issuePage] { QDesktopServices::openUrl(issuePage); });

@@ -5,6 +5,7 @@
 #include "App/MenuBarContent.h"
 #include "App/SingleInstance.h"
 #include "App/WindowPresenter.h"
+#include "Design/Fonts.h"
 #include "Models/AppState.h"
 #include "Models/Enums.h"
 #include "Models/ModelStore.h"
@@ -64,6 +65,7 @@ int OrvelApp::run(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVEL_VERSION));
     // Closing the main window hides it; Orvel lives on in the tray.
     QApplication::setQuitOnLastWindowClosed(false);
+    Fonts::registerBundled();
 
     SingleInstance instance;
     if (!instance.claim())

@@ -1,0 +1,3 @@
+#include "Design/DesignLogging.h"
+
+Q_LOGGING_CATEGORY(lcDesign, "orvel.design")

@@ -1,0 +1,12 @@
+import QtQuick
+import Orvel
+
+// A colour animated by a spring of the design; see SpringNumber.
+ColorAnimation {
+    property real response: 0.3
+    property real dampingFraction: 0.8
+
+    duration: Motion.springDuration(response, dampingFraction)
+    easing.type: Easing.BezierSpline
+    easing.bezierCurve: Motion.springCurve(response, dampingFraction)
+}
