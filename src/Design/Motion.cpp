@@ -1,6 +1,10 @@
 #include "Design/Motion.h"
 
+#include <QMutex>
 #include <QtMath>
+
+#include <array>
+#include <utility>
 
 #include <cmath>
 
@@ -8,15 +12,58 @@ namespace {
 
 constexpr double kTolerance = 0.001;
 constexpr double kMaxSeconds = 3.0;
-constexpr int kSegments = 24;
+constexpr int kSlots = 64;
 
-QVariantList toVariant(const QList<qreal> &values)
+// Easing functions are plain function pointers: each spring in use gets a
+// slot whose function reads the spring from this table.
+struct SpringSlot {
+    Motion::Spring spring;
+    double seconds = 0;
+};
+
+QMutex &slotMutex()
 {
-    QVariantList list;
-    list.reserve(values.size());
-    for (qreal v : values)
-        list << v;
-    return list;
+    static QMutex mutex;
+    return mutex;
+}
+
+std::array<SpringSlot, kSlots> &slotTable()
+{
+    static std::array<SpringSlot, kSlots> table;
+    return table;
+}
+
+int &slotCount()
+{
+    static int count = 0;
+    return count;
+}
+
+template <int Slot> qreal springEase(qreal progress)
+{
+    if (progress >= 1)
+        return 1;
+    const SpringSlot &slot = slotTable()[Slot];
+    return Motion::position(slot.spring, progress * slot.seconds);
+}
+
+template <int... Slots> constexpr std::array<QEasingCurve::EasingFunction, sizeof...(Slots)>
+makeFunctions(std::integer_sequence<int, Slots...>)
+{
+    return {&springEase<Slots>...};
+}
+
+const auto kSlotFunctions = makeFunctions(std::make_integer_sequence<int, kSlots>());
+
+qreal easeInFunction(qreal x) { return Motion::cubicBezier(0.42, 0, 1, 1, x); }
+qreal easeOutFunction(qreal x) { return Motion::cubicBezier(0, 0, 0.58, 1, x); }
+qreal easeInOutFunction(qreal x) { return Motion::cubicBezier(0.42, 0, 0.58, 1, x); }
+
+QEasingCurve custom(QEasingCurve::EasingFunction function)
+{
+    QEasingCurve curve;
+    curve.setCustomType(function);
+    return curve;
 }
 
 } // namespace
@@ -92,22 +139,43 @@ double Motion::settleTime(const Spring &s)
     return kMaxSeconds;
 }
 
-QList<qreal> Motion::curve(const Spring &s)
+QEasingCurve Motion::curve(const Spring &s)
 {
-    const double total = settleTime(s);
-    const double h = 1.0 / kSegments;
-    QList<qreal> points;
-    points.reserve(kSegments * 6);
-    auto slope = [&](int i) { return i == kSegments ? 0.0 : velocity(s, i * h * total) * total; };
-    auto value = [&](int i) { return i == kSegments ? 1.0 : position(s, i * h * total); };
-    for (int i = 0; i < kSegments; ++i) {
-        const double u0 = i * h;
-        const double u1 = (i + 1) * h;
-        points << u0 + h / 3 << value(i) + h / 3 * slope(i);
-        points << u1 - h / 3 << value(i + 1) - h / 3 * slope(i + 1);
-        points << u1 << value(i + 1);
+    QMutexLocker lock(&slotMutex());
+    auto &table = slotTable();
+    int &count = slotCount();
+    for (int i = 0; i < count; ++i) {
+        if (table[i].spring.omega == s.omega && table[i].spring.zeta == s.zeta)
+            return custom(kSlotFunctions[i]);
     }
-    return points;
+    if (count == kSlots)
+        return QEasingCurve(QEasingCurve::OutCubic);
+    table[count] = {s, settleTime(s)};
+    return custom(kSlotFunctions[count++]);
+}
+
+double Motion::cubicBezier(double x1, double y1, double x2, double y2, double x)
+{
+    if (x <= 0)
+        return 0;
+    if (x >= 1)
+        return 1;
+    auto bezier = [](double a, double b, double t) {
+        const double u = 1 - t;
+        return 3 * u * u * t * a + 3 * u * t * t * b + t * t * t;
+    };
+    // x(t) is monotonic for control x values within [0, 1]: bisect for t.
+    double lo = 0;
+    double hi = 1;
+    double t = x;
+    for (int i = 0; i < 40; ++i) {
+        t = (lo + hi) / 2;
+        if (bezier(x1, x2, t) < x)
+            lo = t;
+        else
+            hi = t;
+    }
+    return bezier(y1, y2, t);
 }
 
 int Motion::springDuration(double response, double dampingFraction)
@@ -115,9 +183,9 @@ int Motion::springDuration(double response, double dampingFraction)
     return qRound(settleTime(fromResponse(response, dampingFraction)) * 1000);
 }
 
-QVariantList Motion::springCurve(double response, double dampingFraction)
+QEasingCurve Motion::springCurve(double response, double dampingFraction)
 {
-    return toVariant(curve(fromResponse(response, dampingFraction)));
+    return curve(fromResponse(response, dampingFraction));
 }
 
 int Motion::physicsDuration(double stiffness, double damping, double mass)
@@ -125,11 +193,11 @@ int Motion::physicsDuration(double stiffness, double damping, double mass)
     return qRound(settleTime(fromPhysics(stiffness, damping, mass)) * 1000);
 }
 
-QVariantList Motion::physicsCurve(double stiffness, double damping, double mass)
+QEasingCurve Motion::physicsCurve(double stiffness, double damping, double mass)
 {
-    return toVariant(curve(fromPhysics(stiffness, damping, mass)));
+    return curve(fromPhysics(stiffness, damping, mass));
 }
 
-QVariantList Motion::easeIn() { return {0.42, 0.0, 1.0, 1.0, 1.0, 1.0}; }
-QVariantList Motion::easeOut() { return {0.0, 0.0, 0.58, 1.0, 1.0, 1.0}; }
-QVariantList Motion::easeInOut() { return {0.42, 0.0, 0.58, 1.0, 1.0, 1.0}; }
+QEasingCurve Motion::easeIn() { return custom(&easeInFunction); }
+QEasingCurve Motion::easeOut() { return custom(&easeOutFunction); }
+QEasingCurve Motion::easeInOut() { return custom(&easeInOutFunction); }

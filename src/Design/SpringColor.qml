@@ -7,6 +7,5 @@ ColorAnimation {
     property real dampingFraction: 0.8
 
     duration: Motion.springDuration(response, dampingFraction)
-    easing.type: Easing.BezierSpline
-    easing.bezierCurve: Motion.springCurve(response, dampingFraction)
+    easing: Motion.springCurve(response, dampingFraction)
 }

@@ -8,6 +8,5 @@ NumberAnimation {
     property real dampingFraction: 0.8
 
     duration: Motion.springDuration(response, dampingFraction)
-    easing.type: Easing.BezierSpline
-    easing.bezierCurve: Motion.springCurve(response, dampingFraction)
+    easing: Motion.springCurve(response, dampingFraction)
 }

@@ -1,6 +1,7 @@
 #include "Design/Theme.h"
 
 #include "Design/Fonts.h"
+#include "Models/Enums.h"
 
 namespace {
 
@@ -135,4 +136,33 @@ QColor Theme::modeColor(const QString &mode)
     if (mode == QLatin1String("command"))
         return llm();
     return oAccent();
+}
+
+QVariantList Theme::modeSegments()
+{
+    QVariantList segments;
+    for (AppMode mode : allCases<AppMode>()) {
+        const QString raw = rawValue(mode);
+        segments.append(QVariantMap{
+            {QStringLiteral("mode"), raw},
+            {QStringLiteral("label"), description(mode)},
+            {QStringLiteral("icon"), icon(mode)},
+            {QStringLiteral("color"), modeColor(raw)},
+            {QStringLiteral("badge"), mode == AppMode::rodaz ? QStringLiteral("Beta") : QString()},
+        });
+    }
+    return segments;
+}
+
+QList<int> Theme::stepPhases(int total, int current)
+{
+    QList<int> phases;
+    for (int i = 0; i < total; ++i)
+        phases.append(stepPhase(i, current));
+    return phases;
+}
+
+int Theme::stepPhase(int index, int current)
+{
+    return index < current ? Done : (index == current ? Current : Future);
 }

@@ -72,6 +72,10 @@ public:
     enum KeyCapState { Normal, Active, Success, Error };
     Q_ENUM(KeyCapState)
 
+    // Where a step stands in a progress row (StepDots, TutorialDots).
+    enum StepPhase { Done, Current, Future };
+    Q_ENUM(StepPhase)
+
     explicit Theme(QObject *parent = nullptr);
 
     // A colour from a 24-bit 0xRRGGBB value (bits above 23 are ignored) and
@@ -126,4 +130,15 @@ public:
     // The colour of a mode ("dictation", "rodaz", "command"); the accent for
     // anything else.
     Q_INVOKABLE static QColor modeColor(const QString &mode);
+
+    // The mode switcher's segments, one per mode in order: "mode" (raw
+    // value), "label", "icon", "color" and "badge" (empty for none).
+    Q_INVOKABLE static QVariantList modeSegments();
+
+    // The phase of each of `total` steps when `current` is the current one
+    // (zero-based): before it Done, at it Current, after it Future. A
+    // `current` at or past the end leaves every step done, a negative one
+    // every step future; no steps for a total below 1.
+    Q_INVOKABLE static QList<int> stepPhases(int total, int current);
+    Q_INVOKABLE static int stepPhase(int index, int current);
 };

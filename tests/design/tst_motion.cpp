@@ -16,6 +16,7 @@ private Q_SLOTS:
     void springsSettle();
     void curveFollowsTheSpring_data();
     void curveFollowsTheSpring();
+    void easeCurves();
     void physicsForm();
 };
 
@@ -57,27 +58,37 @@ void TestMotion::curveFollowsTheSpring_data()
     springsSettle_data();
 }
 
-// The easing curve Qt Quick plays is the sampled step response.
+// The easing curve Qt Quick plays is the step response, and copies of it
+// (Qt Quick copies the curve of every animation) play the same.
 void TestMotion::curveFollowsTheSpring()
 {
     QFETCH(double, response);
     QFETCH(double, dampingFraction);
     const Motion::Spring spring = Motion::fromResponse(response, dampingFraction);
     const double total = Motion::settleTime(spring);
-    const QList<qreal> points = Motion::curve(spring);
-    QCOMPARE(points.size() % 6, 0);
-    QCOMPARE(points.at(points.size() - 2), 1.0);
-    QCOMPARE(points.last(), 1.0);
-
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    for (int i = 0; i < points.size(); i += 6)
-        curve.addCubicBezierSegment(QPointF(points[i], points[i + 1]), QPointF(points[i + 2], points[i + 3]),
-                                    QPointF(points[i + 4], points[i + 5]));
-    QCOMPARE(curve.valueForProgress(0), 0.0);
-    QCOMPARE(curve.valueForProgress(1), 1.0);
+    const QEasingCurve curve = Motion::springCurve(response, dampingFraction);
+    QCOMPARE(curve.type(), QEasingCurve::Custom);
+    QEasingCurve copy;
+    copy = curve;
+    QCOMPARE(copy.valueForProgress(0), 0.0);
+    QCOMPARE(copy.valueForProgress(1), 1.0);
     for (double u = 0.05; u < 1; u += 0.05)
-        QVERIFY2(qAbs(curve.valueForProgress(u) - Motion::position(spring, u * total)) < 0.01,
+        QVERIFY2(qAbs(copy.valueForProgress(u) - Motion::position(spring, u * total)) < 1e-9,
                  qPrintable(QString::number(u)));
+    // The same spring gets the same curve; another spring another one.
+    QCOMPARE(Motion::springCurve(response, dampingFraction), curve);
+    QVERIFY(Motion::springCurve(response + 0.01, dampingFraction) != curve);
+}
+
+void TestMotion::easeCurves()
+{
+    QCOMPARE(Motion::easeOut().valueForProgress(0), 0.0);
+    QCOMPARE(Motion::easeOut().valueForProgress(1), 1.0);
+    // Ease-out is ahead of linear, ease-in behind, ease-in-out symmetric.
+    QVERIFY(Motion::easeOut().valueForProgress(0.3) > 0.4);
+    QVERIFY(Motion::easeIn().valueForProgress(0.3) < 0.2);
+    QVERIFY(qAbs(Motion::easeInOut().valueForProgress(0.5) - 0.5) < 1e-6);
+    QVERIFY(qAbs(Motion::cubicBezier(0, 0, 1, 1, 0.25) - 0.25) < 1e-6);
 }
 
 // The navigation spring is given as mass 1, stiffness 300, damping 22.
@@ -87,7 +98,7 @@ void TestMotion::physicsForm()
     QVERIFY(qAbs(spring.omega - std::sqrt(300.0)) < 1e-9);
     QVERIFY(qAbs(spring.zeta - 22 / (2 * std::sqrt(300.0))) < 1e-9);
     QCOMPARE(Motion::physicsDuration(300, 22), qRound(Motion::settleTime(spring) * 1000));
-    QCOMPARE(Motion::physicsCurve(300, 22).size(), Motion::curve(spring).size());
+    QCOMPARE(Motion::physicsCurve(300, 22), Motion::curve(spring));
 }
 
 QTEST_GUILESS_MAIN(TestMotion)

@@ -22,6 +22,9 @@ private Q_SLOTS:
     void toastIconTints();
     void modeColours_data();
     void modeColours();
+    void modeSegments();
+    void stepPhases_data();
+    void stepPhases();
 };
 
 namespace {
@@ -217,6 +220,49 @@ void TestTheme::modeColours()
     QFETCH(QString, mode);
     QFETCH(QColor, colour);
     QCOMPARE(Theme::modeColor(mode), colour);
+}
+
+// Dictation, Rodaz with its badge, LLM; each in its colour.
+void TestTheme::modeSegments()
+{
+    const QVariantList segments = Theme::modeSegments();
+    QCOMPARE(segments.size(), 3);
+    const QStringList modes{"dictation", "rodaz", "command"};
+    const QStringList labels{"Dictation", "Rodaz", "LLM"};
+    const QStringList icons{"mic.fill", "wand.and.stars", "terminal.fill"};
+    const QStringList badges{"", "Beta", ""};
+    for (int i = 0; i < 3; ++i) {
+        const QVariantMap s = segments.at(i).toMap();
+        QCOMPARE(s.value("mode").toString(), modes.at(i));
+        QCOMPARE(s.value("label").toString(), labels.at(i));
+        QCOMPARE(s.value("icon").toString(), icons.at(i));
+        QCOMPARE(s.value("badge").toString(), badges.at(i));
+        QCOMPARE(s.value("color").value<QColor>(), Theme::modeColor(modes.at(i)));
+    }
+}
+
+void TestTheme::stepPhases_data()
+{
+    QTest::addColumn<int>("total");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<QList<int>>("phases");
+    const int D = Theme::Done, C = Theme::Current, F = Theme::Future;
+    QTest::newRow("first of four") << 4 << 0 << QList<int>{C, F, F, F};
+    QTest::newRow("last of four") << 4 << 3 << QList<int>{D, D, D, C};
+    QTest::newRow("middle") << 3 << 1 << QList<int>{D, C, F};
+    QTest::newRow("at the end: all done") << 4 << 4 << QList<int>{D, D, D, D};
+    QTest::newRow("past the end: all done") << 2 << 9 << QList<int>{D, D};
+    QTest::newRow("negative: all future") << 3 << -1 << QList<int>{F, F, F};
+    QTest::newRow("no steps") << 0 << 0 << QList<int>{};
+    QTest::newRow("negative total") << -2 << 0 << QList<int>{};
+}
+
+void TestTheme::stepPhases()
+{
+    QFETCH(int, total);
+    QFETCH(int, current);
+    QFETCH(QList<int>, phases);
+    QCOMPARE(Theme::stepPhases(total, current), phases);
 }
 
 QTEST_GUILESS_MAIN(TestTheme)

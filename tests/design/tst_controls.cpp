@@ -1,0 +1,265 @@
+// Behaviour of the shared controls where it matters to their users: hover
+// only while enabled, clicks ignored while disabled, validation on change,
+// the end of editing, and where the selectors' capsules sit.
+
+#include "QmlScene.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QtQml/QQmlExtensionPlugin>
+
+Q_IMPORT_QML_PLUGIN(OrvelPlugin)
+
+class TestControls : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void disabledButtonIgnoresClicksAndShowsNoHover();
+    void enablingUnderThePointerShowsHoverAtOnce();
+    void hoverLooksOfTheOtherButtons();
+    void textFieldValidatesOnChangeOnly();
+    void textFieldReportsEndOfEditing();
+    void secureFieldRevealsAndMasks();
+    void pillGroupCapsuleStartsInPlace();
+    void pillGroupWithoutMatchShowsNoCapsule();
+    void pillGroupClickReportsEveryTime();
+    void modePillHighlightsTheCurrentMode();
+};
+
+void TestControls::disabledButtonIgnoresClicksAndShowsNoHover()
+{
+    QmlScene scene("Item { width: 300; height: 120\n"
+                   "  property int clicks: 0\n"
+                   "  OrvelButton { objectName: 'button'; x: 40; y: 30; title: 'Next'; isEnabled: false\n"
+                   "                onClicked: parent.clicks++ } }");
+    QVERIFY(scene.ok());
+    QQuickItem *button = scene.find("button");
+    QVERIFY(button);
+    scene.hover(button);
+    QTRY_VERIFY(button->property("isHovered").toBool());
+    QVERIFY(!button->property("hot").toBool());
+    QTest::qWait(50);
+    QCOMPARE(button->scale(), 1.0);
+    scene.click(button);
+    QTest::qWait(50);
+    QCOMPARE(scene.root()->property("clicks").toInt(), 0);
+
+    button->setProperty("isEnabled", true);
+    scene.click(button);
+    QTRY_COMPARE(scene.root()->property("clicks").toInt(), 1);
+}
+
+void TestControls::enablingUnderThePointerShowsHoverAtOnce()
+{
+    QmlScene scene("Item { width: 300; height: 120\n"
+                   "  OrvelButton { objectName: 'button'; x: 40; y: 30; title: 'Next'; isEnabled: false } }");
+    QVERIFY(scene.ok());
+    QQuickItem *button = scene.find("button");
+    scene.hover(button);
+    QTRY_VERIFY(button->property("isHovered").toBool());
+    // No pointer movement after this.
+    button->setProperty("isEnabled", true);
+    QVERIFY(button->property("hot").toBool());
+    QTRY_VERIFY(button->scale() > 1.0);
+    QTRY_COMPARE(button->scale(), 1.02);
+    // Leaving drops the look.
+    QTest::mouseMove(scene.view(), QPoint(290, 110));
+    QTRY_VERIFY(!button->property("hot").toBool());
+    QTRY_COMPARE(button->scale(), 1.0);
+}
+
+void TestControls::hoverLooksOfTheOtherButtons()
+{
+    QmlScene scene("Item { width: 400; height: 160\n"
+                   "  OrvelGhostButton { objectName: 'ghost'; x: 20; y: 20; title: 'Change' }\n"
+                   "  OrvelIconButton { objectName: 'icon'; x: 200; y: 20; icon: 'trash' }\n"
+                   "  OrvelChip { objectName: 'accent'; x: 20; y: 100; title: 'Send'; isAccent: true }\n"
+                   "  OrvelChip { objectName: 'chip'; x: 200; y: 100; title: 'Send' } }");
+    QVERIFY(scene.ok());
+    QQuickItem *ghost = scene.find("ghost");
+    scene.hover(ghost);
+    QTRY_COMPARE(ghost->scale(), 0.98);
+
+    QQuickItem *accent = scene.find("accent");
+    const QColor accentRest = accent->property("foreground").value<QColor>();
+    scene.hover(accent);
+    QTRY_VERIFY(accent->property("isHovered").toBool());
+    QCOMPARE(accent->property("foreground").value<QColor>(), accentRest);
+
+    QQuickItem *chip = scene.find("chip");
+    const QColor chipRest = chip->property("foreground").value<QColor>();
+    scene.hover(chip);
+    QTRY_VERIFY(chip->property("isHovered").toBool());
+    QVERIFY(chip->property("foreground").value<QColor>() != chipRest);
+}
+
+void TestControls::textFieldValidatesOnChangeOnly()
+{
+    QmlScene scene("Item { width: 400; height: 200\n"
+                   "  property int calls: 0\n"
+                   "  OrvelTextField { objectName: 'field'; x: 20; y: 20; label: 'API Key'; text: 'bad'\n"
+                   "    validationRule: function (t) { parent.calls++; return t.startsWith('gsk_') ? null"
+                   " : (t === 'empty' ? '' : 'Keys start with gsk_') } } }");
+    QVERIFY(scene.ok());
+    QQuickItem *field = scene.find("field");
+    // Shown with a text the rule would reject: not validated yet.
+    QCOMPARE(scene.root()->property("calls").toInt(), 0);
+    QVERIFY(!field->property("hasError").toBool());
+
+    field->setProperty("text", QStringLiteral("still bad"));
+    QCOMPARE(scene.root()->property("calls").toInt(), 1);
+    QVERIFY(field->property("hasError").toBool());
+    QCOMPARE(field->property("validationError").toString(), QStringLiteral("Keys start with gsk_"));
+
+    // Focus changes do not validate.
+    auto *input = field->property("input").value<QQuickItem *>();
+    input->forceActiveFocus();
+    QCOMPARE(scene.root()->property("calls").toInt(), 1);
+
+    field->setProperty("text", QStringLiteral("gsk_ok"));
+    QVERIFY(!field->property("hasError").toBool());
+
+    // An empty message is still an error, without text.
+    field->setProperty("text", QStringLiteral("empty"));
+    QVERIFY(field->property("hasError").toBool());
+    QCOMPARE(field->property("validationError").toString(), QString());
+}
+
+void TestControls::textFieldReportsEndOfEditing()
+{
+    QmlScene scene("Column { width: 400; height: 200\n"
+                   "  property int lost: 0\n"
+                   "  OrvelTextField { objectName: 'field'; label: 'Name'; onFocusLost: parent.lost++ }\n"
+                   "  OrvelTextField { objectName: 'other'; label: 'Other' } }");
+    QVERIFY(scene.ok());
+    auto *field = scene.find("field");
+    auto *input = field->property("input").value<QQuickItem *>();
+    auto *other = scene.find("other")->property("input").value<QQuickItem *>();
+
+    input->forceActiveFocus();
+    QTRY_VERIFY(input->hasActiveFocus());
+    QCOMPARE(scene.root()->property("lost").toInt(), 0); // gaining focus calls nothing
+    QTest::keyClick(scene.view(), Qt::Key_A);
+    QTest::keyClick(scene.view(), Qt::Key_Return);
+    QCOMPARE(scene.root()->property("lost").toInt(), 1);
+    QVERIFY(input->hasActiveFocus());
+    other->forceActiveFocus();
+    QCOMPARE(scene.root()->property("lost").toInt(), 2);
+}
+
+void TestControls::secureFieldRevealsAndMasks()
+{
+    QmlScene scene("Item { width: 400; height: 200\n"
+                   "  OrvelTextField { objectName: 'field'; x: 20; y: 20; isSecure: true; text: 'gsk_secret' } }");
+    QVERIFY(scene.ok());
+    auto *field = scene.find("field");
+    auto *input = field->property("input").value<QQuickItem *>();
+    auto *eye = field->property("eye").value<QQuickItem *>();
+    QVERIFY(eye->isVisible());
+    QCOMPARE(input->property("echoMode").toInt(), 2); // TextInput.Password
+    scene.click(eye);
+    QTRY_COMPARE(input->property("echoMode").toInt(), 0);
+    QCOMPARE(input->property("text").toString(), QStringLiteral("gsk_secret"));
+    scene.click(eye);
+    QTRY_COMPARE(input->property("echoMode").toInt(), 2);
+
+    QmlScene plain("Item { width: 400; height: 200\n"
+                   "  OrvelTextField { objectName: 'field'; x: 20; y: 20; isSecure: false } }");
+    QVERIFY(plain.ok());
+    QVERIFY(!plain.find("field")->property("eye").value<QQuickItem *>()->isVisible());
+}
+
+void TestControls::pillGroupCapsuleStartsInPlace()
+{
+    QmlScene scene("Item { width: 400; height: 100\n"
+                   "  PillGroup { objectName: 'group'; x: 20; y: 20; options: ['Auto', 'English', 'Hindi'];\n"
+                   "              selection: 'Hindi'; onActivated: (o) => selection = o } }");
+    QVERIFY(scene.ok());
+    auto *group = scene.find("group");
+    auto *capsule = scene.find("activePill");
+    QVERIFY(capsule && capsule->isVisible());
+    QQuickItem *hindi = QmlScene::itemAt(group, "segmentAt", 2);
+    QVERIFY(hindi);
+    // Already there, not on its way.
+    const QPointF target = hindi->mapToItem(group, QPointF(0, 0));
+    QCOMPARE(capsule->x(), target.x());
+    QCOMPARE(capsule->width(), hindi->width());
+
+    // A click moves it with the spring: on its way first, then there.
+    QQuickItem *autoSegment = QmlScene::itemAt(group, "segmentAt", 0);
+    scene.click(autoSegment);
+    QCOMPARE(group->property("selection").toString(), QStringLiteral("Auto"));
+    QVERIFY(capsule->x() > autoSegment->mapToItem(group, QPointF(0, 0)).x());
+    QTRY_COMPARE(capsule->x(), autoSegment->mapToItem(group, QPointF(0, 0)).x());
+
+    // A change made elsewhere moves it at once.
+    QTRY_VERIFY(!group->property("_animating").toBool());
+    group->setProperty("selection", QStringLiteral("Hindi"));
+    QCOMPARE(capsule->x(), target.x());
+}
+
+void TestControls::pillGroupWithoutMatchShowsNoCapsule()
+{
+    QmlScene scene("Item { width: 400; height: 100\n"
+                   "  PillGroup { objectName: 'group'; x: 20; y: 20; options: ['Auto', 'English'];\n"
+                   "              selection: 'Klingon'; onActivated: (o) => selection = o } }");
+    QVERIFY(scene.ok());
+    auto *group = scene.find("group");
+    auto *capsule = scene.find("activePill");
+    QCOMPARE(group->property("selectedIndex").toInt(), -1);
+    QVERIFY(!capsule->isVisible());
+    QQuickItem *english = QmlScene::itemAt(group, "segmentAt", 1);
+    scene.click(english);
+    QTRY_VERIFY(capsule->isVisible());
+    QCOMPARE(group->property("selectedIndex").toInt(), 1);
+
+    QmlScene empty("Item { width: 200; height: 100\n  PillGroup { objectName: 'group'; options: [] } }");
+    QVERIFY(empty.ok());
+    QCOMPARE(empty.find("group")->implicitWidth(), 6.0);
+    QVERIFY(!empty.find("activePill")->isVisible());
+}
+
+void TestControls::pillGroupClickReportsEveryTime()
+{
+    QmlScene scene("Item { width: 400; height: 100\n"
+                   "  property var reported: []\n"
+                   "  PillGroup { objectName: 'group'; x: 20; y: 20; options: [1, 2, 3]; selection: 2\n"
+                   "              onActivated: (o) => parent.reported = parent.reported.concat([o]) } }");
+    QVERIFY(scene.ok());
+    auto *group = scene.find("group");
+    QQuickItem *two = QmlScene::itemAt(group, "segmentAt", 1);
+    const qreal before = scene.find("activePill")->x();
+    scene.click(two);
+    scene.click(two);
+    QTRY_COMPARE(scene.root()->property("reported").toList().size(), 2);
+    QCOMPARE(scene.root()->property("reported").toList().first().toInt(), 2);
+    QCOMPARE(scene.find("activePill")->x(), before);
+}
+
+void TestControls::modePillHighlightsTheCurrentMode()
+{
+    QmlScene scene("Item { width: 500; height: 100\n"
+                   "  property var reported: []\n"
+                   "  LiquidModePill { objectName: 'pill'; x: 20; y: 20; appMode: 'rodaz'\n"
+                   "    onActivated: (m) => { parent.reported = parent.reported.concat([m]); appMode = m } } }");
+    QVERIFY(scene.ok());
+    auto *pill = scene.find("pill");
+    auto *highlight = scene.find("modePill");
+    QQuickItem *rodaz = QmlScene::itemAt(pill, "segmentAt", 1);
+    QQuickItem *llm = QmlScene::itemAt(pill, "segmentAt", 2);
+    QCOMPARE(highlight->x(), rodaz->mapToItem(pill, QPointF(0, 0)).x());
+    QColor tint = highlight->property("color").value<QColor>();
+    QCOMPARE(tint.rgb(), QColor(0xDF, 0xF0, 0x00).rgb());
+    QVERIFY(qAbs(tint.alphaF() - 0.12) < 0.01);
+
+    scene.click(rodaz); // the selected one: reported, nothing moves
+    scene.click(llm);
+    QTRY_COMPARE(highlight->x(), llm->mapToItem(pill, QPointF(0, 0)).x());
+    const QVariantList reported = scene.root()->property("reported").toList();
+    QCOMPARE(reported, QVariantList({QStringLiteral("rodaz"), QStringLiteral("command")}));
+    QTRY_COMPARE(highlight->property("color").value<QColor>().rgb(), QColor(0x60, 0xA5, 0xFA).rgb());
+}
+
+QTEST_MAIN(TestControls)
+#include "tst_controls.moc"
