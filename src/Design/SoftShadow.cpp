@@ -124,6 +124,14 @@ void SoftShadow::paint(QPainter *painter)
     p.drawImage(0, 0, m_cache);
     p.setCompositionMode(QPainter::CompositionMode_SourceIn);
     p.fillRect(tinted.rect(), QColor(m_color.red(), m_color.green(), m_color.blue()));
+    // Only what spills outside the shape shows: a translucent shape keeps its
+    // own fill instead of taking the glow's colour.
+    p.setCompositionMode(QPainter::CompositionMode_Clear);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(margin, margin, size.width() - 2 * margin, size.height() - 2 * margin),
+                         m_cornerRadius, m_cornerRadius);
+    p.fillPath(shape, Qt::black);
     p.end();
     painter->setOpacity(m_color.alphaF());
     painter->drawImage(0, 0, tinted);

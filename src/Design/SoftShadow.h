@@ -10,7 +10,8 @@
 // the same with every scene-graph backend, the software one included.
 //
 // The shape is the item's rectangle inset by `extent` on every side; the blur
-// spills into that margin. Place it behind its shape with
+// spills into that margin, and only that spill is drawn (the shape's inside
+// stays clear, so translucent shapes keep their own fill). Place it behind its shape with
 //     anchors.fill: shape; anchors.margins: -shadow.extent
 // and move it with the anchors' margins for an offset.
 class SoftShadow : public QQuickPaintedItem

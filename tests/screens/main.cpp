@@ -1,4 +1,4 @@
-// orvel-screens OUTDIR [--only REGEX] [--list] [--strict]
+// orvel-screens OUTDIR [--only REGEX] [--list] [--scenes DIR]
 //
 // Renders every scene under tests/screens (one QML file per scene, in a
 // folder per area) offscreen and writes one PNG per shot into OUTDIR. See
@@ -200,11 +200,15 @@ int main(int argc, char *argv[])
     const QCommandLineOption only(QStringLiteral("only"), QStringLiteral("Render only scenes whose name matches."),
                                   QStringLiteral("regex"));
     const QCommandLineOption list(QStringLiteral("list"), QStringLiteral("List the scenes and exit."));
+    const QCommandLineOption scenesOption(QStringLiteral("scenes"),
+                                          QStringLiteral("Read the scenes from this folder instead of tests/screens."),
+                                          QStringLiteral("dir"), QStringLiteral(ORVEL_SCREENS_DIR));
     parser.addOption(only);
     parser.addOption(list);
+    parser.addOption(scenesOption);
     parser.process(app);
 
-    const QString scenesDir = QStringLiteral(ORVEL_SCREENS_DIR);
+    const QString scenesDir = parser.value(scenesOption);
     QList<Scene> scenes = findScenes(scenesDir);
     if (parser.isSet(only)) {
         const QRegularExpression pattern(parser.value(only));

@@ -10,6 +10,15 @@ Item {
     property var shots: ["silent", "speaking", "loud"]
     property string shot
 
+    // FrameAnimation follows the window's frames, which the renderer does not
+    // draw continuously: run a second of frames by hand.
+    function prepare(shot) {
+        for (let frame = 0; frame < 60; ++frame) {
+            radial.smoother.step()
+            bars.smoother.step()
+        }
+    }
+
     readonly property var levels: shot === "loud" ? [0.9, 1, 0.8, 0.95, 1, 0.85, 0.9, 1, 0.7, 0.95]
                                 : shot === "speaking" ? [0.2, 0.5, 0.35, 0.7, 0.45, 0.6, 0.3, 0.55, 0.25, 0.4]
                                 : [0, 0, 0, 0, 0, 0, 0, 0, 0, 0]
@@ -23,6 +32,7 @@ Item {
             width: 260
             height: 260
             RadialVisualizerView {
+                id: radial
                 anchors.centerIn: parent
                 levels: scene.levels
             }
@@ -44,7 +54,7 @@ Item {
         Column {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 40
-            BarVisualizerView { levels: scene.levels }
+            BarVisualizerView { id: bars; levels: scene.levels }
             WaveformView { levels: scene.levels }
             WaveformView { levels: [] }
         }
