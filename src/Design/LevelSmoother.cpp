@@ -1,5 +1,7 @@
 #include "Design/LevelSmoother.h"
 
+#include <QJSValue>
+
 LevelSmoother::LevelSmoother(QObject *parent)
     : QObject(parent)
     , m_smoothed(kBars, 0.0)
@@ -20,6 +22,23 @@ void LevelSmoother::setLevels(const QList<double> &levels)
         return;
     m_levels = levels;
     Q_EMIT levelsChanged();
+}
+
+void LevelSmoother::setLevelsVariant(const QVariant &value)
+{
+    QVariant plain = value;
+    if (plain.canConvert<QJSValue>() && plain.metaType() == QMetaType::fromType<QJSValue>())
+        plain = plain.value<QJSValue>().toVariant();
+    if (plain.metaType() == QMetaType::fromType<QList<double>>()) {
+        setLevels(plain.value<QList<double>>());
+        return;
+    }
+    QList<double> levels;
+    const QVariantList list = plain.toList();
+    levels.reserve(list.size());
+    for (const QVariant &v : list)
+        levels.append(v.toDouble());
+    setLevels(levels);
 }
 
 double LevelSmoother::average() const

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 // The per-frame smoothing of the level visualisers. Ten smoothed bars follow
@@ -16,7 +17,8 @@ class LevelSmoother : public QObject
     QML_ELEMENT
 
     Q_PROPERTY(Style style READ style WRITE setStyle NOTIFY styleChanged)
-    Q_PROPERTY(QList<double> levels READ levels WRITE setLevels NOTIFY levelsChanged)
+    // The latest level bars: a QML array of numbers or AppState.audioLevels.
+    Q_PROPERTY(QVariant levels READ levelsVariant WRITE setLevelsVariant NOTIFY levelsChanged)
     Q_PROPERTY(QList<double> smoothed READ smoothed NOTIFY smoothedChanged)
     Q_PROPERTY(double average READ average NOTIFY smoothedChanged)
     Q_PROPERTY(double ring1Phase READ ring1Phase NOTIFY smoothedChanged)
@@ -35,6 +37,8 @@ public:
     void setStyle(Style style);
     QList<double> levels() const { return m_levels; }
     void setLevels(const QList<double> &levels);
+    QVariant levelsVariant() const { return QVariant::fromValue(m_levels); }
+    void setLevelsVariant(const QVariant &levels);
     QList<double> smoothed() const { return m_smoothed; }
     // The mean of the smoothed bars.
     double average() const;

@@ -18,6 +18,7 @@ private Q_SLOTS:
     void silenceDecaysTowardZero();
     void ringsAdvanceAndWrap();
     void ringsWithFrozenLevels();
+    void levelsFromQmlAndState();
 };
 
 void TestLevels::smoothing_data()
@@ -129,6 +130,18 @@ void TestLevels::ringsWithFrozenLevels()
     radial.step();
     QCOMPARE(radial.smoothed(), frozen);
     QVERIFY(qAbs(radial.ring1Phase() - before - (0.008 + 0.005 * 0.4)) < 1e-12);
+}
+
+// Views hand over QML arrays or AppState's list of levels.
+void TestLevels::levelsFromQmlAndState()
+{
+    LevelSmoother smoother;
+    smoother.setLevelsVariant(QVariantList{0.5, 1, 0.25});
+    QCOMPARE(smoother.levels(), (Levels{0.5, 1, 0.25}));
+    smoother.setLevelsVariant(QVariant::fromValue(Levels{0.1, 0.2}));
+    QCOMPARE(smoother.levels(), (Levels{0.1, 0.2}));
+    smoother.setLevelsVariant(QVariant());
+    QCOMPARE(smoother.levels(), Levels());
 }
 
 QTEST_GUILESS_MAIN(TestLevels)
