@@ -194,11 +194,9 @@ void RezSTTService::finishStreaming(double maxWait, std::function<void(const QSt
 
     const auto tasks = m_segments;
     const int gen = m_generation;
-    // The audio is not needed any more. The segments still answer and fill
-    // in the texts (a stop cancels them); both go once the final text is
-    // delivered.
-    m_record.clear();
-    m_segStart = 0;
+    // The segments still answer and fill in the texts (a stop cancels them);
+    // the stream's audio, segments and texts go once the final text is
+    // delivered. A start or a stop before then clears them at once.
 
     QPointer<RezSTTService> self(this);
     auto deliver = [self, tasks, gen, completion] {
@@ -210,13 +208,13 @@ void RezSTTService::finishStreaming(double maxWait, std::function<void(const QSt
         const QString final = parts.join(QLatin1Char(' '));
         if (!self || self->m_generation != gen)
             return;
-        self->m_texts.clear();
-        self->m_segments.clear();
         self->setLiveTranscript(final);
         if (self->onFinalTranscript)
             self->onFinalTranscript(final);
         if (completion)
             completion(final);
+        if (self && self->m_generation == gen && !self->m_streaming)
+            self->clearStream();
     };
 
     if (tasks.isEmpty()) {

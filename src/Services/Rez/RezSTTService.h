@@ -86,9 +86,9 @@ public:
     // Ends capture, sends the tail, waits for every segment and calls the
     // completion (main thread, at most once) with the joined text. maxWait is
     // not consulted: each request is bounded by the HTTP time-outs. The
-    // stream's audio and segments are let go at once, its texts once the
-    // final text is delivered. Without a stream started since the last stop
-    // or finish, the completion gets the empty text at once.
+    // stream's audio, segments and texts are let go once the completion has
+    // run. Without a stream started since the last stop or finish, the
+    // completion gets the empty text at once.
     void finishStreaming(double maxWait, std::function<void(const QString &text)> completion);
     // A stream was started and has not been stopped or finished since.
     bool isStreaming() const { return m_streaming; }
