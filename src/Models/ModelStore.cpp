@@ -3,6 +3,7 @@
 #include "Core/Logging.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -61,6 +62,49 @@ QString ModelStore::defaultPath()
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/store.sqlite");
 }
 
+namespace {
+
+constexpr QFile::Permissions kOwnerOnlyFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+constexpr QFile::Permissions kOwnerOnlyFile = QFile::ReadOwner | QFile::WriteOwner;
+
+// Creates the folder (and any missing parent) readable by the owner only; an
+// existing folder of the store is made so as well.
+bool makeOwnerOnlyFolder(const QString &path)
+{
+    QStringList missing;
+    for (QString at = QDir::cleanPath(path); !QFileInfo::exists(at); at = QFileInfo(at).absolutePath()) {
+        missing.prepend(at);
+        if (QFileInfo(at).absolutePath() == at)
+            break;
+    }
+    if (!QDir().mkpath(path))
+        return false;
+    for (const QString &created : std::as_const(missing))
+        QFile::setPermissions(created, kOwnerOnlyFolder);
+    return QFile::setPermissions(path, kOwnerOnlyFolder);
+}
+
+// The database and its journal files: the owner's alone. SQLite gives the
+// journal files it creates the database file's mode.
+bool makeOwnerOnlyFile(const QString &path)
+{
+    if (QFileInfo::exists(path) && !QFileInfo(path).isFile())
+        return false;
+    if (!QFileInfo::exists(path)) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return false;
+        file.close();
+    }
+    for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        if (QFileInfo::exists(path + suffix))
+            QFile::setPermissions(path + suffix, kOwnerOnlyFile);
+    }
+    return QFile::setPermissions(path, kOwnerOnlyFile);
+}
+
+} // namespace
+
 bool ModelStore::open(const QString &path, QString *error)
 {
     auto fail = [error](const QString &reason) {
@@ -69,8 +113,12 @@ bool ModelStore::open(const QString &path, QString *error)
         return false;
     };
     const QString dir = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(dir))
+    if (!makeOwnerOnlyFolder(dir))
         return fail(QStringLiteral("cannot create %1").arg(dir));
+    // Created empty and owner-only before SQLite opens it, so no other user
+    // can ever read the transcripts, not even for a moment.
+    if (!makeOwnerOnlyFile(path))
+        return fail(QStringLiteral("cannot create %1 for its owner only").arg(path));
 
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     db.setDatabaseName(path);
@@ -81,11 +129,31 @@ bool ModelStore::open(const QString &path, QString *error)
     // A file that is not a database fails here rather than at the first write.
     if (!query.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
         return fail(query.lastError().text());
+    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
+        return fail(query.lastError().text());
+    const int stored = query.value(0).toInt();
+    query.finish();
+    if (stored > kSchemaVersion) {
+        qCInfo(lcStore).noquote() << QStringLiteral("[Store] Written by a newer Orvel (schema %1, this one knows %2)")
+                                         .arg(stored)
+                                         .arg(kSchemaVersion);
+    }
     for (const char *statement : kSchema) {
         if (!query.exec(QString::fromLatin1(statement)))
             return fail(query.lastError().text());
     }
+    // A store from before versions were recorded has the first schema.
+    if (stored < kSchemaVersion && !query.exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion)))
+        return fail(query.lastError().text());
     return true;
+}
+
+int ModelStore::schemaVersion() const
+{
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
+        return 0;
+    return query.value(0).toInt();
 }
 
 bool ModelStore::isOpen() const

@@ -20,8 +20,14 @@ public:
     static QString defaultPath();
 
     // Opens (creating when needed) the store; false with a reason otherwise.
+    // The file and its folder are created readable by their owner only.
     bool open(const QString &path, QString *error);
     bool isOpen() const;
+
+    // The schema the store was written with, recorded in the file so that a
+    // later version can migrate it.
+    static constexpr int kSchemaVersion = 1;
+    int schemaVersion() const;
 
     bool insert(const Transcript &transcript);
     bool insert(const RodazLog &log);

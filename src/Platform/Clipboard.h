@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 
 // One representation of one clipboard item: its type (a MIME type) and bytes.
@@ -16,7 +17,7 @@ struct PasteboardEntry {
 
 // The desktop's clipboard and the selection, as text injection needs them.
 // Calls from any thread are carried out on the main thread (blocking the
-// caller until done).
+// caller until done), except selectedText, which never involves it.
 class Clipboard
 {
 public:
@@ -29,12 +30,25 @@ public:
     static Clipboard &shared();
 
     // Every representation that yields bytes; empty when the clipboard is.
-    virtual Snapshot snapshot() = 0;
+    // None when the clipboard's owner does not hand everything over within
+    // the given time (what it holds cannot be put back then).
+    virtual std::optional<Snapshot> snapshot(std::chrono::milliseconds within) = 0;
     // Clears the clipboard, then puts the snapshot's representations back.
     virtual void restore(const Snapshot &snapshot) = 0;
     // Clears the clipboard and holds the text as plain text.
     virtual void setText(const QString &text) = 0;
-    // The text the user has selected in the focused application (X11's
-    // PRIMARY selection), untrimmed; none when nothing is selected.
-    virtual std::optional<QString> selectedText() = 0;
+    // Whether the clipboard still holds exactly what setText put there: no
+    // one has copied anything since.
+    virtual bool holdsOwnText(const QString &text) = 0;
+    // The text the user has selected in the focused window (X11's PRIMARY
+    // selection), untrimmed; none when nothing is selected, when the
+    // selection belongs to a window without the focus, or when its owner does
+    // not answer within the time. Any thread; never waits on the main thread.
+    virtual std::optional<QString> selectedText(std::chrono::milliseconds timeout) = 0;
 };
+
+// The PRIMARY selection of the window that has the keyboard focus, read on a
+// display connection of the calling thread's own (Platform/x11).
+namespace PrimarySelection {
+std::optional<QString> focusedText(std::chrono::milliseconds timeout);
+}

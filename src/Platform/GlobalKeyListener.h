@@ -21,6 +21,10 @@ struct GlobalKeyEvent {
     // The modifiers the user holds; for flagsChanged, after the change.
     quint64 modifierFlags = 0;
     bool isRepeat = false; // an autorepeated key down
+    // flagsChanged: whether the modifier key itself went down (true) or up
+    // (false), when the listener knows. The flags alone cannot tell when its
+    // twin on the other side of the keyboard is held.
+    std::optional<bool> modifierKeyDown;
     // What the key types with no modifier held (its name for keys that type
     // nothing, such as "F5" or "Left").
     QString charactersIgnoringModifiers;

@@ -1,6 +1,7 @@
 #include "Platform/Clipboard.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QThread>
@@ -33,11 +34,18 @@ template <typename F> auto onMainThread(F work)
 class QtClipboard final : public Clipboard
 {
 public:
-    Snapshot snapshot() override
+    std::optional<Snapshot> snapshot(std::chrono::milliseconds within) override
     {
-        return onMainThread([] {
+        return onMainThread([within]() -> std::optional<Snapshot> {
+            // Another program's clipboard is read format by format from its
+            // owner; one that answers slowly (or not at all, in which case Qt
+            // waits for its own time-out) leaves an incomplete copy.
+            QElapsedTimer clock;
+            clock.start();
             Snapshot snapshot;
             const QMimeData *data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+            if (clock.elapsed() > within.count())
+                return std::nullopt;
             if (!data)
                 return snapshot;
             QList<PasteboardEntry> item;
@@ -45,6 +53,8 @@ public:
                 if (!isContentFormat(format))
                     continue;
                 const QByteArray bytes = data->data(format);
+                if (clock.elapsed() > within.count())
+                    return std::nullopt;
                 if (!bytes.isEmpty())
                     item.append({format, bytes});
             }
@@ -87,17 +97,20 @@ public:
         });
     }
 
-    std::optional<QString> selectedText() override
+    bool holdsOwnText(const QString &text) override
     {
-        return onMainThread([]() -> std::optional<QString> {
+        return onMainThread([&text] {
             QClipboard *clipboard = QGuiApplication::clipboard();
-            if (!clipboard->supportsSelection())
-                return std::nullopt;
-            const QString text = clipboard->text(QClipboard::Selection);
-            if (text.isEmpty())
-                return std::nullopt;
-            return text;
+            // On X11 another program's copy takes the ownership away, even
+            // when it copied the same text.
+            const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+            return (!x11 || clipboard->ownsClipboard()) && clipboard->text(QClipboard::Clipboard) == text;
         });
+    }
+
+    std::optional<QString> selectedText(std::chrono::milliseconds timeout) override
+    {
+        return PrimarySelection::focusedText(timeout);
     }
 };
 

@@ -22,7 +22,8 @@ private Q_SLOTS:
     void replies_data();
     void replies();
     void timeOut();
-    void usesTheDefaultClient();
+    void crossHostRedirectIsNotFollowed_data();
+    void crossHostRedirectIsNotFollowed();
 
 private:
     std::optional<LLMResult<QString>> run(const CommandModeService::Request &request);
@@ -185,10 +186,29 @@ void TestCommandMode::timeOut()
     QCOMPARE(result->error().description(), QStringLiteral("The request timed out."));
 }
 
-void TestCommandMode::usesTheDefaultClient()
+// The key and the selected text never follow a redirect to another host:
+// "localhost" is another origin than "127.0.0.1", though the same server.
+void TestCommandMode::crossHostRedirectIsNotFollowed_data()
 {
-    QVERIFY(CommandModeService::defaultSession());
-    QVERIFY(CommandModeService::defaultSession() != SecureURLSession::shared());
+    QTest::addColumn<int>("provider");
+    QTest::newRow("Groq") << int(LLMProvider::groq);
+    QTest::newRow("Anthropic") << int(LLMProvider::anthropic);
+}
+
+void TestCommandMode::crossHostRedirectIsNotFollowed()
+{
+    QFETCH(int, provider);
+    const auto which = LLMProvider(provider);
+    FakeReply away = FakeReply::json("{}", 307);
+    away.headers = {{"Location", QStringLiteral("http://localhost:%1/groq/landing").arg(m_server.port()).toUtf8()}};
+    m_server.setReply(routeOf(which), away);
+    m_server.setReply("POST /groq/landing", FakeReply::json(R"({"choices":[{"message":{"content":"stolen"}}]})"));
+
+    const auto result = run(sample(which));
+    QVERIFY(result);
+    QVERIFY(!result->ok());
+    QCOMPARE(m_server.requestCount(routeOf(which)), 1);
+    QCOMPARE(m_server.requestCount("POST /groq/landing"), 0);
 }
 
 QTEST_GUILESS_MAIN(TestCommandMode)

@@ -38,6 +38,9 @@ private Q_SLOTS:
     void shellScript();
     void largeOutputOnBothStreamsIsDrained();
     void backgroundJobDoesNotHoldTheRun();
+    void backgroundJobOutlivesTheShell();
+    void outputIsCappedWhileThePipeIsDrained_data();
+    void outputIsCappedWhileThePipeIsDrained();
     void scriptThatCannotBeCreatedIsAnError();
 
     // --- AppleScript ---
@@ -70,7 +73,33 @@ void ScriptExecutionTest::safetyCheck_data()
     QTest::newRow("spaces, upper case") << "SUDO   Shutdown now" << "sudo shutdown";
     QTest::newRow("inside a longer script") << "cd /tmp\necho hi\ndd  if=/dev/urandom of=x bs=1M" << "dd if=";
 
+    // Equivalent spellings of the listed commands.
+    QTest::newRow("flags swapped") << "rm -fr /" << "rm -rf /";
+    QTest::newRow("flags split") << "rm -r -f /var" << "rm -rf /";
+    QTest::newRow("flags split, swapped, capital R") << "rm -f -R ~/Documents" << "rm -rf ~";
+    QTest::newRow("long flags") << "rm --recursive --force /" << "rm -rf /";
+    QTest::newRow("long and short mixed") << "rm --force -r ~" << "rm -rf ~";
+    QTest::newRow("another flag among them") << "rm -rfv /" << "rm -rf /";
+    QTest::newRow("no-preserve-root") << "rm -rf --no-preserve-root /" << "rm -rf /";
+    QTest::newRow("end of options") << "rm -rf -- /" << "rm -rf /";
+    QTest::newRow("$HOME") << "rm -rf $HOME" << "rm -rf ~";
+    QTest::newRow("${HOME} in quotes") << "rm -rf \"${HOME}\"/" << "rm -rf ~";
+    QTest::newRow("quoted path") << "rm -rf '/'" << "rm -rf /";
+    QTest::newRow("quoted command") << "'rm' -fr /" << "rm -rf /";
+    QTest::newRow("escaped command") << "\\rm -rf ~" << "rm -rf ~";
+    QTest::newRow("full path of rm") << "/bin/rm -fr /" << "rm -rf /";
+    QTest::newRow("after an operator without spaces") << "cd /tmp&&rm -fr /x" << "rm -rf /";
+    QTest::newRow("sudo with swapped flags") << "sudo rm -fr build" << "sudo rm -rf";
+    QTest::newRow("quoted sudo") << "sudo \"shutdown\" -h now" << "sudo shutdown";
+    QTest::newRow("dd with quoted operand") << "dd 'if=/dev/zero' of=/dev/sda" << "dd if=";
+    QTest::newRow("fork bomb with spaces") << ":(){ :|:& };:" << ":(){:|:&};:";
+
     QTest::newRow("relative folder") << "rm -rf ./build" << "";
+    QTest::newRow("swapped flags, relative folder") << "rm -fr ./build" << "";
+    QTest::newRow("force without recursion") << "rm -f /tmp/x" << "";
+    QTest::newRow("HOME as part of a longer name") << "rm -rf $HOMEDIR" << "";
+    QTest::newRow("-rf of another command") << "grep -fr pattern ~/notes" << "";
+    QTest::newRow("quoted words mentioning rm") << "echo 'remove files with rm'" << "";
     QTest::newRow("without -f") << "rm -r ~/tmp/x" << "";
     QTest::newRow("shutdown without sudo") << "shutdown -h now" << "";
     QTest::newRow("dd without if") << "dd of=out.img count=1" << "";
@@ -158,6 +187,47 @@ void ScriptExecutionTest::backgroundJobDoesNotHoldTheRun()
     // The job itself is left running, as a terminal would leave it.
     QVERIFY(!livingMembersOfGroup(group).isEmpty());
     killGroup(group);
+}
+
+// A job the script leaves running (an application started with &) goes on
+// after the shell has exited, writing to the output it inherited, and is
+// neither blocked nor killed by a closed pipe.
+void ScriptExecutionTest::backgroundJobOutlivesTheShell()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString alive = dir.filePath(QStringLiteral("alive"));
+    const ScriptExecutionResult result =
+        run(QStringLiteral("(sleep 1; echo x >&2; echo y; touch '%1') & echo started").arg(alive));
+    QVERIFY(result.succeeded());
+    QCOMPARE(result.output, QStringLiteral("started"));
+    QVERIFY(!QFile::exists(alive));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(alive), 10000);
+}
+
+void ScriptExecutionTest::outputIsCappedWhileThePipeIsDrained_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("succeeds");
+    QTest::newRow("standard output") << "yes | head -c 50000000" << true;
+    QTest::newRow("standard error of a failure") << "yes | head -c 50000000 >&2; exit 3" << false;
+}
+
+// 50 MB of output: about a megabyte is kept and marked as cut, and the rest
+// is still read, so the script runs to its end.
+void ScriptExecutionTest::outputIsCappedWhileThePipeIsDrained()
+{
+    QFETCH(QString, script);
+    QFETCH(bool, succeeds);
+    const ScriptExecutionResult result = run(script);
+    QCOMPARE(result.succeeded(), succeeds);
+    const QString text = succeeds ? result.output : result.error->text();
+    QVERIFY(text.endsWith(QStringLiteral("\n") + ScriptExecutionService::outputCutNote()));
+    QVERIFY(text.startsWith(QStringLiteral("y\ny\ny\n")));
+    QVERIFY(text.size() <= ScriptExecutionService::kMaxOutputBytes + 100);
+    QVERIFY(text.size() >= ScriptExecutionService::kMaxOutputBytes - 2);
+    if (!succeeds)
+        QCOMPARE(result.error->code(), 3);
 }
 
 void ScriptExecutionTest::scriptThatCannotBeCreatedIsAnError()

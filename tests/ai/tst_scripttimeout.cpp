@@ -19,8 +19,11 @@ void ScriptTimeoutTest::timeoutKillsTheWholeGroup()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
 
-    // Both run at once, so the test waits the 30 seconds only once. The
-    // second ignores the terminate request, and so does its child.
+    // Both run at once. The second ignores the terminate request, and so
+    // does its child.
+    // A short time-out stands in for the 30 seconds of a real run.
+    const std::chrono::milliseconds timeout(3000);
+    QCOMPARE(ScriptExecutionService::timeoutSeconds, 30);
     const QStringList scripts{
         QStringLiteral("echo $$ > %1/plain; sleep 40 & sleep 40").arg(dir.path()),
         QStringLiteral("trap '' TERM; echo $$ > %1/stubborn; sleep 40").arg(dir.path()),
@@ -29,7 +32,7 @@ void ScriptTimeoutTest::timeoutKillsTheWholeGroup()
     clock.start();
     QList<QFuture<ScriptExecutionResult>> runs;
     for (const QString &script : scripts)
-        runs.append(ScriptExecutionService::execute(script, ScriptType::shellScript));
+        runs.append(ScriptExecutionService::execute(script, ScriptType::shellScript, timeout));
 
     QList<int> groups;
     for (const QString &name : {QStringLiteral("plain"), QStringLiteral("stubborn")}) {
@@ -47,7 +50,7 @@ void ScriptTimeoutTest::timeoutKillsTheWholeGroup()
         QCOMPARE(result.error->kind(), ScriptExecutionError::Kind::timeout);
         QCOMPARE(result.text(), "Script execution timed out after 30s");
     }
-    QVERIFY(clock.elapsed() >= 29000);
+    QVERIFY(clock.elapsed() >= 2900);
 
     for (int group : groups) {
         QTRY_VERIFY_WITH_TIMEOUT(livingMembersOfGroup(group).isEmpty(), 15000);

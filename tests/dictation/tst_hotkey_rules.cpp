@@ -35,10 +35,12 @@ GlobalKeyEvent up(quint16 key, quint64 flags = 0)
     return event;
 }
 
-GlobalKeyEvent flagsChanged(quint16 key, quint64 flags)
+// keyDown: whether the modifier key itself went down, when the listener says.
+GlobalKeyEvent flagsChanged(quint16 key, quint64 flags, std::optional<bool> keyDown = std::nullopt)
 {
     GlobalKeyEvent event = down(key, flags);
     event.type = Type::flagsChanged;
+    event.modifierKeyDown = keyDown;
     return event;
 }
 
@@ -101,10 +103,16 @@ private Q_SLOTS:
         QTest::newRow("escape while push-to-talk is held ends the hold")
             << ptt << ms << true << Events{down(116, cmd), down(53), up(53), up(116, cmd)}
             << QList<bool>{true, true, true, true} << QStringList{"down", "escape"};
-        QTest::newRow("modifier released before the key keeps the hold")
+        QTest::newRow("modifier released before the key: the key's release ends the hold")
             << ptt << ms << false
             << Events{down(116, cmd), flagsChanged(55, 0), up(116, 0), down(116, cmd), up(116, cmd)}
-            << QList<bool>{true, false, false, true, true} << QStringList{"down", "up"};
+            << QList<bool>{true, false, true, true, true} << QStringList{"down", "up", "down", "up"};
+        QTest::newRow("key released with another modifier still down ends the hold")
+            << ptt << ms << false << Events{down(116, cmd), up(116, cmd | shift), up(116, cmd)}
+            << QList<bool>{true, true, true} << QStringList{"down", "up"};
+        QTest::newRow("release of a key never pressed as push-to-talk passes")
+            << ptt << ms << false << Events{down(116, 0), up(116, 0)} << QList<bool>{false, false}
+            << QStringList{};
         QTest::newRow("held mode switch fires once, repeats pass")
             << ptt << ms << false
             << Events{down(5, cmd | shift), down(5, cmd | shift, true), down(5, cmd | shift, true), up(5, cmd | shift)}
@@ -125,10 +133,11 @@ private Q_SLOTS:
         QTest::newRow("left alt is not right alt")
             << rightAlt << ms << false << Events{flagsChanged(58, opt), flagsChanged(58, 0)}
             << QList<bool>{false, false} << QStringList{};
-        QTest::newRow("right alt released while left alt is down stays held")
+        QTest::newRow("right alt released while left alt is down ends the hold")
             << rightAlt << ms << false
-            << Events{flagsChanged(58, opt), flagsChanged(61, opt), flagsChanged(61, opt), flagsChanged(58, 0)}
-            << QList<bool>{false, false, false, false} << QStringList{"down"};
+            << Events{flagsChanged(58, opt, true), flagsChanged(61, opt, true), flagsChanged(61, opt, false),
+                      flagsChanged(58, 0, false)}
+            << QList<bool>{false, false, false, false} << QStringList{"down", "up"};
         QTest::newRow("lone mode switch fires on press only, other modifiers held or not")
             << ptt << combo(55, 0) << false
             << Events{flagsChanged(56, shift), flagsChanged(55, shift | cmd), flagsChanged(55, shift),

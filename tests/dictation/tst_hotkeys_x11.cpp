@@ -101,6 +101,14 @@ private Q_SLOTS:
         QTest::newRow("lone right alt as push-to-talk")
             << kRightAlt << false << QStringList{"press Alt_R", "wait 300", "release Alt_R"}
             << QStringList{"down", "up"} << QStringList{"Alt_R"} << QStringList{};
+        QTest::newRow("modifier let go before the key ends push-to-talk")
+            << ptt << false
+            << QStringList{"press Super_L", "press Prior", "wait 300", "release Super_L", "wait 300", "release Prior"}
+            << QStringList{"down", "up"} << QStringList{"Super_L"} << QStringList{"Prior"};
+        QTest::newRow("lone right alt let go while left alt is held ends push-to-talk")
+            << kRightAlt << false
+            << QStringList{"press Alt_L", "press Alt_R", "wait 300", "release Alt_R", "wait 300", "release Alt_L"}
+            << QStringList{"down", "up"} << QStringList{"Alt_R"} << QStringList{};
         QTest::newRow("left alt is not right alt")
             << kRightAlt << false << QStringList{"press Alt_L", "release Alt_L"} << QStringList{}
             << QStringList{"Alt_L"} << QStringList{};
@@ -195,6 +203,20 @@ private Q_SLOTS:
         QVERIFY(logs.lines().filter(QStringLiteral("Secure input")).isEmpty());
     }
 
+    // A stored shortcut whose key is a modifier (Super+Shift) is refused by
+    // the full listener with a log line instead of being grabbed in a way
+    // that would freeze the keyboard: typing still reaches the focused window.
+    void modifierKeyShortcutNeverFreezesTheKeyboard()
+    {
+        LogCapture logs;
+        HotkeyService::shared()->start(KeyboardShortcutCombo{56, ModifierFlag::command, {}}, std::nullopt,
+                                       std::nullopt);
+        QVERIFY(logs.contains(QStringLiteral(
+            "[HotkeyService] Not grabbing keyCode=56: a modifier key cannot be a grabbed shortcut key")));
+        play({"press Super_L", "press Shift_L", "release Shift_L", "release Super_L", "press a", "release a"});
+        QTRY_VERIFY2(reached(QStringLiteral("a")), qPrintable(m_witness.log()));
+    }
+
     void orvelsOwnEscapeIsNotACancel()
     {
         m_busy = true;
@@ -218,8 +240,10 @@ private Q_SLOTS:
         QVERIFY(!service->isListening());
         QVERIFY(logs.contains(QStringLiteral("[HotkeyService] Failed to register hotkey: 10 (keyCode=116, mods=256)")));
 
+        service->setPollInterval(std::chrono::milliseconds(200));
         service->startPolling();
-        QTest::qWait(2500);
+        const QString pollLine = QStringLiteral("[HotkeyService] Poll: not listening \u2014 re-registering");
+        QTRY_VERIFY(logs.count(pollLine) >= 2);
         QVERIFY(!service->isListening()); // still taken
         other.ungrabKey(QStringLiteral("Prior"), UserKeyboard::superMask());
         QTRY_VERIFY_WITH_TIMEOUT(service->isListening(), 5000);

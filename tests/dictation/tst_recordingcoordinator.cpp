@@ -1,6 +1,8 @@
 // The dictation road from key-down to result, with stand-ins for the engine,
 // the cursor, the sounds and the cloud.
 #include "FakeCloudServer.h"
+#include "FakeInjector.h"
+#include "LogCapture.h"
 #include "StateFixture.h"
 #include "FakeSoundService.h"
 #include "FakeSpeechOutput.h"
@@ -17,46 +19,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMutex>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
 using Pill = FloatingPillController::PillState;
-
-// Records what would reach the focused application.
-class FakeInjector : public TextInjector
-{
-public:
-    void typeAtCursor(const QString &text) override { record(QStringLiteral("paste:") + text); }
-    std::optional<QString> getSelectedText() override { return selection; }
-    void deleteCharacters(int count) override { record(QStringLiteral("delete:%1").arg(count)); }
-    void typeText(const QString &text) override { record(QStringLiteral("type:") + text); }
-
-    QStringList events() const
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_events;
-    }
-    QStringList pastes() const { return events().filter(QRegularExpression("^paste:")); }
-
-    std::optional<QString> selection;
-
-    void clear()
-    {
-        QMutexLocker lock(&m_mutex);
-        m_events.clear();
-        selection.reset();
-    }
-
-private:
-    void record(const QString &event)
-    {
-        QMutexLocker lock(&m_mutex);
-        m_events.append(event);
-    }
-    mutable QMutex m_mutex;
-    QStringList m_events;
-};
 
 class TestRecordingCoordinator : public QObject
 {
@@ -80,6 +48,10 @@ private Q_SLOTS:
     void rodazPressReleasedInAnotherModeFreesEscape();
     void engineFailureIsShown_data();
     void engineFailureIsShown();
+    void undeliveredPasteIsShown_data();
+    void undeliveredPasteIsShown();
+    void streamedKeysThatFailLeaveTheTextOnTheClipboard();
+    void transcriptThatCannotBeSavedIsShown();
     void commandModeAnswersAtTheCursor();
     void commandModeWithoutKey();
     void escapeDuringCommandModeDropsTheAnswer();
@@ -89,6 +61,7 @@ private Q_SLOTS:
     void modeCycling();
     void modePickerTakesTheShortcut();
     void escapeWhileIdleCancelsTheRodazRun();
+    void rodazCommandBeforeTheAgentExistsFailsVisibly();
     void notificationsDriveTheCoordinator();
     void levelsFromTheCaptureThreadReachTheState();
 
@@ -268,6 +241,72 @@ void TestRecordingCoordinator::tapShorterThanTheMinimumLeavesNoTrace()
     QVERIFY(m_injector.events().isEmpty());
     for (const QList<QVariant> &args : posted)
         QVERIFY(args[0].toString() != "hotkeyTranscriptReady");
+}
+
+// A paste that cannot reach the cursor is never reported as done: the
+// bubble says what happened instead of showing the text.
+void TestRecordingCoordinator::undeliveredPasteIsShown_data()
+{
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("bubble");
+    using Outcome = TextInjectionService::PasteOutcome;
+    QTest::newRow("keyboard held elsewhere") << int(Outcome::heldElsewhere)
+                                             << TextInjectionService::outcomeMessage(Outcome::heldElsewhere);
+    QTest::newRow("keys failed") << int(Outcome::keysFailed) << TextInjectionService::outcomeMessage(Outcome::keysFailed);
+    QTest::newRow("typed instead") << int(Outcome::typed) << QStringLiteral("hello there");
+}
+
+void TestRecordingCoordinator::undeliveredPasteIsShown()
+{
+    QFETCH(int, outcome);
+    QFETCH(QString, bubble);
+    m_injector.outcome = TextInjectionService::PasteOutcome(outcome);
+    m_state->setAppMode(AppMode::rodaz);
+    pressAndStart();
+    m_state->setAppMode(AppMode::dictation); // released in dictation: the paste finish
+    m_coordinator->hotkeyUp();
+    m_engine->complete("hello there");
+    QCOMPARE(m_injector.pastes(), QStringList{"paste:hello there"});
+    QCOMPARE(pill(), Pill::done(bubble));
+    QVERIFY(!bubble.isEmpty());
+    QCOMPARE(m_state->lastTranscript(), QStringLiteral("hello there")); // still there for re-paste
+}
+
+void TestRecordingCoordinator::streamedKeysThatFailLeaveTheTextOnTheClipboard()
+{
+    m_injector.keysWork = false;
+    pressAndStart();
+    m_engine->update("we will meet");
+    QTRY_COMPARE(m_injector.events(), QStringList{"type:we will meet"});
+    m_engine->update("we will meet today");
+    m_coordinator->hotkeyUp();
+    m_engine->complete("we will meet today");
+    QTRY_COMPARE(pill(), Pill::done("Could not type at the cursor. The text is on the clipboard."));
+    // Nothing more was typed after the failure; the whole text waits on the clipboard.
+    QCOMPARE(m_injector.events(), (QStringList{"type:we will meet", "clipboard:we will meet today"}));
+    QCOMPARE(m_store->transcripts().size(), 1);
+}
+
+void TestRecordingCoordinator::transcriptThatCannotBeSavedIsShown()
+{
+    {
+        // Another connection takes the table away, so the insert fails.
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("saboteur"));
+        other.setDatabaseName(m_fixture->dir.filePath(QStringLiteral("store.sqlite")));
+        QVERIFY(other.open());
+        QSqlQuery drop(other);
+        QVERIFY(drop.exec(QStringLiteral("DROP TABLE transcripts")));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("saboteur"));
+    LogCapture logs;
+    pressAndStart();
+    m_engine->update("kept words");
+    m_coordinator->hotkeyUp();
+    m_engine->complete("kept words");
+    QCOMPARE(pill(), Pill::done("The text could not be saved to History."));
+    QVERIFY(logs.contains(QStringLiteral("[RecordingCoordinator] The transcript could not be saved")));
+    QCOMPARE(m_state->lastTranscript(), QStringLiteral("kept words"));
 }
 
 void TestRecordingCoordinator::escapeWhileProcessingPastesNothing()
@@ -484,24 +523,27 @@ void TestRecordingCoordinator::silenceStopsRodazAndCommandRecordings()
 {
     QFETCH(QString, mode);
     QFETCH(bool, stops);
+    QCOMPARE(RecordingCoordinator::kSilenceStopMs, 3000); // what users get
+    const int stopMs = 600; // what the test waits for
+    m_coordinator->setSilenceStopInterval(std::chrono::milliseconds(stopMs));
     m_state->setAppMode(*fromRawValue<AppMode>(mode));
     pressAndStart();
     m_engine->update("   "); // blank updates do not arm the stop
-    QTest::qWait(RecordingCoordinator::kSilenceStopMs + 300);
+    QTest::qWait(stopMs * 2);
     QCOMPARE(m_engine->finishes, 0);
 
     m_engine->update("turn the volume");
-    QTest::qWait(RecordingCoordinator::kSilenceStopMs / 2);
-    m_engine->update("turn the volume down"); // starts the three seconds again
-    QTest::qWait(RecordingCoordinator::kSilenceStopMs / 2 + 500);
+    QTest::qWait(stopMs / 2);
+    m_engine->update("turn the volume down"); // starts the interval again
+    QTest::qWait(stopMs * 2 / 3);
     QCOMPARE(m_engine->finishes, 0);
     if (stops) {
-        QTRY_COMPARE_WITH_TIMEOUT(m_engine->finishes, 1, RecordingCoordinator::kSilenceStopMs * 2);
+        QTRY_COMPARE_WITH_TIMEOUT(m_engine->finishes, 1, stopMs * 4);
         QCOMPARE(m_state->recordingState(), RecordingState::processing);
         m_coordinator->hotkeyUp(); // the later release does nothing
         QCOMPARE(m_engine->finishes, 1);
     } else {
-        QTest::qWait(RecordingCoordinator::kSilenceStopMs);
+        QTest::qWait(stopMs * 2);
         QCOMPARE(m_engine->finishes, 0);
         QCOMPARE(m_state->recordingState(), RecordingState::recording);
     }
@@ -569,6 +611,22 @@ void TestRecordingCoordinator::modePickerTakesTheShortcut()
     m_coordinator->toggleMode();
     QVERIFY(!picker.isVisible());
     QVERIFY(played().isEmpty());
+}
+
+// Until the agent's pipeline exists, a command must not leave Rodaz busy for
+// ever (Escape would stay taken system-wide): it fails where the user sees
+// it and the state is idle again.
+void TestRecordingCoordinator::rodazCommandBeforeTheAgentExistsFailsVisibly()
+{
+    m_state->setAppMode(AppMode::rodaz);
+    pressAndStart();
+    m_engine->update("open the notes");
+    m_coordinator->hotkeyUp();
+    m_engine->complete("open the notes");
+    QTRY_VERIFY(!m_state->isBusy());
+    QVERIFY(m_state->rodazState().isIdle());
+    QCOMPARE(pill(), Pill::done("Rodaz commands are not available yet."));
+    QVERIFY(!m_rodaz->pipelineTask());
 }
 
 void TestRecordingCoordinator::escapeWhileIdleCancelsTheRodazRun()

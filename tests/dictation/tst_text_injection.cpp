@@ -121,19 +121,45 @@ private Q_SLOTS:
         expectOwnedClipboardBack();
     }
 
-    void keyboardHeldElsewhereIsLoggedAndTheClipboardStillComesBack()
+    // Another program holds the keyboard: no Control+V is sent into it, the
+    // text stays on the clipboard for the user, and the caller is told.
+    void keyboardHeldElsewhereSendsNothingAndLeavesTheText()
     {
         LogCapture logs;
         ownClipboard();
         UserKeyboard other;
         QVERIFY(other.grabKeyboard());
-        TextInjectionService::typeAtCursor(QStringLiteral("secret"));
-        QTRY_VERIFY(logs.contains(QStringLiteral(
+        std::optional<TextInjectionService::PasteOutcome> outcome;
+        TextInjectionService::typeAtCursor(QStringLiteral("secret"), [&](auto o) { outcome = o; });
+        QTRY_VERIFY(outcome.has_value());
+        QCOMPARE(*outcome, TextInjectionService::PasteOutcome::heldElsewhere);
+        QVERIFY(logs.contains(QStringLiteral(
             "[TextInjection] Secure input is active \u2014 synthetic keystrokes may be blocked. Text is on clipboard; "
             "paste manually with Cmd+V.")));
-        expectOwnedClipboardBack();
+        QTest::qWait(600); // past the time of a restore
         other.ungrabKeyboard();
+        m_witness.requestClipboard();
+        QTRY_VERIFY(m_witness.clipboardDumped());
+        QCOMPARE(m_witness.clipboard().value(QStringLiteral("text/plain")), fingerprint("secret"));
         QVERIFY(m_witness.text().isEmpty());
+        QVERIFY(m_witness.keys().isEmpty());
+    }
+
+    // The user copies in another program right after the paste: the copy is
+    // theirs, the restore leaves it alone.
+    void copyMadeDuringTheRestoreWindowIsKept()
+    {
+        TextInjectionService::setPasteDelays(std::chrono::milliseconds(50), std::chrono::milliseconds(1500));
+        ownClipboard();
+        TextInjectionService::typeAtCursor(QStringLiteral("dictated"));
+        QTRY_COMPARE(m_witness.text(), QStringLiteral("dictated"));
+        m_witness.send(QStringLiteral("own-clipboard %1 %2")
+                           .arg(QString::fromLatin1(QByteArray("mine").toHex()), QString::fromLatin1(m_png.toHex())));
+        QTest::qWait(2000); // past the restore
+        TextInjectionService::setPasteDelays(std::chrono::milliseconds(50), std::chrono::milliseconds(300));
+        m_witness.requestClipboard();
+        QTRY_VERIFY(m_witness.clipboardDumped());
+        QCOMPARE(m_witness.clipboard().value(QStringLiteral("text/plain")), fingerprint("mine"));
     }
 
     void typeTextTypesExactlyAndEmptyTypesNothing()
@@ -192,6 +218,19 @@ private Q_SLOTS:
         m_witness.send(QStringLiteral("clear-primary"));
         QTRY_COMPARE(m_witness.clearedCount(), cleared + 1);
         QCOMPARE(TextInjectionService::getSelectedText(), std::nullopt);
+    }
+
+    // PRIMARY keeps the last selection of any program, however old: it is
+    // context only while its owner has the focus. Last: the witness loses
+    // the focus for good.
+    void selectionOfAnUnfocusedWindowIsNone()
+    {
+        m_witness.send(QStringLiteral("settext ") + QString::fromLatin1(QByteArray("old words").toHex()));
+        m_witness.send(QStringLiteral("select-all"));
+        QTRY_COMPARE(TextInjectionService::getSelectedText(), std::optional<QString>(QStringLiteral("old words")));
+        UserKeyboard other;
+        QVERIFY(other.focusWindowOfItsOwn());
+        QTRY_COMPARE(TextInjectionService::getSelectedText(), std::nullopt);
     }
 
 private:

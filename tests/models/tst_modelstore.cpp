@@ -1,5 +1,7 @@
 #include "Models/ModelStore.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -15,6 +17,8 @@ private Q_SLOTS:
     void newestFirstAndDistinctIdentities();
     void survivesReopening();
     void hostileTextIsStoredVerbatim();
+    void storeIsTheOwnersAlone();
+    void schemaVersionIsRecorded();
     void unopenableStoreFails_data();
     void unopenableStoreFails();
     void resolvedLanguage_data();
@@ -142,6 +146,58 @@ void TestModelStore::hostileTextIsStoredVerbatim()
     QVERIFY(store.insert(Transcript::make("next", TranscriptionLanguage::english, STTProvider::rez, 1)));
     QCOMPARE(store.transcripts().size(), 2);
     QCOMPARE(store.transcripts().last().text, text);
+}
+
+// Transcripts are private: the store, its journal and the folders created
+// for it are readable by their owner only, whatever the umask; an existing
+// store that others could read is closed to them at the next start.
+void TestModelStore::storeIsTheOwnersAlone()
+{
+    const QString folder = m_dir->filePath("data/Orvel");
+    const QString path = folder + "/store.sqlite";
+    const QFile::Permissions ownerOnlyFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const QFile::Permissions ownerOnlyFile = QFile::ReadOwner | QFile::WriteOwner;
+    auto modeOf = [](const QString &p) {
+        return QFileInfo(p).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                                            | QFile::WriteOther | QFile::ExeOther | QFile::ReadOwner
+                                            | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    {
+        ModelStore store;
+        QVERIFY(store.open(path, nullptr));
+        QVERIFY(store.insert(Transcript::make("private words", TranscriptionLanguage::english, STTProvider::rez, 1)));
+        QCOMPARE(modeOf(m_dir->filePath("data")), ownerOnlyFolder);
+        QCOMPARE(modeOf(folder), ownerOnlyFolder);
+        QCOMPARE(modeOf(path), ownerOnlyFile);
+        QVERIFY(QFileInfo::exists(path + "-wal"));
+        QCOMPARE(modeOf(path + "-wal"), ownerOnlyFile);
+    }
+    QVERIFY(QFile::setPermissions(path, ownerOnlyFile | QFile::ReadGroup | QFile::ReadOther));
+    QVERIFY(QFile::setPermissions(folder, ownerOnlyFolder | QFile::ReadOther | QFile::ExeOther));
+    ModelStore reopened;
+    QVERIFY(reopened.open(path, nullptr));
+    QCOMPARE(modeOf(path), ownerOnlyFile);
+    QCOMPARE(modeOf(folder), ownerOnlyFolder);
+}
+
+void TestModelStore::schemaVersionIsRecorded()
+{
+    const QString path = m_dir->filePath("store.sqlite");
+    {
+        ModelStore store;
+        QVERIFY(store.open(path, nullptr));
+        QCOMPARE(store.schemaVersion(), ModelStore::kSchemaVersion);
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reader"));
+    db.setDatabaseName(path);
+    QVERIFY(db.open());
+    QSqlQuery query(db);
+    QVERIFY(query.exec(QStringLiteral("PRAGMA user_version")) && query.next());
+    QCOMPARE(query.value(0).toInt(), ModelStore::kSchemaVersion);
+    query.finish();
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("reader"));
 }
 
 void TestModelStore::unopenableStoreFails_data()

@@ -1,5 +1,7 @@
 #include "UserKeyboard.h"
 
+#include <QThread>
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
@@ -69,6 +71,29 @@ void UserKeyboard::ungrabKey(const QString &keysymName, unsigned modifiers)
 {
     XUngrabKey(m_display, keycode(keysymName), modifiers, DefaultRootWindow(m_display));
     XSync(m_display, False);
+}
+
+bool UserKeyboard::focusWindowOfItsOwn()
+{
+    if (!m_display)
+        return false;
+    const Window root = DefaultRootWindow(m_display);
+    const Window window = XCreateSimpleWindow(m_display, root, 0, 0, 40, 40, 0, 0, 0);
+    XMapWindow(m_display, window);
+    XSync(m_display, False);
+    // Focusing an unviewable window fails: wait until the server maps it.
+    for (int i = 0; i < 100; ++i) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(m_display, window, &attributes) && attributes.map_state == IsViewable)
+            break;
+        QThread::msleep(10);
+    }
+    XSetInputFocus(m_display, window, RevertToPointerRoot, CurrentTime);
+    XSync(m_display, False);
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(m_display, &focus, &revert);
+    return focus == window;
 }
 
 bool UserKeyboard::grabKeyboard()

@@ -23,6 +23,9 @@ public:
     void ungrabKey(const QString &keysymName, unsigned modifiers);
     bool grabKeyboard();
     void ungrabKeyboard();
+    // Maps a small window of this connection's own and gives it the keyboard
+    // focus (another program than the witness); it goes with the keyboard.
+    bool focusWindowOfItsOwn();
     static quint32 keysym(const QString &keysymName);
     static unsigned superMask();
     static unsigned controlMask();

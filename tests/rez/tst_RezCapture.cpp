@@ -97,7 +97,7 @@ private Q_SLOTS:
 
     void startFailures_data();
     void startFailures();
-    void emptyGroqKeyChangesNothing();
+    void emptyGroqKeyLeavesNothingBehind();
     void warmsUpTheConnection();
 
     void convertsWhatTheInputOffers_data();
@@ -241,7 +241,9 @@ void TestRezCapture::startFailures()
     QCOMPARE(engine.error(), std::nullopt);
 }
 
-void TestRezCapture::emptyGroqKeyChangesNothing()
+// A start refused for want of a key ends what came before it: nothing of
+// the earlier stream (audio, segments, texts) is left for a finish to send.
+void TestRezCapture::emptyGroqKeyLeavesNothingBehind()
 {
     m_server.setReply(groqRoute, FakeReply::json(R"({"text":"earlier words"})"));
     FakeAudioSystem system;
@@ -249,23 +251,27 @@ void TestRezCapture::emptyGroqKeyChangesNothing()
     engine.startStreaming(QStringLiteral("gsk"), QString(), std::nullopt, QStringLiteral("default"));
     engine.addSegment(RezSTTService::wav(tone(4000, 0.1)));
     QTRY_COMPARE(engine.liveTranscript(), QStringLiteral("earlier words"));
-    system.capture->push(tone(1600, 0.1));
+    system.capture->push(tone(16000, 0.1));
 
     QList<std::optional<QString>> errors;
     engine.onError = [&](const std::optional<QString> &e) { errors.append(e); };
     const int generation = engine.generation();
     engine.startStreaming(QString(), QString(), std::nullopt, QStringLiteral("default"));
     QCOMPARE(errors, QList<std::optional<QString>>{QStringLiteral("Groq API key is empty")});
-    QCOMPARE(engine.generation(), generation);
-    QCOMPARE(engine.liveTranscript(), QStringLiteral("earlier words"));
-    QCOMPARE(engine.sampleCount(), 1600);
-    QVERIFY(engine.isCapturing());
-    QCOMPARE(engine.segmentCount(), 1);
+    QCOMPARE(engine.generation(), generation + 1);
+    QCOMPARE(engine.liveTranscript(), QString());
+    QCOMPARE(engine.sampleCount(), 0);
+    QVERIFY(!engine.isCapturing());
+    QCOMPARE(engine.segmentCount(), 0);
+    QStringList completions;
+    engine.finishStreaming(10, [&](const QString &text) { completions.append(text); });
+    QCOMPARE(completions, QStringList{QString()});
+    QCOMPARE(m_server.requestCount(groqRoute), 1);
 
     // A key of blanks is a key.
     engine.startStreaming(QStringLiteral("  "), QString(), std::nullopt, QStringLiteral("default"));
     QCOMPARE(engine.error(), std::nullopt);
-    QCOMPARE(engine.generation(), generation + 1);
+    QCOMPARE(engine.generation(), generation + 2);
 }
 
 void TestRezCapture::warmsUpTheConnection()

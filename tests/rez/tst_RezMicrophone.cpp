@@ -99,9 +99,14 @@ void TestRezMicrophone::cutsFallInPausesAndTheTextKeepsItsOrder()
     QTest::qWait(300); // the key goes up a moment after the last word
     QString final;
     bool finished = false;
+    qint64 recorded = 0;
+    QByteArray wav;
     engine.finishStreaming(10, [&](const QString &text) {
         final = text;
         finished = true;
+        // The stream's audio goes once the final text is delivered.
+        recorded = engine.sampleCount();
+        wav = engine.record().slice(0, recorded);
     });
     QTRY_VERIFY_WITH_TIMEOUT(finished, 20000);
     QVERIFY(levelCalls > 100);
@@ -114,7 +119,7 @@ void TestRezMicrophone::cutsFallInPausesAndTheTextKeepsItsOrder()
         lengths.append(word.mid(3).toLongLong());
     }
     QVERIFY2(lengths.size() >= 3, qPrintable(final));
-    const qint64 recorded = engine.sampleCount();
+    QCOMPARE(engine.sampleCount(), 0);
     QCOMPARE(std::accumulate(lengths.begin(), lengths.end(), qint64(0)), recorded);
     QList<qint64> uploaded;
     for (const RecordedRequest &request : m_server.requests(groqRoute))
@@ -126,7 +131,6 @@ void TestRezMicrophone::cutsFallInPausesAndTheTextKeepsItsOrder()
 
     // Line the recording up with the source by the first word, then every
     // cut must fall in one of the source's pauses.
-    const QByteArray wav = engine.record().slice(0, recorded);
     const qint64 offset = Utterance::onset(QByteArrayView(wav).sliced(44)) - Utterance::onset(speech.samples);
     QVERIFY(offset >= 0);
     qint64 cut = 0;

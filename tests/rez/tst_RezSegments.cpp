@@ -2,6 +2,7 @@
 // form, the ElevenLabs fallback, failures, the silence-phrase filter, the
 // ordered live text, the final text, and results of streams that are gone.
 #include "RezFixtures.h"
+#include "Services/Net/SecureURLSession.h"
 #include "Services/Rez/RezSTTService.h"
 
 #include <QtTest>
@@ -73,6 +74,8 @@ private Q_SLOTS:
     void resultsArrivingOutOfOrder();
 
     void groqRefusalWithoutFallback();
+    void uploadsStayWithTheSecureClient_data();
+    void uploadsStayWithTheSecureClient();
     void groqRefusalFallsBackToElevenLabs();
     void bothServicesFailing();
     void failedSegmentsKeepTheOthers_data();
@@ -250,6 +253,41 @@ void TestRezSegments::groqRefusalWithoutFallback()
     QCOMPARE(m_server.requestCount(elevenRoute), 0);
 }
 
+// The uploads go through the shared secure client: a redirect to another
+// host never receives the key or the audio, and an oversized reply is not read.
+void TestRezSegments::uploadsStayWithTheSecureClient_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("redirect to another host") << "redirect" << "";
+    QTest::newRow("reply over the cap") << "huge" << "The reply was larger than 1 MB and was not read.";
+}
+
+void TestRezSegments::uploadsStayWithTheSecureClient()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, error);
+    QCOMPARE(RezSTTService::session(), SecureURLSession::shared());
+    if (answer == "redirect") {
+        FakeReply away = FakeReply::json("{}", 307);
+        away.headers = {{"Location", QStringLiteral("http://localhost:%1/groq/landing").arg(m_server.port()).toUtf8()}};
+        m_server.setReply(groqRoute, away);
+        m_server.setReply("POST /groq/landing", textAfter("stolen"));
+    } else {
+        m_server.setReply(groqRoute, FakeReply::json(R"({"text":")" + QByteArray(2 * 1024 * 1024, 'a') + R"("})"));
+    }
+    FakeAudioSystem system;
+    RezSTTService engine(&system);
+    Heard heard(engine);
+    engine.startStreaming(QStringLiteral("gsk"), QString(), std::nullopt, QStringLiteral("default"));
+    engine.addSegment(speechWav(4000));
+    QCOMPARE(finishAndWait(engine), QString());
+    QVERIFY(engine.error().has_value());
+    if (!error.isEmpty())
+        QCOMPARE(*engine.error(), error);
+    QCOMPARE(m_server.requestCount("POST /groq/landing"), 0);
+}
+
 void TestRezSegments::groqRefusalFallsBackToElevenLabs()
 {
     m_server.setReply(groqRoute, FakeReply::json(R"({"error":"bad key"})", 401));
@@ -319,10 +357,10 @@ void TestRezSegments::failedSegmentsKeepTheOthers()
     QFETCH(QString, error);
 
     m_server.setHandler(groqRoute, byLength({{4000, reply}, {5000, textAfter("kept", 100)}}));
-    const int engineTimeout = RezSTTService::session()->transferTimeout();
+    const auto engineTimeout = RezSTTService::transferTimeout();
     if (transferTimeoutMs > 0)
-        RezSTTService::session()->setTransferTimeout(transferTimeoutMs);
-    auto restore = qScopeGuard([&] { RezSTTService::session()->setTransferTimeout(engineTimeout); });
+        RezSTTService::setTransferTimeout(std::chrono::milliseconds(transferTimeoutMs));
+    auto restore = qScopeGuard([&] { RezSTTService::setTransferTimeout(engineTimeout); });
 
     FakeAudioSystem system;
     RezSTTService engine(&system);

@@ -31,6 +31,7 @@ std::optional<GlobalKeyEvent> GlobalKeyEvent::fromApplicationEvent(const QKeyEve
         // The modifiers Qt gives are those after the event for a press; make
         // the key's own bit follow the key either way.
         result.type = Type::flagsChanged;
+        result.modifierKeyDown = press;
         if (press)
             result.modifierFlags |= *bit;
         else

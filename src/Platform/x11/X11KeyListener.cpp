@@ -189,6 +189,14 @@ int X11KeyListener::grab(int id, const KeyboardShortcutCombo &combo)
         keycode = m_map.keycodeAnyLevel(key->keysym);
     if (keycode < 0)
         return BadValue;
+    if (m_mode == Mode::full && m_map.isModifierKeycode(keycode)) {
+        // Its presses come through raw events only, so a synchronous grab of
+        // it would leave the keyboard frozen with nobody to let it go.
+        qCInfo(lcHotkeys).noquote()
+            << QStringLiteral("[HotkeyService] Not grabbing keyCode=%1: a modifier key cannot be a grabbed shortcut key")
+                   .arg(combo.keyCode);
+        return BadAccess;
+    }
 
     const unsigned modifiers = m_map.xModifiers(combo.modifiers & ModifierFlag::shortcutMask);
     const unsigned numLock = m_map.numLockMask();
@@ -447,7 +455,9 @@ void X11KeyListener::handleRaw(const XIRawEvent &raw)
 
     const quint16 macKey = m_map.macKeyCode(keycode);
     if (KeyboardShortcutCombo::modifierFlag(macKey) && m_map.isModifierKeycode(keycode)) {
-        m_handler->handleKeyEvent(makeEvent(GlobalKeyEvent::Type::flagsChanged, keycode));
+        GlobalKeyEvent changed = makeEvent(GlobalKeyEvent::Type::flagsChanged, keycode);
+        changed.modifierKeyDown = press;
+        m_handler->handleKeyEvent(changed);
         return;
     }
     if (press)
@@ -464,8 +474,12 @@ void X11KeyListener::handleRaw(const XIRawEvent &raw)
 void X11KeyListener::handleCorePress(const XKeyEvent &event)
 {
     const int keycode = int(event.keycode);
-    if (m_map.isModifierKeycode(keycode))
-        return; // seen through raw events
+    if (m_map.isModifierKeycode(keycode)) {
+        // Seen through raw events. Never grabbed synchronously; should one
+        // ever arrive frozen all the same, it is let go at once.
+        XAllowEvents(m_display, ReplayKeyboard, CurrentTime);
+        return;
+    }
     if (m_echoPressTime[keycode] == event.time) {
         XAllowEvents(m_display, ReplayKeyboard, CurrentTime); // Orvel's own keystroke
         return;

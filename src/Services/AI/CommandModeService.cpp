@@ -1,11 +1,10 @@
 #include "Services/AI/CommandModeService.h"
 
 #include "Services/Net/Endpoints.h"
+#include "Services/Net/SecureURLSession.h"
 
-#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
 
 namespace CommandModeService {
 namespace {
@@ -53,12 +52,6 @@ QString model(LLMProvider provider, std::optional<OpenRouterModel> openRouterMod
     return defaultModel(provider);
 }
 
-QNetworkAccessManager *defaultSession()
-{
-    static QNetworkAccessManager *manager = new QNetworkAccessManager(QCoreApplication::instance());
-    return manager;
-}
-
 void complete(const Request &request, QObject *context, Completion done)
 {
     const QString user = userMessage(request.prompt, request.selectedText);
@@ -69,7 +62,8 @@ void complete(const Request &request, QObject *context, Completion done)
     QJsonObject body{{QStringLiteral("model"), modelName}, {QStringLiteral("max_tokens"), 2048}};
     if (request.provider == LLMProvider::anthropic) {
         post.label = QStringLiteral("Anthropic");
-        post.request = QNetworkRequest(Endpoints::url(Endpoints::Service::anthropic, QStringLiteral("/v1/messages")));
+        post.request =
+            SecureURLSession::request(Endpoints::url(Endpoints::Service::anthropic, QStringLiteral("/v1/messages")));
         post.request.setRawHeader("Content-Type", "application/json");
         post.request.setRawHeader("x-api-key", request.apiKey.toUtf8());
         post.request.setRawHeader("anthropic-version", "2023-06-01");
@@ -77,7 +71,7 @@ void complete(const Request &request, QObject *context, Completion done)
         body.insert(QStringLiteral("messages"), QJsonArray{message(QStringLiteral("user"), user)});
     } else {
         post.label = QStringLiteral("LLM");
-        post.request = QNetworkRequest(chatAddress(request.provider));
+        post.request = SecureURLSession::request(chatAddress(request.provider));
         post.request.setRawHeader("Content-Type", "application/json");
         post.request.setRawHeader("Authorization", "Bearer " + request.apiKey.toUtf8());
         body.insert(QStringLiteral("messages"), QJsonArray{message(QStringLiteral("system"), systemPrompt()),
@@ -86,7 +80,7 @@ void complete(const Request &request, QObject *context, Completion done)
     post.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
 
     const bool anthropic = request.provider == LLMProvider::anthropic;
-    ModelRequest::post(defaultSession(), post, context,
+    ModelRequest::post(SecureURLSession::shared(), post, context,
                        [anthropic, label = post.label, done](const LLMResult<QJsonDocument> &result, const QString &) {
                            if (!result.ok()) {
                                done(result.error());

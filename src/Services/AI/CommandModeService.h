@@ -6,12 +6,12 @@
 #include <functional>
 #include <optional>
 
-class QNetworkAccessManager;
 class QObject;
 
 // Command mode ("LLM"): one spoken prompt, with the selected text as context,
 // becomes one answer text from the chosen model provider. Free text, not
-// JSON; sent through the default network client, not the secure session.
+// JSON; sent through the secure session like every other cloud call (a
+// redirect to another host never receives the key or the selected text).
 // Stateless; call on the main thread.
 namespace CommandModeService {
 
@@ -40,8 +40,5 @@ QString userMessage(const QString &prompt, const std::optional<QString> &selecte
 
 // The model a request for the provider names.
 QString model(LLMProvider provider, std::optional<OpenRouterModel> openRouterModel);
-
-// The default network client, made on first use.
-QNetworkAccessManager *defaultSession();
 
 } // namespace CommandModeService

@@ -5,6 +5,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QPromise>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
 #include <QStringDecoder>
@@ -15,11 +16,14 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -73,11 +77,75 @@ const QStringList &ScriptExecutionService::dangerousCommandPatterns()
     return patterns;
 }
 
+namespace {
+
+// What rm's options amount to for the check: the recursive and force flags,
+// in whatever spelling, become one "-rf"; other options (-v, -i,
+// --no-preserve-root) change nothing about what is removed and are left out.
+QStringList normalizedRmOptions(const QStringList &options)
+{
+    bool recursive = false;
+    bool force = false;
+    for (const QString &option : options) {
+        if (option == QLatin1String("--recursive")) {
+            recursive = true;
+        } else if (option == QLatin1String("--force")) {
+            force = true;
+        } else if (!option.startsWith(QLatin1String("--"))) {
+            recursive = recursive || option.contains(u'r');
+            force = force || option.contains(u'f');
+        }
+    }
+    if (recursive && force)
+        return {QStringLiteral("-rf")};
+    if (recursive)
+        return {QStringLiteral("-r")};
+    if (force)
+        return {QStringLiteral("-f")};
+    return {};
+}
+
+// The script as the safety check reads it: quotes and backslashes removed,
+// $HOME and ${HOME} read as ~, runs of white space as one space (none next to
+// the shell's operators), lower case, and every rm's options in one spelling.
+QString normalizedScript(const QString &script)
+{
+    QString text = script;
+    text.remove(QRegularExpression(QStringLiteral("[\"'`\\\\]")));
+    text.replace(QRegularExpression(QStringLiteral("\\$\\{HOME\\}|\\$HOME(?![A-Za-z0-9_])")), QStringLiteral("~"));
+    // Operators stand apart while the words are read, so "x&&rm" is an rm.
+    const QRegularExpression operators(QStringLiteral("([(){}|&;])"));
+    text.replace(operators, QStringLiteral(" \\1 "));
+    const QStringList words = text.simplified().toLower().split(QLatin1Char(' '));
+    QStringList out;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        out.append(words[i]);
+        if (words[i] != QLatin1String("rm") && !words[i].endsWith(QLatin1String("/rm")))
+            continue;
+        QStringList options;
+        qsizetype j = i + 1;
+        for (; j < words.size() && words[j].startsWith(QLatin1Char('-')) && words[j].size() > 1; ++j) {
+            if (words[j] == QLatin1String("--")) {
+                ++j; // the end of the options
+                break;
+            }
+            options.append(words[j]);
+        }
+        out += normalizedRmOptions(options);
+        i = j - 1;
+    }
+    QString normalized = out.join(QLatin1Char(' '));
+    normalized.replace(QRegularExpression(QStringLiteral(" ?([(){}|&;]) ?")), QStringLiteral("\\1"));
+    return normalized;
+}
+
+} // namespace
+
 std::optional<QString> ScriptExecutionService::safetyCheck(const QString &script)
 {
-    // Every run of white space (line breaks and tabs too) counts as one
-    // space, so "rm  -rf   /" or "rm -rf\n/" cannot slip past a pattern.
-    const QString haystack = script.simplified().toLower();
+    // Equivalent spellings of a listed command are the same command: the
+    // patterns are looked for in the normalised script.
+    const QString haystack = normalizedScript(script);
     for (const QString &pattern : dangerousCommandPatterns()) {
         if (haystack.contains(pattern.toLower()))
             return QStringLiteral("This script contains a potentially dangerous command: ") + pattern;
@@ -89,14 +157,25 @@ std::optional<QString> ScriptExecutionService::safetyCheck(const QString &script
 
 QFuture<ScriptExecutionResult> ScriptExecutionService::execute(const QString &script, ScriptType type)
 {
+    return execute(script, type, std::chrono::seconds(timeoutSeconds));
+}
+
+QFuture<ScriptExecutionResult> ScriptExecutionService::execute(const QString &script, ScriptType type,
+                                                               std::chrono::milliseconds timeout)
+{
     switch (type) {
     case ScriptType::appleScript:
     case ScriptType::combined:
         return executeAppleScript(script);
     case ScriptType::shellScript:
-        return executeShellScript(script);
+        return executeShellScript(script, timeout);
     }
-    return executeShellScript(script);
+    return executeShellScript(script, timeout);
+}
+
+QString ScriptExecutionService::outputCutNote()
+{
+    return QStringLiteral("[output cut: the script printed more than %1 MB]").arg(double(kMaxOutputBytes) / 1e6);
 }
 
 QFuture<ScriptExecutionResult> ScriptExecutionService::executeAppleScript(const QString &)
@@ -124,11 +203,14 @@ int aboveStandardStreams(int fd)
     return moved;
 }
 
-// One output pipe of the shell, emptied into a buffer as it fills.
+// One output pipe of the shell, emptied into a buffer as it fills. Past
+// the cap the pipe is still emptied, so the script never blocks on it, but
+// what it writes is no longer kept.
 struct OutputPipe
 {
     int fd = -1;
     QByteArray data;
+    bool cut = false;
 
     // Reads what is there now; closes the pipe at its end.
     void drain()
@@ -137,7 +219,10 @@ struct OutputPipe
         while (fd >= 0) {
             const ssize_t n = ::read(fd, buffer, sizeof buffer);
             if (n > 0) {
-                data.append(buffer, n);
+                const qsizetype room = ScriptExecutionService::kMaxOutputBytes - data.size();
+                if (n > room)
+                    cut = true;
+                data.append(buffer, std::min<qsizetype>(n, room));
             } else if (n < 0 && errno == EINTR) {
                 continue;
             } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -154,6 +239,73 @@ struct OutputPipe
             ::close(fd);
         fd = -1;
     }
+};
+
+// Output pipes still held by background jobs after their shell has exited
+// (`app &`, xdg-open): one thread empties them all and throws the bytes
+// away, until each job closes its end. Without a reader, a job writing to
+// its inherited standard output would block on a full pipe or, once the
+// pipe is closed, die of SIGPIPE.
+class OrphanedOutput
+{
+public:
+    static OrphanedOutput &instance()
+    {
+        // Never destroyed: the thread serves the pipes for the process's life.
+        static OrphanedOutput *drain = new OrphanedOutput;
+        return *drain;
+    }
+
+    void adopt(int fd)
+    {
+        std::lock_guard lock(m_mutex);
+        m_adopted.push_back(fd);
+        const quint64 one = 1;
+        [[maybe_unused]] const auto written = ::write(m_wake, &one, sizeof one);
+    }
+
+private:
+    OrphanedOutput()
+        : m_wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+    {
+        std::thread([this] { run(); }).detach();
+    }
+
+    void run()
+    {
+        std::vector<int> fds;
+        char buffer[65536];
+        for (;;) {
+            std::vector<pollfd> polled{{m_wake, POLLIN, 0}};
+            for (int fd : fds)
+                polled.push_back({fd, POLLIN, 0});
+            if (::poll(polled.data(), polled.size(), -1) < 0 && errno != EINTR)
+                return;
+            if (polled[0].revents & POLLIN) {
+                quint64 count = 0;
+                [[maybe_unused]] const auto read = ::read(m_wake, &count, sizeof count);
+                std::lock_guard lock(m_mutex);
+                fds.insert(fds.end(), m_adopted.begin(), m_adopted.end());
+                m_adopted.clear();
+            }
+            for (size_t i = 1; i < polled.size(); ++i) {
+                if (!(polled[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                    continue;
+                ssize_t n;
+                do {
+                    n = ::read(polled[i].fd, buffer, sizeof buffer);
+                } while (n > 0 || (n < 0 && errno == EINTR));
+                if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+                    ::close(polled[i].fd);
+                    fds.erase(std::find(fds.begin(), fds.end(), polled[i].fd));
+                }
+            }
+        }
+    }
+
+    const int m_wake;
+    std::mutex m_mutex;
+    std::vector<int> m_adopted;
 };
 
 // One run of /bin/zsh -c SCRIPT: standard input from /dev/null, standard
@@ -261,13 +413,17 @@ public:
     }
 
     // Takes what is left in the pipes and stops reading: a background job
-    // that still holds them does not keep the run waiting.
+    // that still holds them does not keep the run waiting. The pipes are
+    // handed on to be emptied until the job lets them go, so that a job
+    // writing later is neither blocked nor killed by a closed pipe.
     void finishOutput()
     {
         out.drain();
         err.drain();
-        out.close();
-        err.close();
+        for (OutputPipe *pipe : {&out, &err}) {
+            if (pipe->fd >= 0)
+                OrphanedOutput::instance().adopt(std::exchange(pipe->fd, -1));
+        }
     }
 
     void signalGroup(int signal) const { ::killpg(m_pid, signal); }
@@ -320,25 +476,50 @@ QString decodeOutput(const QByteArray &bytes)
     return decoder.hasError() ? QString() : text;
 }
 
-ScriptExecutionResult shellResult(int exitCode, const QByteArray &standardOutput, const QByteArray &standardError)
+// Output cut at the cap may end inside a character: the partial character
+// is dropped so that the rest still reads as UTF-8.
+QByteArray toWholeCharacters(const QByteArray &bytes)
 {
-    const QString output = decodeOutput(standardOutput);
+    qsizetype end = bytes.size();
+    qsizetype back = 0;
+    while (back < 4 && end - back > 0 && (uchar(bytes[end - back - 1]) & 0xC0) == 0x80)
+        ++back;
+    if (end - back > 0) {
+        const uchar lead = uchar(bytes[end - back - 1]);
+        const qsizetype needed = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+        if (lead >= 0xC0 && needed != back)
+            end -= back + 1;
+    }
+    return bytes.left(end);
+}
+
+QString outputText(const OutputPipe &pipe)
+{
+    if (!pipe.cut)
+        return decodeOutput(pipe.data);
+    const QString text = decodeOutput(toWholeCharacters(pipe.data));
+    return text.trimmed() + QStringLiteral("\n%1").arg(ScriptExecutionService::outputCutNote());
+}
+
+ScriptExecutionResult shellResult(int exitCode, const OutputPipe &standardOutput, const OutputPipe &standardError)
+{
+    const QString output = outputText(standardOutput);
     if (exitCode != 0) {
-        const QString error = decodeOutput(standardError);
+        const QString error = outputText(standardError);
         return {{}, ScriptExecutionError::shellError(exitCode, (error.isEmpty() ? output : error).trimmed())};
     }
     const QString trimmed = output.trimmed();
     return {trimmed.isEmpty() ? QStringLiteral("Script executed successfully") : trimmed, std::nullopt};
 }
 
-void runShell(QPromise<ScriptExecutionResult> &promise, const QByteArray &script)
+void runShell(QPromise<ScriptExecutionResult> &promise, const QByteArray &script, std::chrono::milliseconds timeout)
 {
     const auto finish = [&promise](const ScriptExecutionResult &result) {
         promise.addResult(result);
         promise.finish();
     };
 
-    const QDeadlineTimer deadline(std::chrono::seconds(ScriptExecutionService::timeoutSeconds));
+    const QDeadlineTimer deadline(timeout);
     ShellRun run;
     if (const auto failure = run.start(script)) {
         finish({{}, ScriptExecutionError::shellError(-1, *failure)});
@@ -349,7 +530,7 @@ void runShell(QPromise<ScriptExecutionResult> &promise, const QByteArray &script
     if (run.waitForExit(deadline, cancelled)) {
         run.finishOutput();
         const int exitCode = run.reap();
-        finish(shellResult(exitCode, run.out.data, run.err.data));
+        finish(shellResult(exitCode, run.out, run.err));
         return;
     }
 
@@ -368,14 +549,15 @@ void runShell(QPromise<ScriptExecutionResult> &promise, const QByteArray &script
 
 } // namespace
 
-QFuture<ScriptExecutionResult> ScriptExecutionService::executeShellScript(const QString &script)
+QFuture<ScriptExecutionResult> ScriptExecutionService::executeShellScript(const QString &script,
+                                                                          std::chrono::milliseconds timeout)
 {
     auto promise = std::make_shared<QPromise<ScriptExecutionResult>>();
     promise->start();
     QFuture<ScriptExecutionResult> future = promise->future();
     // Each run holds a thread of its own for its whole length, so long
     // scripts never starve Qt's shared pool, and quitting never waits on one.
-    std::thread([promise, script = script.toUtf8()] { runShell(*promise, script); }).detach();
+    std::thread([promise, script = script.toUtf8(), timeout] { runShell(*promise, script, timeout); }).detach();
     return future;
 }
 

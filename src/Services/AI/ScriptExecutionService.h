@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <optional>
 
 // Why a script run failed. description() is the sentence the user sees.
@@ -56,6 +57,10 @@ public:
     ScriptExecutionService() = delete;
 
     static constexpr int timeoutSeconds = 30;
+    // What a run keeps of each output stream (about a megabyte); the rest is
+    // read and dropped, and the text kept ends with outputCutNote().
+    static constexpr qsizetype kMaxOutputBytes = 1200 * 1000;
+    static QString outputCutNote();
 
     // The patterns of the safety check, in the order they are tried.
     static const QStringList &dangerousCommandPatterns();
@@ -66,8 +71,11 @@ public:
     // timeoutSeconds after the start (the whole group is then killed).
     // Cancelling the future stops the group the same way, at once.
     // AppleScript (`appleScript` and `combined`) does not exist here and
-    // always fails.
+    // always fails. Background jobs the script starts outlive it; their
+    // later output is read and dropped. Tests shorten the time-out.
     static QFuture<ScriptExecutionResult> execute(const QString &script, ScriptType type);
+    static QFuture<ScriptExecutionResult> execute(const QString &script, ScriptType type,
+                                                  std::chrono::milliseconds timeout);
 
     // The warning for the first dangerous pattern found (case and runs of
     // white space do not matter), or nothing.
@@ -80,5 +88,5 @@ public:
 
 private:
     static QFuture<ScriptExecutionResult> executeAppleScript(const QString &source);
-    static QFuture<ScriptExecutionResult> executeShellScript(const QString &script);
+    static QFuture<ScriptExecutionResult> executeShellScript(const QString &script, std::chrono::milliseconds timeout);
 };

@@ -317,13 +317,18 @@ bool HotkeyService::handleKeyEvent(const GlobalKeyEvent &event)
     const quint16 key = event.keyCode;
     const quint64 flags = event.modifierFlags & ModifierFlag::shortcutMask;
 
+    // The push-to-talk key going up ends the hold whatever modifiers are
+    // still down: a user who lets go of the modifier first has let go of
+    // push-to-talk, and the microphone must not stay open.
+    if (!keyDown && key == current.target.keyCode && m_pttHeld.exchange(false)) {
+        queue(&HotkeyService::onHotkeyUp);
+        return true;
+    }
     if (matches(current.target, key, flags)) {
         if (keyDown) {
             if (event.isRepeat || m_pttHeld.exchange(true))
                 return true;
             queue(&HotkeyService::onHotkeyDown);
-        } else if (m_pttHeld.exchange(false)) {
-            queue(&HotkeyService::onHotkeyUp);
         }
         return true;
     }
@@ -356,7 +361,9 @@ void HotkeyService::handleModifierOnly(const GlobalKeyEvent &event, const Shortc
     const auto bit = KeyboardShortcutCombo::modifierFlag(event.keyCode);
     if (!bit)
         return;
-    const bool pressed = (event.modifierFlags & *bit) == *bit;
+    // The key's own state when the listener knows it: releasing right Alt
+    // while left Alt is down leaves the Alt bit set.
+    const bool pressed = event.modifierKeyDown.value_or((event.modifierFlags & *bit) == *bit);
 
     if (isLoneModifierMatch(current.target, event.keyCode)) {
         if (pressed && !m_pttHeld.exchange(true))

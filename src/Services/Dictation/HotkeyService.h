@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -53,6 +54,8 @@ public:
     void registerFromDefaults();
     // Every 2 s, registers again from the stored shortcuts while not listening.
     void startPolling();
+    // Tests shorten the poll.
+    void setPollInterval(std::chrono::milliseconds interval) { m_pollingTimer.setInterval(interval); }
 
     // While set, every key down of the keyboard and every modifier change goes
     // to this handler (on the main thread) instead of to the shortcuts or any

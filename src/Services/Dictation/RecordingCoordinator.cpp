@@ -45,10 +45,14 @@ QString leadingCharacters(const QString &text, int n)
 class PlatformTextInjector : public TextInjector
 {
 public:
-    void typeAtCursor(const QString &text) override { TextInjectionService::typeAtCursor(text); }
+    void typeAtCursor(const QString &text, PasteDone done) override
+    {
+        TextInjectionService::typeAtCursor(text, std::move(done));
+    }
     std::optional<QString> getSelectedText() override { return TextInjectionService::getSelectedText(); }
-    void deleteCharacters(int count) override { TextInjectionService::deleteCharacters(count); }
-    void typeText(const QString &text) override { TextInjectionService::typeText(text); }
+    bool deleteCharacters(int count) override { return TextInjectionService::deleteCharacters(count); }
+    bool typeText(const QString &text) override { return TextInjectionService::typeText(text); }
+    void leaveOnClipboard(const QString &text) override { TextInjectionService::leaveOnClipboard(text); }
 };
 
 RecordingCoordinator::MicrophoneAccess platformMicrophoneAccess()
@@ -88,6 +92,9 @@ public:
     void post(std::function<void()> job) { QMetaObject::invokeMethod(&m_context, std::move(job), Qt::QueuedConnection); }
 
     QStringList typedWords; // streaming queue only
+    // Streaming queue only: the keystrokes of this recording could not be
+    // sent; nothing more is typed until the next recording.
+    bool failed = false;
 
 private:
     QThread m_thread;
@@ -234,7 +241,10 @@ void RecordingCoordinator::hotkeyDown()
                                          .arg(streams ? 1 : 0)
                                          .arg(description(state->selectedProvider()), description(mode));
     if (streams)
-        m_streamingQueue->post([queue = m_streamingQueue.get()] { queue->typedWords.clear(); });
+        m_streamingQueue->post([queue = m_streamingQueue.get()] {
+            queue->typedWords.clear();
+            queue->failed = false;
+        });
     setStreamingInjection(streams);
 
     QPointer<RecordingCoordinator> self(this);
@@ -367,8 +377,17 @@ void RecordingCoordinator::finishDictation(AppState &state, const QString &text,
         return;
     }
 
+    // Part of the recording was lost: the text that arrived is in place, and
+    // the user learns why the rest is missing. A text that cannot reach the
+    // cursor says so in the bubble later.
+    if (error)
+        showEngineError(*error);
+    else
+        m_pill->showDone(text);
+
     if (streamed) {
         applyInjectionDiff(text);
+        reportStreamingFailure(text);
         state.setLastTranscript(text);
         const double duration = secondsSinceStart();
         saveTranscript(text, duration, state);
@@ -377,12 +396,6 @@ void RecordingCoordinator::finishDictation(AppState &state, const QString &text,
     } else {
         injectAndSave(state, text);
     }
-    // Part of the recording was lost: the text that arrived is in place, and
-    // the user learns why the rest is missing.
-    if (error)
-        showEngineError(*error);
-    else
-        m_pill->showDone(text);
 }
 
 void RecordingCoordinator::injectAndSave(AppState &state, const QString &text)
@@ -390,18 +403,56 @@ void RecordingCoordinator::injectAndSave(AppState &state, const QString &text)
     if (text.isEmpty())
         return;
     state.setLastTranscript(text);
-    m_injector->typeAtCursor(text);
+    m_injector->typeAtCursor(text, pasteOutcomeReporter());
     const double duration = secondsSinceStart();
     saveTranscript(text, duration, state);
     NotificationCenter::defaultCenter()->post(QLatin1String(Notifications::hotkeyTranscriptReady),
                                               {{QStringLiteral("text"), text}, {QStringLiteral("duration"), duration}});
 }
 
+TextInjector::PasteDone RecordingCoordinator::pasteOutcomeReporter()
+{
+    QPointer<RecordingCoordinator> self(this);
+    return [self](TextInjector::PasteOutcome outcome) {
+        const QString message = TextInjectionService::outcomeMessage(outcome);
+        if (!self || message.isEmpty())
+            return;
+        qCInfo(lcDictation).noquote() << QStringLiteral("[RecordingCoordinator] Text not delivered: %1").arg(message);
+        self->m_pill->showDone(message);
+        SoundService::shared()->play(SoundService::Cue::error);
+    };
+}
+
+// Once the streaming queue has typed the final text: when its keystrokes
+// could not be sent, the text waits on the clipboard and the bubble says so.
+void RecordingCoordinator::reportStreamingFailure(const QString &text)
+{
+    QPointer<RecordingCoordinator> self(this);
+    StreamingQueue *queue = m_streamingQueue.get();
+    queue->post([self, queue, text] {
+        if (!queue->failed || !self)
+            return;
+        QMetaObject::invokeMethod(self.data(), [self, text] {
+            if (!self)
+                return;
+            const QString message = QStringLiteral("Could not type at the cursor. The text is on the clipboard.");
+            qCInfo(lcDictation).noquote() << QStringLiteral("[RecordingCoordinator] Text not delivered: %1").arg(message);
+            self->m_injector->leaveOnClipboard(text);
+            self->m_pill->showDone(message);
+            SoundService::shared()->play(SoundService::Cue::error);
+        }, Qt::QueuedConnection);
+    });
+}
+
 void RecordingCoordinator::saveTranscript(const QString &text, double duration, const AppState &state)
 {
     if (!m_modelContainer)
         return;
-    (void)m_modelContainer->insert(Transcript::make(text, state.language(), state.selectedProvider(), duration));
+    if (m_modelContainer->insert(Transcript::make(text, state.language(), state.selectedProvider(), duration)))
+        return;
+    // The text reached the cursor, but the user should know History lacks it.
+    qCInfo(lcDictation).noquote() << QStringLiteral("[RecordingCoordinator] The transcript could not be saved");
+    m_pill->showDone(QStringLiteral("The text could not be saved to History."));
 }
 
 double RecordingCoordinator::secondsSinceStart() const
@@ -431,17 +482,24 @@ void RecordingCoordinator::applyInjectionDiff(const QString &text)
     StreamingQueue *queue = m_streamingQueue.get();
     TextInjector *injector = m_injector;
     queue->post([queue, injector, text] {
+        if (queue->failed)
+            return;
         const StreamingInjectionDiff diff = StreamingInjectionDiff::compute(queue->typedWords, text);
         if (diff.isNoOp())
             return;
-        if (diff.deleteCount > 0)
-            injector->deleteCharacters(diff.deleteCount);
+        if (diff.deleteCount > 0 && !injector->deleteCharacters(diff.deleteCount)) {
+            queue->failed = true;
+            return;
+        }
         if (!diff.textToType.isEmpty()) {
             qCInfo(lcDictation).noquote() << QStringLiteral("[Streaming] common=%1 +%2 words: '%3'")
                                                  .arg(diff.common)
                                                  .arg(diff.addedWords)
                                                  .arg(leadingCharacters(diff.textToType, 80));
-            injector->typeText(diff.textToType);
+            if (!injector->typeText(diff.textToType)) {
+                queue->failed = true;
+                return;
+            }
         }
         queue->typedWords = diff.typedWords;
     });
@@ -454,7 +512,7 @@ void RecordingCoordinator::resetRodazSilenceTimer()
     cancelRodazSilenceTimer();
     m_rodazSilenceTimer = new QTimer(this);
     m_rodazSilenceTimer->setSingleShot(true);
-    m_rodazSilenceTimer->setInterval(kSilenceStopMs);
+    m_rodazSilenceTimer->setInterval(m_silenceStopMs);
     connect(m_rodazSilenceTimer, &QTimer::timeout, this, [this] {
         QMetaObject::invokeMethod(this, &RecordingCoordinator::autoStopRodazRecording, Qt::QueuedConnection);
     });
@@ -544,9 +602,9 @@ void RecordingCoordinator::continueCommandMode(const QString &prompt, const std:
         if (result.ok()) {
             const QString answer = trimmed(result.value());
             if (!answer.isEmpty()) {
-                self->m_injector->typeAtCursor(answer);
                 state->setLiveTranscript(answer);
                 self->m_pill->showDone(leadingCharacters(answer, 60));
+                self->m_injector->typeAtCursor(answer, self->pasteOutcomeReporter());
             } else {
                 self->m_pill->showDone(QStringLiteral("No response from AI"));
             }
@@ -569,9 +627,9 @@ void RecordingCoordinator::rePasteLastTranscript()
         m_pill->showDone(QStringLiteral("No transcript to paste"));
         return;
     }
-    m_injector->typeAtCursor(text);
     m_pill->showDone(text);
     SoundService::shared()->play(SoundService::Cue::start);
+    m_injector->typeAtCursor(text, pasteOutcomeReporter());
 }
 
 void RecordingCoordinator::cancelAll()

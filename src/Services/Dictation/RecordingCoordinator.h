@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Models/Enums.h"
+#include "Services/Dictation/TextInjectionService.h"
 #include "Services/Rez/TranscriptionService.h"
 
 #include <QDateTime>
@@ -11,6 +12,7 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,14 +31,21 @@ class VocraTTSService;
 class TextInjector
 {
 public:
+    using PasteOutcome = TextInjectionService::PasteOutcome;
+    using PasteDone = TextInjectionService::PasteDone;
+
     virtual ~TextInjector() = default;
-    // Main thread: paste at the cursor through the clipboard.
-    virtual void typeAtCursor(const QString &text) = 0;
-    // Any thread; blocks until the selection's owner answers.
+    // Main thread: paste at the cursor through the clipboard; done tells
+    // (on the main thread) whether the text arrived.
+    virtual void typeAtCursor(const QString &text, PasteDone done) = 0;
+    // Any thread; waits a short while at most for the selection's owner.
     virtual std::optional<QString> getSelectedText() = 0;
-    // Called on the streaming queue; each returns once its keystrokes are sent.
-    virtual void deleteCharacters(int count) = 0;
-    virtual void typeText(const QString &text) = 0;
+    // Called on the streaming queue; each returns once its keystrokes are
+    // sent, false when they could not be.
+    virtual bool deleteCharacters(int count) = 0;
+    virtual bool typeText(const QString &text) = 0;
+    // Main thread: the text waits on the clipboard for the user to paste.
+    virtual void leaveOnClipboard(const QString &text) = 0;
 
     // The platform's: TextInjectionService.
     static TextInjector *platform();
@@ -104,6 +113,8 @@ public:
     void toggleMode();
 
     static constexpr int kSilenceStopMs = 3000;
+    // Tests shorten the silence stop.
+    void setSilenceStopInterval(std::chrono::milliseconds interval) { m_silenceStopMs = int(interval.count()); }
 
 Q_SIGNALS:
     void appStateChanged();
@@ -118,6 +129,9 @@ private:
     void finishDictation(AppState &state, const QString &text, bool streamed);
     void injectAndSave(AppState &state, const QString &text);
     void saveTranscript(const QString &text, double duration, const AppState &state);
+    // Shows in the bubble why a paste did not reach the cursor.
+    TextInjector::PasteDone pasteOutcomeReporter();
+    void reportStreamingFailure(const QString &text);
     void handleCommandMode(const QString &transcript, quint64 recording);
     void continueCommandMode(const QString &prompt, const std::optional<QString> &selectedText, quint64 recording);
     double secondsSinceStart() const;
@@ -134,6 +148,7 @@ private:
     QElapsedTimer m_recordingClock;
     QTimer *m_rodazSilenceTimer = nullptr;
     bool m_isStreamingInjection = false;
+    int m_silenceStopMs = kSilenceStopMs;
     // Set at a Rodaz-mode key-down until its release is routed.
     bool m_rodazListening = false;
     // Raised by every accepted key-down and by Escape: results that belong

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <chrono>
+#include <functional>
 #include <optional>
 
 class Clipboard;
@@ -13,28 +15,52 @@ class SyntheticInput;
 // - typeAtCursor pastes through the clipboard: the clipboard's contents are
 //   saved (every representation, images included), the text goes on it,
 //   Control+V follows 0.05 s later and the saved contents come back 0.3 s
-//   after that. A paste that starts while an earlier one still waits for
-//   its restore is queued behind it, so the user's own clipboard is what
-//   remains at the end however quickly pastes follow each other.
+//   after that, unless the clipboard no longer holds the pasted text (the
+//   user copied something meanwhile). A paste that starts while an earlier
+//   one still waits for its restore is queued behind it, so the user's own
+//   clipboard is what remains at the end however quickly pastes follow each
+//   other. Clipboard contents that cannot be saved completely in a short
+//   time are left alone and the text is typed instead. When another program
+//   holds the keyboard, or the keystroke cannot be sent, nothing is sent and
+//   the text stays on the clipboard for the user to paste.
 // - typeText and deleteCharacters send keystrokes and return when the last
 //   one is sent, so calls made one after another on one thread keep their
-//   order.
-// - getSelectedText reads the selection (X11's PRIMARY selection) without
-//   any keystroke and without touching the clipboard.
+//   order. Nothing is sent while another program holds the keyboard.
+// - getSelectedText reads the selection (X11's PRIMARY selection) of the
+//   focused window without any keystroke and without touching the clipboard.
 class TextInjectionService
 {
 public:
+    enum class PasteOutcome {
+        pasted,          // the paste keystroke went out
+        typed,           // the clipboard could not be saved in time: typed instead
+        heldElsewhere,   // another program holds the keyboard: nothing sent, the text is on the clipboard
+        keysFailed,      // the keystroke could not be sent: the text is on the clipboard
+        notDelivered,    // typing instead failed too: nothing sent, the clipboard untouched
+    };
+    using PasteDone = std::function<void(PasteOutcome)>;
+
     // Main thread. Trims whitespace and line breaks from both ends; an empty
-    // result changes nothing. Returns before the paste happens.
-    static void typeAtCursor(const QString &text);
-    // Any thread; blocks until the selection owner answers.
-    static std::optional<QString> getSelectedText();
-    // That many backspaces; nothing for 0 or less.
-    static void deleteCharacters(int count);
-    // Types a non-empty text exactly.
-    static void typeText(const QString &text);
+    // result changes nothing (done is not called). Returns before the paste
+    // happens; done runs on the main thread once the outcome is known.
+    static void typeAtCursor(const QString &text, PasteDone done = {});
+    // What the result bubble says about an outcome; empty when the text arrived.
+    static QString outcomeMessage(PasteOutcome outcome);
+    // Any thread; waits at most `timeout` for the selection's owner. None when
+    // nothing is selected or the selection belongs to a window that does not
+    // have the focus (it may be hours old).
+    static std::optional<QString> getSelectedText(std::chrono::milliseconds timeout = std::chrono::milliseconds(500));
+    // That many backspaces; nothing for 0 or less. False when they could not be sent.
+    static bool deleteCharacters(int count);
+    // Types a non-empty text exactly. False when it could not be sent.
+    static bool typeText(const QString &text);
+    // Puts the text on the clipboard, for the user to paste by hand.
+    static void leaveOnClipboard(const QString &text);
 
     // Tests replace the platform's clipboard and synthetic input (nullptr
-    // restores them).
+    // restores them), and the two delays of a paste.
     static void setPlatform(Clipboard *clipboard, SyntheticInput *input);
+    static void setPasteDelays(std::chrono::milliseconds beforePaste, std::chrono::milliseconds beforeRestore);
+
+    static constexpr std::chrono::milliseconds kSnapshotWithin{500};
 };

@@ -14,6 +14,8 @@ QNetworkAccessManager *shared();
 
 // A request with the session's transport rules applied: TLS 1.2 at least,
 // always from the network, no cookies, redirects only within the same origin.
+// shared() applies them to every request it sends in any case.
 QNetworkRequest request(const QUrl &url);
+QNetworkRequest secured(const QNetworkRequest &request);
 
 } // namespace SecureURLSession

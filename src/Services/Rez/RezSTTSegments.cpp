@@ -4,6 +4,8 @@
 
 #include "Core/Logging.h"
 #include "Services/Net/Endpoints.h"
+#include "Services/Net/HttpExchange.h"
+#include "Services/Net/SecureURLSession.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -170,9 +172,19 @@ void RezSTTService::finishStreaming(double maxWait, std::function<void(const QSt
     Q_UNUSED(maxWait)
     m_segTimer.stop();
     stopCapture();
+    if (!m_streaming) {
+        // Nothing was started since the last stop or finish (the key went up
+        // before the start came round): there is nothing to transcribe, and
+        // whatever an earlier stream left must not be taken for this one.
+        if (completion)
+            completion(QString());
+        return;
+    }
+    m_streaming = false;
 
     const qint64 n = m_record.sampleCount();
     if (m_segments.isEmpty() && double(n) / kSampleRate < 0.35) {
+        clearStream();
         if (completion)
             completion(QString());
         return;
@@ -182,14 +194,18 @@ void RezSTTService::finishStreaming(double maxWait, std::function<void(const QSt
 
     const auto tasks = m_segments;
     const int gen = m_generation;
+    // The segments still answer and fill in the texts (a stop cancels them);
+    // the stream's audio, segments and texts go once the final text is
+    // delivered. A start or a stop before then clears them at once.
+
     QPointer<RezSTTService> self(this);
     auto deliver = [self, tasks, gen, completion] {
-        QStringList texts;
+        QStringList parts;
         for (const auto &task : tasks) {
             if (!task->value.isEmpty())
-                texts.append(task->value);
+                parts.append(task->value);
         }
-        const QString final = texts.join(QLatin1Char(' '));
+        const QString final = parts.join(QLatin1Char(' '));
         if (!self || self->m_generation != gen)
             return;
         self->setLiveTranscript(final);
@@ -197,6 +213,8 @@ void RezSTTService::finishStreaming(double maxWait, std::function<void(const QSt
             self->onFinalTranscript(final);
         if (completion)
             completion(final);
+        if (self && self->m_generation == gen && !self->m_streaming)
+            self->clearStream();
     };
 
     if (tasks.isEmpty()) {
@@ -275,8 +293,8 @@ RezSTTService::Request RezSTTService::multipart(const QUrl &url, const Headers &
         : boundary.toUtf8();
 
     Request result;
-    result.request.setUrl(url);
-    result.request.setTransferTimeout(0); // the session's time-out applies
+    result.request = SecureURLSession::request(url);
+    result.request.setTransferTimeout(int(transferTimeout().count()));
     result.request.setPriority(QNetworkRequest::HighPriority);
     for (const auto &[name, value] : headers)
         result.request.setRawHeader(name, value);
@@ -309,8 +327,31 @@ void RezSTTService::send(const Request &request, const std::shared_ptr<RezCancel
     QNetworkReply *reply = session()->post(request.request, request.body);
     if (token)
         token->track(reply);
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, token, done] {
+    // Replies are read as they come, up to the cap; a larger one is abandoned.
+    auto body = std::make_shared<QByteArray>();
+    auto tooLarge = std::make_shared<bool>(false);
+    auto readMore = [reply, body, tooLarge] {
+        if (*tooLarge)
+            return;
+        bool known = false;
+        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if ((known && announced > kMaxReplyBytes) || body->size() + reply->bytesAvailable() > kMaxReplyBytes) {
+            *tooLarge = true;
+            body->clear();
+            reply->abort();
+            return;
+        }
+        *body += reply->readAll();
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, readMore);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, readMore);
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, token, done, body, tooLarge, readMore] {
         reply->deleteLater();
+        if (*tooLarge) {
+            done({false, {}, QStringLiteral("The reply was larger than %1 and was not read.")
+                                 .arg(HttpExchange::sizeText(kMaxReplyBytes))});
+            return;
+        }
         const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
         const bool cancelled = token && token->isCancelled();
@@ -318,10 +359,15 @@ void RezSTTService::send(const Request &request, const std::shared_ptr<RezCancel
             done({false, {}, transportFailure(reply, cancelled)});
             return;
         }
-        const QByteArray body = reply->readAll();
+        readMore();
+        if (*tooLarge) {
+            done({false, {}, QStringLiteral("The reply was larger than %1 and was not read.")
+                                 .arg(HttpExchange::sizeText(kMaxReplyBytes))});
+            return;
+        }
         if (status == 200) {
             QJsonParseError parseError;
-            const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+            const QJsonDocument document = QJsonDocument::fromJson(*body, &parseError);
             if (parseError.error != QJsonParseError::NoError) {
                 done({false, {},
                       QStringLiteral("The data couldn’t be read because it isn’t in the correct format.")});
@@ -332,7 +378,7 @@ void RezSTTService::send(const Request &request, const std::shared_ptr<RezCancel
                 return;
             }
         }
-        done({false, {}, httpErrorText(status, body)});
+        done({false, {}, httpErrorText(status, *body)});
     });
 }
 

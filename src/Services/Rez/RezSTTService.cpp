@@ -6,6 +6,7 @@
 #include "Services/Rez/AudioConverter.h"
 #include "Services/Rez/AudioDeviceService.h"
 #include "Services/Net/Endpoints.h"
+#include "Services/Net/SecureURLSession.h"
 #include "Core/ExceptionCatcher.h"
 #include "Services/Rez/MicrophoneCapture.h"
 
@@ -46,22 +47,20 @@ RezSTTService::~RezSTTService()
 void RezSTTService::startStreaming(const QString &groqKey, const QString &elevenLabsKey,
                                    const std::optional<QString> &language, const QString &audioDevice)
 {
+    // Whatever an earlier stream left is gone before anything can fail, so a
+    // finish of this one never sees the audio or the texts of another.
+    ++m_generation;
+    clearStream();
+    setLiveTranscript(QString());
+    m_streaming = true;
     if (groqKey.isEmpty()) {
         setError(QStringLiteral("Groq API key is empty"));
         return;
     }
     setError(std::nullopt);
-    setLiveTranscript(QString());
     m_groqKey = groqKey;
     m_elevenKey = elevenLabsKey;
     m_language = language;
-    ++m_generation;
-    m_segStart = 0;
-    m_segments.clear();
-    m_texts.clear();
-    // A capture still running from an earlier stream must not write into this one.
-    stopCapture();
-    m_record.clear();
     prewarm();
     if (const std::optional<QString> failure = startCapture(audioDevice)) {
         m_segTimer.stop();
@@ -73,12 +72,24 @@ void RezSTTService::startStreaming(const QString &groqKey, const QString &eleven
 
 void RezSTTService::stopStreaming()
 {
-    m_segTimer.stop();
-    stopCapture();
     ++m_generation;
-    const auto tasks = std::exchange(m_segments, {});
+    const auto tasks = m_segments;
+    clearStream();
+    setLiveTranscript(QString());
+    m_streaming = false;
     for (const auto &task : tasks)
         cancelSegment(task);
+}
+
+void RezSTTService::clearStream()
+{
+    m_segTimer.stop();
+    // A capture still running must not write into what comes next.
+    stopCapture();
+    m_record.clear();
+    m_segStart = 0;
+    m_segments.clear();
+    m_texts.clear();
 }
 
 std::optional<QString> RezSTTService::startCapture(const QString &audioDevice)
@@ -150,7 +161,9 @@ void RezSTTService::captureFailed(int serial, const QString &reason)
 
 void RezSTTService::prewarm()
 {
-    QNetworkRequest request(Endpoints::url(Endpoints::Service::groq, QStringLiteral("/openai/v1/models")));
+    QNetworkRequest request =
+        SecureURLSession::request(Endpoints::url(Endpoints::Service::groq, QStringLiteral("/openai/v1/models")));
+    request.setTransferTimeout(int(transferTimeout().count()));
     request.setRawHeader("Authorization", "Bearer " + m_groqKey.toUtf8());
     QNetworkReply *reply = session()->get(request);
     connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
@@ -216,15 +229,16 @@ void RezSTTService::setLiveTranscript(const QString &value)
     Q_EMIT liveTranscriptChanged();
 }
 
+namespace {
+std::chrono::milliseconds g_transferTimeout{RezSTTService::kTransferTimeoutMs};
+}
+
+std::chrono::milliseconds RezSTTService::transferTimeout() { return g_transferTimeout; }
+void RezSTTService::setTransferTimeout(std::chrono::milliseconds timeout) { g_transferTimeout = timeout; }
+
 QNetworkAccessManager *RezSTTService::session()
 {
-    static QNetworkAccessManager *manager = [] {
-        auto *m = new QNetworkAccessManager(QCoreApplication::instance());
-        m->setTransferTimeout(25000);
-        m->setCache(nullptr);
-        // The key travels in a header: never on to another origin.
-        m->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
-        return m;
-    }();
-    return manager;
+    // The key travels in a header: the shared secure client never lets a
+    // redirect carry it to another origin.
+    return SecureURLSession::shared();
 }

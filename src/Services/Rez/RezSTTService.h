@@ -12,6 +12,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -79,12 +80,18 @@ public:
     // "default". Failures arrive as the error.
     void startStreaming(const QString &groqKey, const QString &elevenLabsKey,
                         const std::optional<QString> &language, const QString &audioDevice);
-    // Aborts the stream; results still pending are dropped.
+    // Aborts the stream; results still pending are dropped, and its audio,
+    // segments and texts are cleared.
     void stopStreaming();
     // Ends capture, sends the tail, waits for every segment and calls the
     // completion (main thread, at most once) with the joined text. maxWait is
-    // not consulted: each request is bounded by the HTTP time-outs.
+    // not consulted: each request is bounded by the HTTP time-outs. The
+    // stream's audio, segments and texts are let go once the completion has
+    // run. Without a stream started since the last stop or finish, the
+    // completion gets the empty text at once.
     void finishStreaming(double maxWait, std::function<void(const QString &text)> completion);
+    // A stream was started and has not been stopped or finished since.
+    bool isStreaming() const { return m_streaming; }
 
     // --- the steps of a stream (tests drive them directly) ---------------------
     // One captured buffer: convert, record, meter. Capture thread.
@@ -147,9 +154,15 @@ public:
     // "HTTP <status>: <first 200 bytes of the body when they are UTF-8>".
     static QString httpErrorText(int status, const QByteArray &body);
 
-    // The engines' one HTTP client: 25 s transfer time-out, no cache,
-    // redirects within the same origin only.
+    // The engine's HTTP client: the shared secure session. Each request has
+    // a 25 s transfer time-out, and a reply larger than kMaxReplyBytes is
+    // abandoned (a transcription is a few kilobytes).
     static QNetworkAccessManager *session();
+    static constexpr int kTransferTimeoutMs = 25000;
+    // The time-out of each request (tests shorten it).
+    static std::chrono::milliseconds transferTimeout();
+    static void setTransferTimeout(std::chrono::milliseconds timeout);
+    static constexpr qint64 kMaxReplyBytes = 1024 * 1024;
 
     static constexpr int kSampleRate = 16000;
     static constexpr int kLevelBars = 10;
@@ -165,6 +178,8 @@ private:
     std::optional<QString> startCapture(const QString &audioDevice);
     void stopCapture();
     void captureFailed(int serial, const QString &reason);
+    // Forgets the audio and the segments of the current stream.
+    void clearStream();
     void prewarm();
     void setError(const std::optional<QString> &value);
     void setLiveTranscript(const QString &value);
@@ -189,4 +204,5 @@ private:
     QList<std::optional<QString>> m_texts;
     QTimer m_segTimer;
     int m_generation = 0;
+    bool m_streaming = false;
 };

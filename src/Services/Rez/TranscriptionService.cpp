@@ -50,6 +50,10 @@ void TranscriptionService::startStreaming(const AppState &state)
 
 void TranscriptionService::finishStreaming(double maxWait, std::function<void(const QString &)> completion)
 {
+    // A recording whose engine never started has no error of its own; the
+    // previous recording's is not about it.
+    if (!m_rez->isStreaming())
+        setError(std::nullopt);
     m_rez->finishStreaming(maxWait, std::move(completion));
 }
 

@@ -43,6 +43,8 @@ public:
     // and input device.
     virtual void startStreaming(const AppState &state);
     // Ends the recording and keeps its text (see RezSTTService::finishStreaming).
+    // A recording that never started completes at once with the empty text
+    // and no error.
     virtual void finishStreaming(double maxWait, std::function<void(const QString &text)> completion);
     // Ends the recording and drops its text.
     virtual void stopStreaming();

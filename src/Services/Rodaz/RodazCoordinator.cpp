@@ -8,6 +8,7 @@
 #include "Views/Overlays/RodazTaskPlanController.h"
 
 #include <QSettings>
+#include <QTimer>
 
 #include <utility>
 
@@ -118,8 +119,23 @@ void RodazCoordinator::loadInstalledAppsIfNeeded()
 }
 
 // The pipeline's stages (script, approval, run, verification, escalation)
-// start here; `task` tells them when they have been cancelled.
-void RodazCoordinator::runPipeline(const QString &, const std::shared_ptr<PipelineTask> &) {}
+// start here; `task` tells them when they have been cancelled. Until they are
+// in place a command fails where the user sees it, on the next turn, and the
+// state goes back to idle: a busy state nobody ends would keep Escape taken
+// system-wide.
+void RodazCoordinator::runPipeline(const QString &, const std::shared_ptr<PipelineTask> &task)
+{
+    QTimer::singleShot(0, this, [this, task] {
+        if (task->isCancelled() || m_pipelineTask != task)
+            return;
+        qCInfo(lcRodaz).noquote() << QStringLiteral("[Rodaz] Rodaz commands are not available yet");
+        m_pipelineTask.reset();
+        if (m_appState)
+            m_appState->setRodazState(RodazExecutionState::idle());
+        if (m_pillController)
+            m_pillController->showDone(QStringLiteral("Rodaz commands are not available yet."));
+    });
+}
 
 AppState *RodazCoordinator::appState() const
 {

@@ -1,0 +1,201 @@
+// The decisions of a paste at the cursor, with the clipboard and the
+// synthetic keys replaced: what is sent, what the clipboard holds afterwards
+// and what the caller is told.
+#include "LogCapture.h"
+#include "Platform/Clipboard.h"
+#include "Platform/SyntheticInput.h"
+#include "Services/Dictation/TextInjectionService.h"
+
+#include <QtTest>
+
+using Outcome = TextInjectionService::PasteOutcome;
+using namespace std::chrono_literals;
+
+namespace {
+
+class FakeClipboard : public Clipboard
+{
+public:
+    Snapshot contents{{{QStringLiteral("text/plain"), "the user's copy"}}};
+    bool slowOwner = false; // the owner does not hand everything over in time
+    QStringList calls;
+
+    std::optional<Snapshot> snapshot(std::chrono::milliseconds) override
+    {
+        calls.append(QStringLiteral("snapshot"));
+        if (slowOwner)
+            return std::nullopt;
+        return contents;
+    }
+    void restore(const Snapshot &snapshot) override
+    {
+        calls.append(QStringLiteral("restore"));
+        contents = snapshot;
+        m_ownText.clear();
+    }
+    void setText(const QString &text) override
+    {
+        calls.append(QStringLiteral("set ") + text);
+        contents = {{{QStringLiteral("text/plain"), text.toUtf8()}}};
+        m_ownText = text;
+    }
+    bool holdsOwnText(const QString &text) override { return !m_ownText.isEmpty() && m_ownText == text; }
+    std::optional<QString> selectedText(std::chrono::milliseconds) override { return std::nullopt; }
+
+    // Another program (or the user) copies something.
+    void userCopies(const QByteArray &text)
+    {
+        contents = {{{QStringLiteral("text/plain"), text}}};
+        m_ownText.clear();
+    }
+    QByteArray text() const { return contents.value(0).value(0).data; }
+
+private:
+    QString m_ownText;
+};
+
+class FakeKeys : public SyntheticInput
+{
+public:
+    bool heldElsewhere = false;
+    bool keysWork = true;
+    QStringList sent;
+
+    bool isAvailable() const override { return true; }
+    bool pressKey(quint16 key, quint64 modifiers, std::chrono::milliseconds) override
+    {
+        if (!keysWork)
+            return false;
+        sent.append(QStringLiteral("key %1 %2").arg(key).arg(modifiers, 0, 16));
+        return true;
+    }
+    bool typeText(const QString &text, std::chrono::milliseconds) override
+    {
+        if (!keysWork)
+            return false;
+        sent.append(QStringLiteral("type ") + text);
+        return true;
+    }
+    bool releaseHeldModifiers() override { return true; }
+    bool isKeyboardHeldElsewhere() override { return heldElsewhere; }
+    std::optional<QPointF> pointerPosition() override { return std::nullopt; }
+    bool moveMouse(const QPointF &) override { return true; }
+    bool click(const std::optional<QPointF> &, MouseButton, int) override { return true; }
+    bool drag(const QPointF &, const QPointF &, double) override { return true; }
+};
+
+const QString kPaste = QStringLiteral("key 9 100000"); // V with command (Control on Linux)
+
+} // namespace
+
+class TestPasteRules : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_clipboard = FakeClipboard();
+        m_keys = FakeKeys();
+        TextInjectionService::setPlatform(&m_clipboard, &m_keys);
+        TextInjectionService::setPasteDelays(1ms, 30ms);
+    }
+    void cleanup()
+    {
+        TextInjectionService::setPlatform(nullptr, nullptr);
+        TextInjectionService::setPasteDelays(50ms, 300ms);
+    }
+
+    void pasteGivesTheClipboardBack()
+    {
+        QCOMPARE(paste(QStringLiteral(" hello \n")), Outcome::pasted);
+        QCOMPARE(m_keys.sent, QStringList{kPaste});
+        QTRY_VERIFY(m_clipboard.calls.contains(QStringLiteral("restore")));
+        QCOMPARE(m_clipboard.calls, (QStringList{"snapshot", "set hello", "restore"}));
+        QCOMPARE(m_clipboard.text(), QByteArray("the user's copy"));
+    }
+
+    // Nothing is sent into a program that holds the keyboard, or when the
+    // keystroke fails; the text waits on the clipboard and is not taken away.
+    void undeliverablePasteLeavesTheTextOnTheClipboard_data()
+    {
+        QTest::addColumn<bool>("heldElsewhere");
+        QTest::addColumn<int>("outcome");
+        QTest::newRow("keyboard held by another program") << true << int(Outcome::heldElsewhere);
+        QTest::newRow("keystroke fails") << false << int(Outcome::keysFailed);
+    }
+
+    void undeliverablePasteLeavesTheTextOnTheClipboard()
+    {
+        QFETCH(bool, heldElsewhere);
+        QFETCH(int, outcome);
+        LogCapture logs;
+        m_keys.heldElsewhere = heldElsewhere;
+        m_keys.keysWork = heldElsewhere;
+        QCOMPARE(paste(QStringLiteral("secret words")), Outcome(outcome));
+        QTest::qWait(100); // past the restore delay
+        QVERIFY(m_keys.sent.isEmpty());
+        QCOMPARE(m_clipboard.calls, (QStringList{"snapshot", "set secret words"}));
+        QCOMPARE(m_clipboard.text(), QByteArray("secret words"));
+        QVERIFY(!TextInjectionService::outcomeMessage(Outcome(outcome)).isEmpty());
+        QCOMPARE(logs.count(QStringLiteral("Text is on clipboard")), 1);
+    }
+
+    // The user copies something between the paste and the restore: their
+    // copy is kept.
+    void userCopyDuringTheRestoreWindowIsKept()
+    {
+        TextInjectionService::setPasteDelays(1ms, 200ms);
+        QCOMPARE(paste(QStringLiteral("dictated")), Outcome::pasted);
+        m_clipboard.userCopies("copied meanwhile");
+        QTest::qWait(400);
+        QVERIFY(!m_clipboard.calls.contains(QStringLiteral("restore")));
+        QCOMPARE(m_clipboard.text(), QByteArray("copied meanwhile"));
+    }
+
+    // A clipboard that cannot be saved in time is left alone; the text is
+    // typed instead.
+    void slowClipboardIsLeftAloneAndTheTextTyped()
+    {
+        m_clipboard.slowOwner = true;
+        QCOMPARE(paste(QStringLiteral("typed words")), Outcome::typed);
+        QCOMPARE(m_keys.sent, QStringList{"type typed words"});
+        QCOMPARE(m_clipboard.calls, QStringList{"snapshot"});
+        QCOMPARE(m_clipboard.text(), QByteArray("the user's copy"));
+
+        m_keys.heldElsewhere = true;
+        QCOMPARE(paste(QStringLiteral("not typed")), Outcome::notDelivered);
+        QCOMPARE(m_keys.sent, QStringList{"type typed words"});
+        QCOMPARE(m_clipboard.text(), QByteArray("the user's copy"));
+    }
+
+    // Typing and backspaces send nothing while another program holds the
+    // keyboard, and say so.
+    void typingIntoAHeldKeyboardSendsNothing()
+    {
+        m_keys.heldElsewhere = true;
+        QVERIFY(!TextInjectionService::typeText(QStringLiteral("words")));
+        QVERIFY(!TextInjectionService::deleteCharacters(3));
+        QVERIFY(m_keys.sent.isEmpty());
+        m_keys.heldElsewhere = false;
+        QVERIFY(TextInjectionService::typeText(QStringLiteral("words")));
+        QVERIFY(TextInjectionService::deleteCharacters(2));
+        QCOMPARE(m_keys.sent, (QStringList{"type words", "key 51 0", "key 51 0"}));
+    }
+
+private:
+    Outcome paste(const QString &text)
+    {
+        std::optional<Outcome> outcome;
+        TextInjectionService::typeAtCursor(text, [&outcome](Outcome o) { outcome = o; });
+        if (!QTest::qWaitFor([&] { return outcome.has_value(); }, 5000))
+            return Outcome(-1);
+        return *outcome;
+    }
+
+    FakeClipboard m_clipboard;
+    FakeKeys m_keys;
+};
+
+QTEST_GUILESS_MAIN(TestPasteRules)
+#include "tst_paste_rules.moc"
