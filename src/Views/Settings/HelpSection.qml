@@ -1,0 +1,21 @@
+import QtQuick
+import Orvel
+
+// A titled section of the Help and About pages: the title in capitals, then
+// its rows, all 12 pt apart.
+Column {
+    id: section
+
+    property string title
+
+    spacing: 12
+
+    Text {
+        text: section.title.toUpperCase()
+        font.family: Theme.fontRounded
+        font.pixelSize: 10.5
+        font.bold: true
+        font.letterSpacing: 0.08
+        color: Theme.oText4
+    }
+}

@@ -1,0 +1,98 @@
+import QtQuick
+import Orvel
+
+// One voice: its tile, name and description, a play button for a sample,
+// and the check mark when chosen.
+Rectangle {
+    id: row
+
+    property string voiceName
+    property string voiceSubtitle
+    property bool isSelected: false
+    readonly property bool isHovered: hover.hovered
+
+    signal selected()
+    signal preview()
+
+    implicitHeight: 36 + 24
+    radius: 12
+    color: isSelected ? Theme.opacity(Theme.rodaz, 0.04) : isHovered ? Theme.oBgGlass : "transparent"
+    border.width: isSelected || isHovered ? 1 : 0
+    border.color: isSelected ? Theme.opacity(Theme.rodaz, 0.2) : Theme.oBorder
+
+    TapHandler { onTapped: row.selected() }
+    HoverHandler { id: hover }
+
+    Rectangle {
+        id: tile
+        x: 14
+        anchors.verticalCenter: parent.verticalCenter
+        width: 36
+        height: 36
+        radius: 9
+        color: row.isSelected ? Theme.opacity(Theme.rodaz, 0.10) : Qt.rgba(1, 1, 1, 0.04)
+        SymbolIcon {
+            anchors.centerIn: parent
+            name: "waveform"
+            size: 15
+            color: row.isSelected ? Theme.rodaz : Theme.oText4
+        }
+    }
+
+    Column {
+        anchors.left: tile.right
+        anchors.leftMargin: 12
+        anchors.right: play.left
+        anchors.rightMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 2
+        Text {
+            width: parent.width
+            text: row.voiceName
+            elide: Text.ElideRight
+            font.family: Theme.fontSystem
+            font.pixelSize: 14
+            font.bold: true
+            color: Theme.oText1
+        }
+        Text {
+            width: parent.width
+            text: row.voiceSubtitle
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            font.family: Theme.fontSystem
+            font.pixelSize: 11.5
+            font.weight: Font.Medium
+            color: Theme.oText3
+        }
+    }
+
+    Rectangle {
+        id: play
+        anchors.right: check.visible ? check.left : parent.right
+        anchors.rightMargin: check.visible ? 12 : 14
+        anchors.verticalCenter: parent.verticalCenter
+        width: 30
+        height: 30
+        radius: 15
+        color: Theme.opacity(Theme.rodaz, 0.10)
+        SymbolIcon {
+            anchors.centerIn: parent
+            name: "play.fill"
+            size: 11
+            color: Theme.rodaz
+        }
+        TapHandler { onTapped: row.preview() }
+    }
+
+    SymbolIcon {
+        id: check
+        anchors.right: parent.right
+        anchors.rightMargin: 14
+        anchors.verticalCenter: parent.verticalCenter
+        visible: row.isSelected
+        name: "checkmark.circle.fill"
+        size: 16
+        color: Theme.rodaz
+    }
+}
