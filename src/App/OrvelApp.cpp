@@ -196,10 +196,12 @@ void OrvelApp::contentAppeared()
     m_rodazCoordinator->setTaskPlanController(m_taskPlanController.get());
     m_rodazCoordinator->setModelContainer(m_modelContainer.get());
 
-    QPointer<RodazCoordinator> rodaz = m_rodazCoordinator.get();
-    m_coordinator->pill()->onStop = [rodaz] {
-        if (rodaz)
-            rodaz->cancelPipeline();
+    // The stop button cancels whatever the pill shows: a dictation being
+    // transcribed as well as a Rodaz run (cancel-all also ends the run).
+    QPointer<RecordingCoordinator> coordinator = m_coordinator.get();
+    m_coordinator->pill()->onStop = [coordinator] {
+        if (coordinator)
+            coordinator->cancelAll();
     };
 
     m_modePickerController->setAppState(m_appState.get());

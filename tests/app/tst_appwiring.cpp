@@ -67,6 +67,7 @@ private Q_SLOTS:
     void setupRunsAgainOnChange();
     void onboardingRunAgainSuspendsHotkeysUntilItCompletes();
     void pillStopCancelsTheRodazPipeline();
+    void pillStopCancelsADictationBeingTranscribed();
     void newLaunchBringsTheWindowBack();
 
 private:
@@ -355,8 +356,27 @@ void TestAppWiring::pillStopCancelsTheRodazPipeline()
 
     QCOMPARE(m_log->count(QStringLiteral("[Rodaz] Pipeline cancelled by user")), 1);
     QVERIFY(state->rodazState().isIdle());
-    QCOMPARE(pill->state(), FloatingPillController::PillState::idle());
-    QVERIFY(!m_app->taskPlanController()->taskPlan()->isVisible());
+    // Both fade out first.
+    QTRY_COMPARE(pill->state(), FloatingPillController::PillState::idle());
+    QTRY_VERIFY(!m_app->taskPlanController()->taskPlan()->isVisible());
+}
+
+void TestAppWiring::pillStopCancelsADictationBeingTranscribed()
+{
+    startApp();
+    AppState *state = m_app->appState();
+    FloatingPillController *pill = m_app->coordinator()->pill();
+    state->setRecordingState(RecordingState::processing);
+    state->setLiveTranscript(QStringLiteral("half a sentence"));
+    pill->show(FloatingPillController::PillState::processing());
+    QVERIFY(pill->showsStopButton());
+
+    pill->stop();
+
+    QCOMPARE(m_log->count(QStringLiteral("[RecordingCoordinator] cancelAll (Esc)")), 1);
+    QCOMPARE(state->recordingState(), RecordingState::idle);
+    QVERIFY(state->liveTranscript().isEmpty());
+    QTRY_COMPARE(pill->state(), FloatingPillController::PillState::idle());
 }
 
 void TestAppWiring::newLaunchBringsTheWindowBack()

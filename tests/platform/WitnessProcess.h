@@ -39,6 +39,8 @@ public:
     void clearRecords(); // the records only; "clear" empties the editor
     void requestClipboard();
     QString log() const { return m_lines.join(QLatin1Char('\n')); }
+    // The witness's top-level X window, known once it is ready.
+    unsigned long window() const { return m_window; }
 
 private:
     void readLines();

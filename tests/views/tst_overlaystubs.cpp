@@ -5,6 +5,7 @@
 
 #include "StateFixture.h"
 #include "LogCapture.h"
+#include "OverlayFakes.h"
 #include "Models/AppState.h"
 #include "Services/Rodaz/RodazCoordinator.h"
 #include "Views/Overlays/FloatingPillController.h"
@@ -41,6 +42,8 @@ private:
 
     std::unique_ptr<StateFixture> m_fixture;
     AppState *m_state = nullptr; // m_fixture's
+    std::unique_ptr<FakeOverlayHost> m_host;
+    std::unique_ptr<ManualOverlayClock> m_clock;
     std::unique_ptr<FloatingPillController> m_pill;
     std::unique_ptr<RodazTaskPlanController> m_taskPlan;
     std::unique_ptr<RodazCoordinator> m_rodaz;
@@ -58,8 +61,10 @@ void TestOverlayStubs::init()
 {
     m_fixture = std::make_unique<StateFixture>();
     m_state = m_fixture->make();
-    m_pill = std::make_unique<FloatingPillController>();
-    m_taskPlan = std::make_unique<RodazTaskPlanController>();
+    m_host = std::make_unique<FakeOverlayHost>();
+    m_clock = std::make_unique<ManualOverlayClock>();
+    m_pill = std::make_unique<FloatingPillController>(nullptr, m_host.get(), m_clock.get());
+    m_taskPlan = std::make_unique<RodazTaskPlanController>(nullptr, m_host.get(), m_clock.get());
     m_rodaz = std::make_unique<RodazCoordinator>();
     m_log = std::make_unique<LogCapture>();
 }
@@ -70,6 +75,8 @@ void TestOverlayStubs::cleanup()
     m_rodaz.reset();
     m_taskPlan.reset();
     m_pill.reset();
+    m_clock.reset();
+    m_host.reset();
     m_fixture.reset();
 }
 
@@ -165,6 +172,7 @@ void TestOverlayStubs::cancelResetsWhatTheUserSees()
     m_taskPlan->show(QStringLiteral("open the calculator"));
 
     m_rodaz->cancelPipeline();
+    m_clock->advance(1000); // the pill and the panel fade out
 
     QCOMPARE(m_log->count(QStringLiteral("[Rodaz] Pipeline cancelled by user")), 1);
     QVERIFY(task->isCancelled());
@@ -218,6 +226,7 @@ void TestOverlayStubs::taskPlanControllerDrivesItsPlan()
     m_taskPlan->markSuccess();
     QCOMPARE(statuses(), QList<S>(5, S::completed));
     m_taskPlan->hide();
+    m_clock->advance(RodazTaskPlanController::kFadeOutMs);
     QVERIFY(!plan->isVisible());
     QVERIFY(plan->steps().isEmpty());
     QCOMPARE(m_taskPlan->taskPlan(), plan);
@@ -235,6 +244,7 @@ void TestOverlayStubs::pillKeepsItsState()
     pill.showDone(QStringLiteral("Hello there"));
     QCOMPARE(pill.state(), PillState::done(QStringLiteral("Hello there")));
     pill.show(PillState::idle());
+    m_clock->advance(FloatingPillController::kFadeOutMs);
     QCOMPARE(pill.state(), PillState::idle());
 
     int stops = 0;
@@ -245,7 +255,7 @@ void TestOverlayStubs::pillKeepsItsState()
 
 void TestOverlayStubs::modePickerSelectsTheCurrentMode()
 {
-    ModePickerController picker;
+    ModePickerController picker(nullptr, m_host.get(), m_clock.get());
     QCOMPARE(picker.modes(), (QList<AppMode>{AppMode::dictation, AppMode::rodaz, AppMode::command}));
     picker.show(); // no shared state yet: nothing
     QVERIFY(!picker.isVisible());

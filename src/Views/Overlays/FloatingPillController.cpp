@@ -1,6 +1,19 @@
 #include "Views/Overlays/FloatingPillController.h"
 
+#include "Platform/Clipboard.h"
+#include "Views/Overlays/OverlayPalette.h"
+#include "Views/Overlays/OverlaySurface.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QTextBoundaryFinder>
+
+#include <cmath>
+
 using PillState = FloatingPillController::PillState;
+using Kind = PillState::Kind;
 
 PillState PillState::rodazExecuting(int attempt)
 {
@@ -43,62 +56,188 @@ bool operator==(const PillState &a, const PillState &b)
     if (a.kind != b.kind)
         return false;
     switch (a.kind) {
-    case PillState::Kind::rodazExecuting: return a.attempt == b.attempt;
-    case PillState::Kind::rodazSuccess: return a.output == b.output;
-    case PillState::Kind::rodazFailed: return a.error == b.error;
-    case PillState::Kind::modeSwitched: return a.mode == b.mode && a.icon == b.icon;
-    case PillState::Kind::done: return a.text == b.text;
+    case Kind::rodazExecuting: return a.attempt == b.attempt;
+    case Kind::rodazSuccess: return a.output == b.output;
+    case Kind::rodazFailed: return a.error == b.error;
+    case Kind::modeSwitched: return a.mode == b.mode && a.icon == b.icon;
+    case Kind::done: return a.text == b.text;
     default: return true;
     }
 }
 
-FloatingPillController::FloatingPillController(QObject *parent)
+FloatingPillController::FloatingPillController(QObject *parent, OverlayHost *host, OverlayClock *clock)
     : QObject(parent)
+    , m_host(host ? host : &OverlayHost::system())
+    , m_clock(clock ? clock : &OverlayClock::system())
 {
+}
+
+FloatingPillController::~FloatingPillController()
+{
+    stopTimer();
+    if (m_watchdog)
+        m_watchdog->cancel();
 }
 
 void FloatingPillController::setState(const PillState &state)
 {
-    if (m_state == state)
-        return;
+    const bool changed = !(m_state == state);
     m_state = state;
-    Q_EMIT stateChanged();
+    // Every display, also of the same state again, makes earlier delayed
+    // hides stale.
+    if (state.kind != Kind::idle)
+        ++m_showGeneration;
+    if (changed) {
+        Q_EMIT stateChanged();
+        Q_EMIT accessoryTextChanged();
+    }
+}
+
+void FloatingPillController::setElapsed(double elapsed)
+{
+    if (m_elapsed == elapsed)
+        return;
+    m_elapsed = elapsed;
+    Q_EMIT elapsedChanged();
+    if (accessory() == QLatin1String("time"))
+        Q_EMIT accessoryTextChanged();
+}
+
+void FloatingPillController::setIsHoveringDone(bool hovering)
+{
+    if (m_isHoveringDone != hovering) {
+        m_isHoveringDone = hovering;
+        Q_EMIT isHoveringDoneChanged();
+    }
+    if (!hovering && m_doneHidePending) {
+        m_doneHidePending = false;
+        hide();
+    }
+}
+
+bool FloatingPillController::stoppableStates() const
+{
+    return m_state.kind == Kind::processing || m_state.kind == Kind::rodazThinking ||
+           m_state.kind == Kind::rodazExecuting;
 }
 
 void FloatingPillController::show(const PillState &state)
 {
     setState(state);
-    if (state.kind == PillState::Kind::idle) {
+    if (state.kind == Kind::idle) {
         hide();
         return;
     }
     ensureWindow();
+    if (m_window)
+        m_window->setIgnoresMouseEvents(!stoppableStates());
+    if (state.kind == Kind::recording || state.kind == Kind::rodazListening)
+        startTimer();
+    else
+        stopTimer();
     positionAtBottom();
+    if (!m_window)
+        return;
+    // Every show fades in from nothing, also over a pill already up.
+    m_window->setAlpha(0);
+    m_window->orderFront();
+    m_window->animateAlpha(1, kFadeInMs, QEasingCurve::OutCubic);
 }
 
 void FloatingPillController::hide()
 {
-    setState(PillState::idle());
+    stopTimer();
+    m_startMs.reset();
+    if (!m_window) {
+        setState(PillState::idle());
+        return;
+    }
+    const qint64 generation = m_showGeneration;
+    m_window->animateAlpha(0, kFadeOutMs, QEasingCurve::InCubic);
+    QPointer<FloatingPillController> self = this;
+    m_clock->after(kFadeOutMs, this, [self, generation] {
+        // A newer display owns the window.
+        if (!self || self->m_showGeneration != generation)
+            return;
+        self->setState(PillState::idle());
+        if (self->m_window) {
+            self->m_window->orderOut();
+            self->m_window->setIgnoresMouseEvents(true);
+        }
+    });
 }
 
 void FloatingPillController::showDone(const QString &text)
 {
-    show(PillState::done(text));
+    stopTimer();
+    setState(PillState::done(text));
+    m_doneHidePending = false;
+    setIsHoveringDone(false);
+    ensureWindow();
+    positionDoneBubble(text);
+    if (m_window) {
+        m_window->setIgnoresMouseEvents(false);
+        orderFrontAtFullAlpha();
+    }
+    const qint64 generation = m_showGeneration;
+    QPointer<FloatingPillController> self = this;
+    m_clock->after(kDoneHideMs, this, [self, generation] {
+        if (!self || self->m_showGeneration != generation || self->m_state.kind != Kind::done)
+            return;
+        if (self->m_isHoveringDone)
+            self->m_doneHidePending = true; // the pointer leaving hides it
+        else
+            self->hide();
+    });
 }
 
 void FloatingPillController::showModeSwitched(AppMode mode)
 {
-    show(PillState::modeSwitched(description(mode), icon(mode)));
+    stopTimer();
+    setState(PillState::modeSwitched(description(mode), icon(mode)));
+    ensureWindow();
+    positionAtBottom();
+    orderFrontAtFullAlpha();
+    hideLater(kModeHideMs, Kind::modeSwitched);
 }
 
 void FloatingPillController::showRodazSuccess(const QString &output)
 {
-    show(PillState::rodazSuccess(output));
+    stopTimer();
+    setState(PillState::rodazSuccess(output));
+    positionAtBottom();
+    orderFrontAtFullAlpha();
+    hideLater(kSuccessHideMs, Kind::rodazSuccess);
 }
 
 void FloatingPillController::showRodazFailed(const QString &error)
 {
-    show(PillState::rodazFailed(error));
+    stopTimer();
+    setState(PillState::rodazFailed(error));
+    positionAtBottom();
+    orderFrontAtFullAlpha();
+    hideLater(kFailedHideMs, Kind::rodazFailed);
+}
+
+void FloatingPillController::orderFrontAtFullAlpha()
+{
+    if (!m_window)
+        return;
+    m_window->orderFront();
+    m_window->setAlpha(1);
+}
+
+void FloatingPillController::hideLater(int delayMs, std::optional<Kind> kind)
+{
+    const qint64 generation = m_showGeneration;
+    QPointer<FloatingPillController> self = this;
+    m_clock->after(delayMs, this, [self, generation, kind] {
+        if (!self || self->m_showGeneration != generation)
+            return;
+        if (kind && self->m_state.kind != *kind)
+            return;
+        self->hide();
+    });
 }
 
 void FloatingPillController::prewarm()
@@ -107,11 +246,74 @@ void FloatingPillController::prewarm()
     positionAtBottom();
 }
 
-// The pill window comes with the overlays; until then there is nothing to
-// create or place.
-void FloatingPillController::ensureWindow() {}
+void FloatingPillController::ensureWindow()
+{
+    if (m_window)
+        return;
+    OverlaySurfaceOptions options;
+    options.view = QUrl(QStringLiteral("qrc:/Orvel/FloatingPillView.qml"));
+    options.controller = this;
+    options.size = kPillSize;
+    options.ignoresMouseEvents = true;
+    m_window = m_host->createSurface(options);
+    if (m_window)
+        startIdleWatchdog();
+}
 
-void FloatingPillController::positionAtBottom() {}
+void FloatingPillController::startIdleWatchdog()
+{
+    QPointer<FloatingPillController> self = this;
+    m_watchdog = m_clock->every(kWatchdogMs, this, [self] {
+        if (self && self->m_window && self->m_state.kind == Kind::idle && self->m_window->isVisible())
+            self->m_window->orderOut();
+    });
+}
+
+void FloatingPillController::positionAtBottom()
+{
+    const std::optional<QRect> screen = m_host->screenFrame();
+    if (!screen || !m_window)
+        return;
+    // 40 points above the bottom edge, centred.
+    m_window->setFrame(QRect(screen->center().x() + 1 - kPillSize.width() / 2,
+                             screen->bottom() + 1 - 40 - kPillSize.height(), kPillSize.width(), kPillSize.height()));
+}
+
+QSize FloatingPillController::contentSize() const
+{
+    if (m_state.kind != Kind::done)
+        return kPillSize;
+    return QSize(kBubbleWidth, doneBubbleHeight(measuredTextHeight(m_state.text), textLineHeight()));
+}
+
+void FloatingPillController::positionDoneBubble(const QString &text)
+{
+    const std::optional<QRect> screen = m_host->screenFrame();
+    if (!screen || !m_window)
+        return;
+    const int height = doneBubbleHeight(measuredTextHeight(text), textLineHeight());
+    m_window->setFrame(QRect(screen->center().x() + 1 - kBubbleWidth / 2, screen->bottom() + 1 - 50 - height,
+                             kBubbleWidth, height));
+}
+
+void FloatingPillController::startTimer()
+{
+    stopTimer();
+    m_startMs = m_clock->nowMs();
+    setElapsed(0);
+    QPointer<FloatingPillController> self = this;
+    m_timer = m_clock->every(kTickMs, this, [self] {
+        if (self && self->m_startMs)
+            self->setElapsed(double(self->m_clock->nowMs() - *self->m_startMs) / 1000.0);
+    });
+}
+
+void FloatingPillController::stopTimer()
+{
+    if (m_timer)
+        m_timer->cancel();
+    m_timer.reset();
+}
 
 void FloatingPillController::stop()
 {
@@ -119,19 +321,208 @@ void FloatingPillController::stop()
         onStop();
 }
 
+void FloatingPillController::copyText(const QString &text)
+{
+    Clipboard::shared().setText(text);
+}
+
+QString FloatingPillController::formattedTime(double elapsed)
+{
+    const auto seconds = static_cast<long long>(std::trunc(elapsed));
+    const auto tenths = static_cast<long long>(std::trunc((elapsed - double(seconds)) * 10));
+    return QStringLiteral("%1.%2").arg(seconds).arg(tenths);
+}
+
+QString FloatingPillController::snippet(const QString &text, int limit)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    qsizetype cut = 0;
+    while (finder.toNextBoundary() != -1) {
+        ++count;
+        if (count == limit)
+            cut = finder.position();
+        if (count > limit)
+            return text.left(cut) + QStringLiteral("...");
+    }
+    return text;
+}
+
+int FloatingPillController::doneBubbleHeight(double textHeight, double lineHeight)
+{
+    const double maxTextHeight = std::ceil(lineHeight + 4) * 12;
+    return int(std::min(maxTextHeight, std::ceil(textHeight) + 4)) + 104;
+}
+
+namespace {
+
+// The bubble's text: 13 points, medium, 484 wide (the card less its margins).
+QFont bubbleFont()
+{
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(13);
+    font.setWeight(QFont::Medium);
+    return font;
+}
+
+constexpr double kBubbleTextWidth = 484;
+
+} // namespace
+
+double FloatingPillController::measuredTextHeight(const QString &text)
+{
+    const QFontMetricsF metrics(bubbleFont());
+    return metrics.boundingRect(QRectF(0, 0, kBubbleTextWidth, 1e6), Qt::TextWordWrap, text).height();
+}
+
+double FloatingPillController::textLineHeight()
+{
+    const QFontMetricsF metrics(bubbleFont());
+    return metrics.ascent() + metrics.descent() + metrics.leading();
+}
+
+// What each state shows.
+
+QString FloatingPillController::title() const
+{
+    switch (m_state.kind) {
+    case Kind::recording: return tr("Listening");
+    case Kind::processing: return tr("Transcribing");
+    case Kind::rodazListening: return tr("Rodaz Listening");
+    case Kind::rodazThinking: return tr("Thinking...");
+    case Kind::rodazExecuting:
+        return tr("Executing (attempt %1/%2)").arg(QLocale().toString(m_state.attempt)).arg(kAttemptTotal);
+    case Kind::rodazSuccess: return tr("Rodaz Done");
+    case Kind::rodazFailed: return tr("Rodaz Failed");
+    case Kind::modeSwitched: return tr("%1 Mode").arg(m_state.mode);
+    case Kind::idle:
+    case Kind::done: break;
+    }
+    return {};
+}
+
+QString FloatingPillController::subtitle() const
+{
+    switch (m_state.kind) {
+    case Kind::recording: return tr("Release to stop");
+    case Kind::processing: return tr("Hang tight...");
+    case Kind::rodazListening: return tr("Release to execute");
+    case Kind::rodazThinking: return tr("Generating script...");
+    case Kind::rodazExecuting: return tr("Running script...");
+    case Kind::rodazSuccess: return tr("Command executed");
+    case Kind::rodazFailed: return tr("Max retries reached");
+    case Kind::modeSwitched: return tr("Mode switched");
+    case Kind::idle:
+    case Kind::done: break;
+    }
+    return {};
+}
+
+QColor FloatingPillController::glowColor() const
+{
+    switch (m_state.kind) {
+    case Kind::recording:
+    case Kind::rodazFailed: return OverlayPalette::red();
+    case Kind::processing:
+    case Kind::modeSwitched: return OverlayPalette::yellow();
+    case Kind::rodazListening:
+    case Kind::rodazThinking:
+    case Kind::rodazExecuting: return OverlayPalette::rodaz();
+    case Kind::rodazSuccess: return OverlayPalette::green();
+    case Kind::idle:
+    case Kind::done: break;
+    }
+    return Qt::transparent;
+}
+
+QColor FloatingPillController::titleColor() const
+{
+    return m_state.kind == Kind::recording ? QColor(Qt::white) : glowColor();
+}
+
+QString FloatingPillController::indicator() const
+{
+    switch (m_state.kind) {
+    case Kind::recording:
+    case Kind::rodazListening: return QStringLiteral("dot");
+    case Kind::processing:
+    case Kind::rodazThinking:
+    case Kind::rodazExecuting: return QStringLiteral("spinner");
+    case Kind::rodazSuccess:
+    case Kind::rodazFailed:
+    case Kind::modeSwitched: return QStringLiteral("symbol");
+    case Kind::idle:
+    case Kind::done: break;
+    }
+    return {};
+}
+
+QString FloatingPillController::indicatorSymbol() const
+{
+    switch (m_state.kind) {
+    case Kind::rodazSuccess: return QStringLiteral("wand.and.stars");
+    case Kind::rodazFailed: return QStringLiteral("xmark.circle.fill");
+    case Kind::modeSwitched: return m_state.icon;
+    default: return {};
+    }
+}
+
+int FloatingPillController::indicatorSymbolSize() const
+{
+    return m_state.kind == Kind::rodazFailed ? 18 : 16;
+}
+
+QString FloatingPillController::accessory() const
+{
+    switch (m_state.kind) {
+    case Kind::recording:
+    case Kind::rodazListening: return QStringLiteral("time");
+    case Kind::processing:
+    case Kind::rodazThinking: return QStringLiteral("dots");
+    case Kind::rodazExecuting: return QStringLiteral("attempt");
+    case Kind::rodazSuccess:
+    case Kind::rodazFailed: return QStringLiteral("snippet");
+    case Kind::modeSwitched:
+    case Kind::idle:
+    case Kind::done: break;
+    }
+    return QStringLiteral("none");
+}
+
+QString FloatingPillController::accessoryText() const
+{
+    switch (m_state.kind) {
+    case Kind::recording:
+    case Kind::rodazListening: return formattedTime(m_elapsed);
+    case Kind::rodazExecuting: return QStringLiteral("%1/%2").arg(m_state.attempt).arg(kAttemptTotal);
+    case Kind::rodazSuccess: return snippet(m_state.output, 20);
+    case Kind::rodazFailed: return snippet(m_state.error, 25);
+    default: return {};
+    }
+}
+
+QColor FloatingPillController::accessoryColor() const
+{
+    switch (m_state.kind) {
+    case Kind::rodazSuccess: return QColor::fromRgbF(1, 1, 1, 0.5f);
+    case Kind::rodazFailed: return OverlayPalette::withAlpha(OverlayPalette::red(), 0.7);
+    default: return OverlayPalette::withAlpha(glowColor(), 0.9);
+    }
+}
+
 QString FloatingPillController::stateKindName() const
 {
     switch (m_state.kind) {
-    case PillState::Kind::idle: return QStringLiteral("idle");
-    case PillState::Kind::recording: return QStringLiteral("recording");
-    case PillState::Kind::processing: return QStringLiteral("processing");
-    case PillState::Kind::rodazListening: return QStringLiteral("rodazListening");
-    case PillState::Kind::rodazThinking: return QStringLiteral("rodazThinking");
-    case PillState::Kind::rodazExecuting: return QStringLiteral("rodazExecuting");
-    case PillState::Kind::rodazSuccess: return QStringLiteral("rodazSuccess");
-    case PillState::Kind::rodazFailed: return QStringLiteral("rodazFailed");
-    case PillState::Kind::modeSwitched: return QStringLiteral("modeSwitched");
-    case PillState::Kind::done: return QStringLiteral("done");
+    case Kind::idle: return QStringLiteral("idle");
+    case Kind::recording: return QStringLiteral("recording");
+    case Kind::processing: return QStringLiteral("processing");
+    case Kind::rodazListening: return QStringLiteral("rodazListening");
+    case Kind::rodazThinking: return QStringLiteral("rodazThinking");
+    case Kind::rodazExecuting: return QStringLiteral("rodazExecuting");
+    case Kind::rodazSuccess: return QStringLiteral("rodazSuccess");
+    case Kind::rodazFailed: return QStringLiteral("rodazFailed");
+    case Kind::modeSwitched: return QStringLiteral("modeSwitched");
+    case Kind::done: return QStringLiteral("done");
     }
     return {};
 }

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QtGlobal>
+
+class QWindow;
+
+// What Orvel's floating windows ask of the window system: to stay above the
+// others on every desktop and out of the task bar, whether the desktop draws
+// per-pixel transparency, and who has the keyboard focus. Outside X11 each
+// call does nothing and answers "no".
+namespace OverlayWindowSupport {
+
+// Above the other windows, on all desktops, in no task bar or pager. Set on
+// the window before every show: the window manager forgets these hints when
+// the window is hidden.
+void prepareToShow(QWindow *window);
+
+// A compositing manager runs (it owns _NET_WM_CM_S<screen>): translucent
+// windows work. Without one the overlays keep their shapes with a mask.
+bool hasCompositor();
+
+// The window that has the keyboard focus now (0 for none), and giving it
+// back later: through the window manager when there is one, else directly.
+quint64 focusedWindow();
+void restoreFocus(quint64 window);
+
+} // namespace OverlayWindowSupport

@@ -1,0 +1,264 @@
+import QtQuick
+import Orvel
+
+// The mode picker's card: a header with the key hint, then one row per mode,
+// the highlighted one in its mode's colour. Keys and clicks go to the
+// controller, which decides what they do.
+Item {
+    id: root
+
+    required property ModePickerController controller
+
+    // The shape the window keeps when the desktop has no compositor.
+    readonly property rect maskRect: Qt.rect(card.x, card.y, card.width, card.height)
+    readonly property real maskRadius: 14
+
+    focus: true
+    Keys.onPressed: (event) => { event.accepted = root.controller.handleKey(event.key) }
+
+    // Shadow: black at 0.5, 30 points of blur, 8 points down.
+    Repeater {
+        model: 5
+
+        Rectangle {
+            required property int index
+            readonly property real grow: 30 * (index + 1) / 5
+
+            x: card.x - grow / 2
+            y: card.y + 8 - grow / 2
+            width: card.width + grow
+            height: card.height + grow
+            radius: 14 + grow / 2
+            color: Qt.rgba(0, 0, 0, 0.5 / 6)
+        }
+    }
+
+    Rectangle {
+        id: card
+
+        x: 40
+        width: root.width - 80
+        height: column.implicitHeight
+        anchors.verticalCenter: parent.verticalCenter
+        radius: 14
+        color: Qt.rgba(0.08, 0.08, 0.09, 1)
+        clip: true
+
+        // The outline: white at 0.15 at the top fading to 0.05 at the bottom.
+        Rectangle {
+            anchors.fill: parent
+            radius: 14
+            color: "transparent"
+            border.width: 1
+            border.color: Qt.rgba(1, 1, 1, 0.1)
+        }
+        Rectangle {
+            x: 14
+            width: parent.width - 28
+            height: 1
+            color: Qt.rgba(1, 1, 1, 0.15)
+        }
+
+        Column {
+            id: column
+
+            width: parent.width
+            spacing: 0
+
+            Item {
+                width: parent.width
+                height: header.implicitHeight + 20
+
+                Row {
+                    id: header
+
+                    x: 16
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 8
+
+                    SymbolIcon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "arrow.up.arrow.down"
+                        size: 10
+                        color: Qt.rgba(1, 1, 1, 0.4)
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: qsTr("Select Mode")
+                        color: Qt.rgba(1, 1, 1, 0.5)
+                        font.family: Theme.fontSystem
+                        font.pixelSize: 12
+                        font.weight: Font.Bold
+                    }
+                }
+                Row {
+                    anchors.right: parent.right
+                    anchors.rightMargin: 16
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 4
+
+                    Rectangle {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: keyCap.implicitWidth + 10
+                        height: keyCap.implicitHeight + 4
+                        radius: 4
+                        color: Qt.rgba(1, 1, 1, 0.1)
+                        border.width: 0.5
+                        border.color: Qt.rgba(1, 1, 1, 0.15)
+
+                        Text {
+                            id: keyCap
+
+                            anchors.centerIn: parent
+                            text: "\u21B5"
+                            color: Qt.rgba(1, 1, 1, 0.5)
+                            font.family: Theme.fontMono
+                            font.pixelSize: 10
+                            font.weight: Font.Bold
+                        }
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: qsTr("confirm")
+                        color: Qt.rgba(1, 1, 1, 0.3)
+                        font.family: Theme.fontMono
+                        font.pixelSize: 10
+                        font.weight: Font.Medium
+                    }
+                }
+            }
+
+            Rectangle {
+                width: parent.width
+                height: 1
+                color: Qt.rgba(1, 1, 1, 0.08)
+            }
+            Item { width: 1; height: 4 }
+
+            Repeater {
+                model: root.controller.rows
+
+                ModeRow {
+                    required property var modelData
+                    required property int index
+
+                    width: column.width
+                    row: modelData
+                    rowIndex: index
+                }
+            }
+            Item { width: 1; height: 4 }
+        }
+    }
+
+    component ModeRow: Item {
+        id: modeRow
+
+        property var row
+        property int rowIndex
+        readonly property bool selected: root.controller.selectedIndex === rowIndex
+        readonly property color c: row.color
+
+        objectName: "modeRow" + rowIndex
+        height: 56
+
+        Rectangle {
+            x: 4
+            width: parent.width - 8
+            height: parent.height
+            radius: 10
+            color: modeRow.selected ? Theme.opacity(modeRow.c, 0.08) : "transparent"
+            Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.OutCubic } }
+        }
+
+        Row {
+            x: 14
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 12
+
+            Rectangle {
+                anchors.verticalCenter: parent.verticalCenter
+                width: 32
+                height: 32
+                radius: 16
+                color: modeRow.selected ? Theme.opacity(modeRow.c, 0.2) : Qt.rgba(1, 1, 1, 0.05)
+
+                SymbolIcon {
+                    anchors.centerIn: parent
+                    name: modeRow.row.icon
+                    size: 14
+                    color: modeRow.selected ? modeRow.c : Qt.rgba(1, 1, 1, 0.5)
+                }
+            }
+
+            Column {
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 1
+
+                Row {
+                    spacing: 6
+
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: modeRow.row.name
+                        color: modeRow.selected ? "white" : Qt.rgba(1, 1, 1, 0.7)
+                        font.family: Theme.fontSystem
+                        font.pixelSize: 14
+                        font.weight: modeRow.selected ? Font.Bold : Font.Medium
+                    }
+                    Rectangle {
+                        visible: modeRow.row.beta
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: beta.implicitWidth + 10
+                        height: beta.implicitHeight + 4
+                        radius: height / 2
+                        color: Theme.opacity(modeRow.selected ? modeRow.c : Qt.rgba(1, 1, 1, 1), 0.12)
+
+                        Text {
+                            id: beta
+
+                            anchors.centerIn: parent
+                            text: qsTr("Beta")
+                            color: modeRow.selected ? modeRow.c : Qt.rgba(1, 1, 1, 0.5)
+                            font.family: Theme.fontRounded
+                            font.pixelSize: 8
+                            font.weight: Font.Black
+                        }
+                    }
+                }
+                Text {
+                    text: modeRow.row.subtitle
+                    color: Qt.rgba(1, 1, 1, 0.35)
+                    font.family: Theme.fontSystem
+                    font.pixelSize: 10
+                    font.weight: Font.Medium
+                }
+            }
+        }
+
+        // The highlighted row's dot, with a soft glow.
+        Rectangle {
+            visible: modeRow.selected
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            width: 12
+            height: 12
+            radius: 6
+            color: Theme.opacity(modeRow.c, 0.25)
+
+            Rectangle {
+                anchors.centerIn: parent
+                width: 8
+                height: 8
+                radius: 4
+                color: modeRow.c
+            }
+        }
+
+        MouseArea {
+            anchors.fill: parent
+            onClicked: root.controller.choose(modeRow.rowIndex)
+        }
+    }
+}

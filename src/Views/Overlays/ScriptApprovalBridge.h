@@ -1,0 +1,83 @@
+#pragma once
+
+#include "Models/Enums.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+class AppState;
+class RodazCoordinator;
+
+// The one-shot wait behind the script approval card. Installed as the Rodaz
+// coordinator's permission request, it keeps the answer of the one request
+// waiting and resumes it exactly once: true from "Execute"; false from
+// "Cancel", from a newer request, or when the Rodaz state leaves "awaiting
+// permission" (the run was cancelled). The card reads what to show from it.
+// Main thread only.
+class ScriptApprovalBridge : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Created once at start-up")
+    Q_PROPERTY(bool isPresented READ isPresented NOTIFY requestChanged)
+    Q_PROPERTY(bool isWaiting READ isWaiting NOTIFY requestChanged)
+    Q_PROPERTY(QString userCommand READ userCommand NOTIFY requestChanged)
+    Q_PROPERTY(QString script READ script NOTIFY requestChanged)
+    Q_PROPERTY(QString explanation READ explanation NOTIFY requestChanged)
+    Q_PROPERTY(QString scriptTypeIcon READ scriptTypeIcon NOTIFY requestChanged)
+    Q_PROPERTY(QString scriptTypeLabel READ scriptTypeLabel NOTIFY requestChanged)
+    Q_PROPERTY(QString safetyWarning READ safetyWarning NOTIFY requestChanged)
+
+public:
+    using Answer = std::function<void(bool approved)>;
+
+    explicit ScriptApprovalBridge(QObject *parent = nullptr);
+    ~ScriptApprovalBridge() override;
+
+    AppState *appState() const { return m_appState; }
+    void setAppState(AppState *state);
+    // Installs the permission request on the coordinator (replacing any).
+    void install(RodazCoordinator *coordinator);
+
+    // One request of the run whose command is `command`; `answer` is called
+    // exactly once.
+    void request(const QString &command, const QString &script, const QString &explanation, ScriptType type,
+                 Answer answer);
+
+    // The card is up: the Rodaz state awaits permission.
+    bool isPresented() const;
+    // An answer is stored; a click resumes it.
+    bool isWaiting() const { return bool(m_answer); }
+    QString userCommand() const { return m_command; }
+    QString script() const;
+    QString explanation() const;
+    QString scriptTypeIcon() const;
+    QString scriptTypeLabel() const;
+    // The safety check's warning for the script, empty when it passes.
+    QString safetyWarning() const;
+
+    static QString typeIcon(ScriptType type);
+    static QString typeLabel(ScriptType type);
+
+    // The card's buttons; a second call finds nothing stored and does nothing.
+    Q_INVOKABLE void approve() { answer(true); }
+    Q_INVOKABLE void deny() { answer(false); }
+
+Q_SIGNALS:
+    void requestChanged();
+    // A request is waiting: bring the main window forward with the card.
+    void presentRequested();
+
+private:
+    void answer(bool approved);
+    void rodazStateChanged();
+
+    QPointer<AppState> m_appState;
+    QMetaObject::Connection m_stateConnection;
+    QString m_command;
+    Answer m_answer;
+};

@@ -1,0 +1,211 @@
+// The overlays on a real X display: the pill never takes the keyboard focus
+// from the application the user types in, its Copy button fills the
+// clipboard, and the mode picker takes the keys while open and gives the
+// focus back when it closes. A witness window stands for that application.
+
+#include "StateFixture.h"
+#include "UserKeyboard.h"
+#include "WitnessProcess.h"
+#include "Models/AppState.h"
+#include "Platform/OverlayWindowSupport.h"
+#include "Platform/SyntheticInput.h"
+#include "Views/Overlays/FloatingPillController.h"
+#include "Views/Overlays/ModePickerController.h"
+#include "Views/Overlays/OverlayWindow.h"
+
+#include <QCryptographicHash>
+#include <QQuickItem>
+#include <QTest>
+
+using PillState = FloatingPillController::PillState;
+
+class TestOverlayFocus : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+
+    void pillLeavesTheFocusWhereItWas();
+    void stopButtonTakesAClickWithoutTheFocus();
+    void copyPutsTheTextOnTheClipboard();
+    void pickerTakesTheKeysAndGivesTheFocusBack();
+    void escapeClosesThePickerWithoutAChange();
+    void clickingAnotherWindowConfirms();
+
+private:
+    static OverlayWindow *windowOf(OverlaySurface *surface) { return dynamic_cast<OverlayWindow *>(surface); }
+    void clickOn(OverlayWindow *window, const char *objectName);
+    quint64 focus() const { return OverlayWindowSupport::focusedWindow(); }
+
+    WitnessProcess m_witness;
+    UserKeyboard m_user;
+};
+
+void TestOverlayFocus::initTestCase()
+{
+    QVERIFY2(m_witness.start(), qPrintable(m_witness.log()));
+    QVERIFY(m_user.isOpen());
+}
+
+void TestOverlayFocus::init()
+{
+    m_witness.send(QStringLiteral("focus"));
+    QTRY_COMPARE(focus(), quint64(m_witness.window()));
+    m_witness.send(QStringLiteral("clear"));
+    QTRY_VERIFY(m_witness.text().isEmpty());
+}
+
+void TestOverlayFocus::clickOn(OverlayWindow *window, const char *objectName)
+{
+    QVERIFY2(window->rootObject(), "the view did not load");
+    auto *item = window->rootObject()->findChild<QQuickItem *>(QString::fromLatin1(objectName));
+    QVERIFY2(item, objectName);
+    QTRY_VERIFY(item->isVisible() && item->width() > 0);
+    const QPointF centre = item->mapToGlobal(QPointF(item->width() / 2, item->height() / 2));
+    QVERIFY(SyntheticInput::shared().click(centre, SyntheticInput::MouseButton::left, 1));
+}
+
+void TestOverlayFocus::pillLeavesTheFocusWhereItWas()
+{
+    FloatingPillController pill;
+    pill.prewarm();
+    pill.show(PillState::recording());
+    OverlayWindow *window = windowOf(pill.window());
+    QVERIFY(window);
+    QTRY_VERIFY(window->isExposed());
+    QCOMPARE(window->geometry(), QRect(720 - 210, 900 - 40 - 120, 420, 120));
+
+    // The user's own keys and the dictated text go to the witness.
+    m_user.tap(QStringLiteral("a"));
+    m_user.tap(QStringLiteral("b"));
+    QTRY_COMPARE(m_witness.text(), QStringLiteral("ab"));
+    QVERIFY(SyntheticInput::shared().typeText(QStringLiteral(" hello")));
+    QTRY_COMPARE(m_witness.text(), QStringLiteral("ab hello"));
+    QCOMPARE(focus(), quint64(m_witness.window()));
+
+    // Every state of a dictation, and the result bubble.
+    pill.show(PillState::processing());
+    pill.showDone(QStringLiteral("ab hello"));
+    QTRY_VERIFY(window->isExposed());
+    QTest::qWait(200);
+    QCOMPARE(focus(), quint64(m_witness.window()));
+    m_user.tap(QStringLiteral("c"));
+    QTRY_COMPARE(m_witness.text(), QStringLiteral("ab helloc"));
+}
+
+void TestOverlayFocus::stopButtonTakesAClickWithoutTheFocus()
+{
+    FloatingPillController pill;
+    int stops = 0;
+    pill.onStop = [&stops] { ++stops; };
+    pill.show(PillState::rodazThinking());
+    OverlayWindow *window = windowOf(pill.window());
+    QTRY_VERIFY(window->isExposed());
+    clickOn(window, "stopButton");
+    QTRY_COMPARE(stops, 1);
+    QCOMPARE(focus(), quint64(m_witness.window()));
+    m_user.tap(QStringLiteral("x"));
+    QTRY_COMPARE(m_witness.text(), QStringLiteral("x"));
+}
+
+void TestOverlayFocus::copyPutsTheTextOnTheClipboard()
+{
+    FloatingPillController pill;
+    const QString text = QStringLiteral("Exact text, caf\u00e9 \U0001F600\n  with a second line ");
+    pill.showDone(text);
+    OverlayWindow *window = windowOf(pill.window());
+    QTRY_VERIFY(window->isExposed());
+    pill.setIsHoveringDone(true); // keep it up while the test clicks
+    clickOn(window, "copyButton");
+
+    const QByteArray bytes = text.toUtf8();
+    const QString expected = QStringLiteral("%1 %2").arg(bytes.size()).arg(
+        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex()));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            m_witness.requestClipboard();
+            if (!QTest::qWaitFor([&] { return m_witness.clipboardDumped(); }, 2000))
+                return false;
+            return m_witness.clipboard().value(QStringLiteral("text/plain")) == expected;
+        }(),
+        10000);
+    QCOMPARE(focus(), quint64(m_witness.window()));
+}
+
+void TestOverlayFocus::pickerTakesTheKeysAndGivesTheFocusBack()
+{
+    StateFixture fixture;
+    AppState *state = fixture.make();
+    ModePickerController picker;
+    picker.setAppState(state);
+    QStringList spoken;
+    picker.speak = [&spoken](const QString &phrase) { spoken.append(phrase); };
+
+    picker.show();
+    OverlayWindow *window = windowOf(picker.window());
+    QVERIFY(window);
+    QTRY_VERIFY(window->isExposed());
+    QTRY_COMPARE(focus(), quint64(window->winId()));
+
+    m_user.tap(QStringLiteral("Down"));
+    QTRY_COMPARE(picker.selectedIndex(), 1);
+    m_user.tap(QStringLiteral("Tab"));
+    QTRY_COMPARE(picker.selectedIndex(), 2);
+    m_user.tap(QStringLiteral("Up"));
+    QTRY_COMPARE(picker.selectedIndex(), 1);
+    m_user.tap(QStringLiteral("Return"));
+    QTRY_COMPARE(state->appMode(), AppMode::rodaz);
+    QVERIFY(!picker.isVisible());
+    QCOMPARE(spoken, QStringList{QStringLiteral("Rodaz mode activated")});
+
+    // The next dictation types where the user was.
+    QTRY_COMPARE(focus(), quint64(m_witness.window()));
+    QTRY_VERIFY(!window->isVisible());
+    m_user.tap(QStringLiteral("z"));
+    QTRY_COMPARE(m_witness.text(), QStringLiteral("z"));
+}
+
+void TestOverlayFocus::escapeClosesThePickerWithoutAChange()
+{
+    StateFixture fixture;
+    AppState *state = fixture.make();
+    state->setAppMode(AppMode::command);
+    ModePickerController picker;
+    picker.setAppState(state);
+    picker.show();
+    OverlayWindow *window = windowOf(picker.window());
+    QTRY_COMPARE(focus(), quint64(window->winId()));
+    QCOMPARE(picker.selectedIndex(), 2);
+    m_user.tap(QStringLiteral("Down"));
+    m_user.tap(QStringLiteral("Escape"));
+    QTRY_VERIFY(!picker.isVisible());
+    QCOMPARE(state->appMode(), AppMode::command);
+    QTRY_COMPARE(focus(), quint64(m_witness.window()));
+    // Keys typed while it was open never reached the witness.
+    QVERIFY(m_witness.text().isEmpty());
+}
+
+void TestOverlayFocus::clickingAnotherWindowConfirms()
+{
+    StateFixture fixture;
+    AppState *state = fixture.make();
+    ModePickerController picker;
+    picker.setAppState(state);
+    picker.show();
+    OverlayWindow *window = windowOf(picker.window());
+    QTRY_COMPARE(focus(), quint64(window->winId()));
+    m_user.tap(QStringLiteral("Down"));
+    m_user.tap(QStringLiteral("Down"));
+    QTRY_COMPARE(picker.selectedIndex(), 2);
+
+    // The witness sits at (100, 100), away from the centred card.
+    QVERIFY(SyntheticInput::shared().click(QPointF(150, 150), SyntheticInput::MouseButton::left, 1));
+    QTRY_VERIFY(!picker.isVisible());
+    QCOMPARE(state->appMode(), AppMode::command);
+    QTRY_COMPARE(focus(), quint64(m_witness.window()));
+}
+
+QTEST_MAIN(TestOverlayFocus)
+#include "tst_overlay_focus.moc"

@@ -1,0 +1,198 @@
+// The approval bridge behind the script card: every request is answered
+// exactly once with the right value, whatever the user, the run and newer
+// requests do; and what the card shows for a request.
+
+#include "StateFixture.h"
+#include "Models/AppState.h"
+#include "Services/Rodaz/RodazCoordinator.h"
+#include "Views/Overlays/ScriptApprovalBridge.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+class TestScriptApproval : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void eachRequestIsAnsweredOnce_data();
+    void eachRequestIsAnsweredOnce();
+    void aCancelledRunIsAnsweredFalse();
+    void theCardShowsTheAskingRunsCommand();
+    void badgeFollowsTheScriptType_data();
+    void badgeFollowsTheScriptType();
+    void warningOnlyOnASafetyMatch();
+    void goneBridgeRefuses();
+
+private:
+    // Sets the waiting state and asks, as the pipeline does.
+    void ask(const QString &name, const QString &script = QStringLiteral("echo hi"));
+
+    std::unique_ptr<StateFixture> m_fixture;
+    AppState *m_state = nullptr;
+    std::unique_ptr<ScriptApprovalBridge> m_bridge;
+    QHash<QString, QList<bool>> m_answers;
+};
+
+void TestScriptApproval::init()
+{
+    m_fixture = std::make_unique<StateFixture>();
+    m_state = m_fixture->make();
+    m_bridge = std::make_unique<ScriptApprovalBridge>();
+    m_bridge->setAppState(m_state);
+    m_answers.clear();
+}
+
+void TestScriptApproval::cleanup()
+{
+    m_bridge.reset();
+    m_fixture.reset();
+}
+
+void TestScriptApproval::ask(const QString &name, const QString &script)
+{
+    m_state->setRodazState(RodazExecutionState::awaitingPermission(script, QStringLiteral("Says hi"),
+                                                                    ScriptType::shellScript));
+    m_answers[name];
+    m_bridge->request(QStringLiteral("command ") + name, script, QStringLiteral("Says hi"), ScriptType::shellScript,
+                      [this, name](bool approved) { m_answers[name].append(approved); });
+}
+
+void TestScriptApproval::eachRequestIsAnsweredOnce_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QList<bool>>("answersA");
+    QTest::addColumn<QList<bool>>("answersB");
+    const QList<bool> none, yes{true}, no{false};
+    QTest::newRow("approve") << QStringList{"ask A", "approve"} << yes << none;
+    QTest::newRow("approve twice") << QStringList{"ask A", "approve", "approve"} << yes << none;
+    QTest::newRow("approve then cancel") << QStringList{"ask A", "approve", "deny"} << yes << none;
+    QTest::newRow("cancel") << QStringList{"ask A", "deny"} << no << none;
+    QTest::newRow("newer request") << QStringList{"ask A", "ask B", "approve"} << no << yes;
+    QTest::newRow("run cancelled") << QStringList{"ask A", "idle", "approve"} << no << none;
+    QTest::newRow("state moves on") << QStringList{"ask A", "executing", "deny"} << no << none;
+    QTest::newRow("answer with nothing asked") << QStringList{"approve", "deny"} << none << none;
+    QTest::newRow("after approval the state moves on") << QStringList{"ask A", "approve", "executing"} << yes << none;
+}
+
+void TestScriptApproval::eachRequestIsAnsweredOnce()
+{
+    QFETCH(QStringList, steps);
+    for (const QString &step : steps) {
+        if (step.startsWith(QLatin1String("ask ")))
+            ask(step.mid(4));
+        else if (step == QLatin1String("approve"))
+            m_bridge->approve();
+        else if (step == QLatin1String("deny"))
+            m_bridge->deny();
+        else if (step == QLatin1String("idle"))
+            m_state->setRodazState(RodazExecutionState::idle());
+        else if (step == QLatin1String("executing"))
+            m_state->setRodazState(RodazExecutionState::executing(1));
+    }
+    QTEST(m_answers.value(QStringLiteral("A")), "answersA");
+    QTEST(m_answers.value(QStringLiteral("B")), "answersB");
+    QVERIFY(!m_bridge->isWaiting() || m_state->rodazState().kind == RodazExecutionState::Kind::awaitingPermission);
+}
+
+void TestScriptApproval::aCancelledRunIsAnsweredFalse()
+{
+    // Through the coordinator, as the pipeline asks: cancelling the run
+    // (Escape, the stop button) answers the waiting request.
+    RodazCoordinator rodaz;
+    rodaz.setAppState(m_state);
+    m_bridge->install(&rodaz);
+    rodaz.handleTranscript(QStringLiteral("open the calculator"));
+    QVERIFY(rodaz.onPermissionRequest);
+
+    QList<bool> answers;
+    m_state->setRodazState(RodazExecutionState::awaitingPermission(QStringLiteral("gnome-calculator &"), QString(),
+                                                                    ScriptType::shellScript));
+    rodaz.onPermissionRequest(QStringLiteral("gnome-calculator &"), QString(), ScriptType::shellScript,
+                              [&answers](bool approved) { answers.append(approved); });
+    QVERIFY(m_bridge->isWaiting());
+    rodaz.cancelPipeline();
+    QCOMPARE(answers, QList<bool>{false});
+    QVERIFY(!m_bridge->isPresented());
+    m_bridge->approve();
+    QCOMPARE(answers, QList<bool>{false});
+
+    // A request that arrives after the run was cancelled is refused at once.
+    rodaz.onPermissionRequest(QStringLiteral("x"), QString(), ScriptType::shellScript,
+                              [&answers](bool approved) { answers.append(approved); });
+    QCOMPARE(answers, (QList<bool>{false, false}));
+    QVERIFY(!m_bridge->isWaiting());
+}
+
+void TestScriptApproval::theCardShowsTheAskingRunsCommand()
+{
+    RodazCoordinator rodaz;
+    rodaz.setAppState(m_state);
+    m_bridge->install(&rodaz);
+    QSignalSpy presented(m_bridge.get(), &ScriptApprovalBridge::presentRequested);
+
+    // A typed command: the live transcript holds an older dictation.
+    m_state->setLiveTranscript(QStringLiteral("an older dictation"));
+    rodaz.handleTranscript(QStringLiteral("empty the trash"));
+    m_state->setRodazState(RodazExecutionState::awaitingPermission(QStringLiteral("rm -rf ~/.local/share/Trash/*"),
+                                                                    QStringLiteral("Empties the trash"),
+                                                                    ScriptType::shellScript));
+    rodaz.onPermissionRequest(QStringLiteral("rm -rf ~/.local/share/Trash/*"), QStringLiteral("Empties the trash"),
+                              ScriptType::shellScript, [](bool) {});
+    QCOMPARE(m_bridge->userCommand(), QStringLiteral("empty the trash"));
+    QCOMPARE(m_bridge->script(), QStringLiteral("rm -rf ~/.local/share/Trash/*"));
+    QCOMPARE(m_bridge->explanation(), QStringLiteral("Empties the trash"));
+    QCOMPARE(presented.count(), 1);
+
+    // The transcript changing later does not change the card.
+    m_state->setLiveTranscript(QStringLiteral("something else"));
+    QCOMPARE(m_bridge->userCommand(), QStringLiteral("empty the trash"));
+}
+
+void TestScriptApproval::badgeFollowsTheScriptType_data()
+{
+    QTest::addColumn<ScriptType>("type");
+    QTest::addColumn<QString>("icon");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("AppleScript") << ScriptType::appleScript << "applescript" << "APPLESCRIPT";
+    QTest::newRow("shell") << ScriptType::shellScript << "terminal" << "SHELL";
+    QTest::newRow("combined") << ScriptType::combined << "gearshape.2" << "COMBINED";
+}
+
+void TestScriptApproval::badgeFollowsTheScriptType()
+{
+    QFETCH(ScriptType, type);
+    m_state->setRodazState(RodazExecutionState::awaitingPermission(QStringLiteral("s"), QString(), type));
+    QTEST(m_bridge->scriptTypeIcon(), "icon");
+    QTEST(m_bridge->scriptTypeLabel(), "label");
+}
+
+void TestScriptApproval::warningOnlyOnASafetyMatch()
+{
+    ask(QStringLiteral("A"), QStringLiteral("ls ~/Documents"));
+    QVERIFY(m_bridge->safetyWarning().isEmpty());
+    ask(QStringLiteral("B"), QStringLiteral("sudo   RM -rf /"));
+    QVERIFY(!m_bridge->safetyWarning().isEmpty());
+    m_state->setRodazState(RodazExecutionState::idle());
+    QVERIFY(m_bridge->safetyWarning().isEmpty());
+}
+
+void TestScriptApproval::goneBridgeRefuses()
+{
+    RodazCoordinator rodaz;
+    rodaz.setAppState(m_state);
+    m_bridge->install(&rodaz);
+    ask(QStringLiteral("A"));
+    m_bridge.reset(); // a waiting run is answered, never left suspended
+    QCOMPARE(m_answers.value(QStringLiteral("A")), QList<bool>{false});
+    QList<bool> answers;
+    rodaz.onPermissionRequest(QStringLiteral("x"), QString(), ScriptType::shellScript,
+                              [&answers](bool approved) { answers.append(approved); });
+    QCOMPARE(answers, QList<bool>{false});
+}
+
+QTEST_GUILESS_MAIN(TestScriptApproval)
+#include "tst_script_approval.moc"
