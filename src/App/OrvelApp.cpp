@@ -206,6 +206,11 @@ void OrvelApp::contentAppeared()
 
     m_modePickerController->setAppState(m_appState.get());
     m_modePickerController->setPillController(m_coordinator->pill());
+    QPointer<VocraTTSService> speech = m_speech.get();
+    m_modePickerController->speak = [speech](const QString &phrase) {
+        if (speech)
+            speech->speak(phrase);
+    };
 
     setupHotkeys();
 }
