@@ -234,7 +234,7 @@ void TestRecordingCoordinator::tapShorterThanTheMinimumLeavesNoTrace()
     m_coordinator->hotkeyUp();
     m_engine->complete(QString()); // the engine's answer to a tap under 0.35 s
     QCOMPARE(m_state->recordingState(), RecordingState::idle);
-    QCOMPARE(pill(), Pill::idle());
+    QTRY_COMPARE(pill(), Pill::idle()); // after the fade-out
     QVERIFY(m_store->transcripts().isEmpty());
     QVERIFY(m_state->lastTranscript().isEmpty());
     QTest::qWait(20);
@@ -319,7 +319,7 @@ void TestRecordingCoordinator::escapeWhileProcessingPastesNothing()
     m_coordinator->cancelAll();
     QCOMPARE(m_engine->stops, 1);
     QCOMPARE(m_state->recordingState(), RecordingState::idle);
-    QCOMPARE(pill(), Pill::idle());
+    QTRY_COMPARE(pill(), Pill::idle()); // after the fade-out
     QVERIFY(m_state->liveTranscript().isEmpty());
     QCOMPARE(played(), QStringList({"ptt_start", "ptt_stop", "ptt_stop"}));
 
@@ -635,7 +635,7 @@ void TestRecordingCoordinator::escapeWhileIdleCancelsTheRodazRun()
     m_coordinator->pill()->show(Pill::rodazThinking());
     m_coordinator->cancelAll();
     QVERIFY(m_state->rodazState().isIdle());
-    QCOMPARE(pill(), Pill::idle());
+    QTRY_COMPARE(pill(), Pill::idle()); // after the fade-out
     QCOMPARE(m_engine->stops, 0);
     QVERIFY(played().isEmpty()); // no stop sound without a recording
 }

@@ -252,6 +252,7 @@ void FloatingPillController::ensureWindow()
         return;
     OverlaySurfaceOptions options;
     options.view = QUrl(QStringLiteral("qrc:/Orvel/FloatingPillView.qml"));
+    options.title = QStringLiteral("Orvel status");
     options.controller = this;
     options.size = kPillSize;
     options.ignoresMouseEvents = true;

@@ -78,7 +78,8 @@ void ModePickerController::show()
     if (!m_window) {
         OverlaySurfaceOptions options;
         options.view = QUrl(QStringLiteral("qrc:/Orvel/ModePickerView.qml"));
-        options.controller = this;
+        options.title = QStringLiteral("Orvel mode picker");
+    options.controller = this;
         options.size = QSize(kWidth, 56 * int(m_modes.size()) + 48 + 80);
         options.takesFocus = true;
         m_window = m_host->createSurface(options);
@@ -97,6 +98,7 @@ void ModePickerController::show()
     if (screen && m_host->supportsTranslucency()) {
         if (!m_backdrop) {
             OverlaySurfaceOptions options;
+            options.title = QStringLiteral("Orvel backdrop");
             options.size = screen->size();
             options.background = OverlayPalette::hex(0x000000, 0.85);
             m_backdrop = m_host->createSurface(options);

@@ -4,6 +4,7 @@
 #include <QEasingCurve>
 #include <QRect>
 #include <QSize>
+#include <QString>
 #include <QUrl>
 
 #include <functional>
@@ -42,6 +43,9 @@ public:
 
 // How a surface is made.
 struct OverlaySurfaceOptions {
+    // The window's title, for window lists and tools (never "Orvel", the
+    // main window's).
+    QString title;
     // The root view, a QML file given the controller as its `controller`
     // property (none for a plain backdrop).
     QUrl view;

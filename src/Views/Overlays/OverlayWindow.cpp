@@ -31,6 +31,7 @@ OverlayWindow::OverlayWindow(QQmlEngine *engine, const OverlaySurfaceOptions &op
     , m_options(options)
 {
     setFlags(flagsFor(options));
+    setTitle(options.title);
     // Mapping the window must not ask the window manager for the focus.
     setProperty("_q_showWithoutActivating", !options.takesFocus);
     m_usesMask = !OverlayWindowSupport::hasCompositor() && QGuiApplication::platformName() == QLatin1String("xcb");

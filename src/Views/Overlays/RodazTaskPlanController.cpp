@@ -27,7 +27,8 @@ void RodazTaskPlanController::show(const QString &userIntent)
     if (!m_window) {
         OverlaySurfaceOptions options;
         options.view = QUrl(QStringLiteral("qrc:/Orvel/RodazTaskPlanOverlay.qml"));
-        options.controller = this;
+        options.title = QStringLiteral("Orvel task plan");
+    options.controller = this;
         options.size = kSize;
         options.resizable = true;
         options.minimumSize = kMinimumSize;
