@@ -69,7 +69,7 @@ RecordScreenController::~RecordScreenController()
 void RecordScreenController::setServices(Services services)
 {
     if (!services.selectedText)
-        services.selectedText = &TextInjectionService::getSelectedText;
+        services.selectedText = [] { return TextInjectionService::getSelectedText(); };
     if (!services.complete)
         services.complete = &CommandModeService::complete;
     if (!services.copyToClipboard)
