@@ -5,6 +5,7 @@
 #include "Models/ModelStore.h"
 #include "Services/AI/OSControlService.h"
 #include "Services/AI/VocraTTSService.h"
+#include "Services/Rodaz/ActionPlanExecutor.h"
 #include "Services/Rodaz/RodazMemory.h"
 #include "Services/Rodaz/RodazPipelineRun.h"
 #include "Services/Rodaz/RodazRetryRun.h"
@@ -12,6 +13,7 @@
 #include "Views/Overlays/FloatingPillController.h"
 #include "Views/Overlays/RodazTaskPlanController.h"
 
+#include <QFutureWatcher>
 #include <QSettings>
 #include <QTimer>
 
@@ -20,6 +22,24 @@
 namespace {
 
 void log(const QString &line) { qCInfo(lcRodaz).noquote() << line; }
+
+// Runs the plan on the desktop; when context goes first the run is stopped
+// and nothing is reported.
+void runPlan(const RodazActionPlan &plan, QObject *context, std::function<void(const RodazCoordinator::PlanOutcome &)> done)
+{
+    QFuture<ActionPlanOutcome> future = ActionPlanExecutor::execute(plan);
+    auto *watcher = new QFutureWatcher<ActionPlanOutcome>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, done] {
+        watcher->deleteLater();
+        if (watcher->isCanceled() || watcher->future().resultCount() == 0)
+            return;
+        const ActionPlanOutcome outcome = watcher->result();
+        done(RodazCoordinator::PlanOutcome{
+            outcome.report, outcome.error ? std::optional(outcome.error->description()) : std::nullopt});
+    });
+    QObject::connect(watcher, &QObject::destroyed, [future]() mutable { future.cancel(); });
+    watcher->setFuture(future);
+}
 
 } // namespace
 
@@ -64,10 +84,7 @@ void RodazCoordinator::setServices(const Services &services)
     keep(m_services.actionPlan, services.actionPlan, RodazAutoFixService::generateActionPlan);
     keep(m_services.verify, services.verify, RodazAutoFixService::verifyOutcome);
     keep(m_services.executeScript, services.executeScript, ScriptExecutionService::execute);
-    keep(m_services.executePlan, services.executePlan,
-         [](const RodazActionPlan &, QObject *, std::function<void(const PlanOutcome &)> done) {
-             done(PlanOutcome{QString(), QStringLiteral("Multi-step plans cannot run yet")});
-         });
+    keep(m_services.executePlan, services.executePlan, runPlan);
     keep(m_services.osContext, services.osContext, OSControlService::currentOSContext);
     keep(m_services.playCue, services.playCue, [](SoundService::Cue cue) {
         if (SoundService *sound = SoundService::shared())
