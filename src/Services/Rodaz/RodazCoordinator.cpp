@@ -83,7 +83,8 @@ void RodazCoordinator::setServices(const Services &services)
     keep(m_services.fixedScript, services.fixedScript, RodazAutoFixService::generateFixedScript);
     keep(m_services.actionPlan, services.actionPlan, RodazAutoFixService::generateActionPlan);
     keep(m_services.verify, services.verify, RodazAutoFixService::verifyOutcome);
-    keep(m_services.executeScript, services.executeScript, ScriptExecutionService::execute);
+    keep(m_services.executeScript, services.executeScript,
+         [](const QString &script, ScriptType type) { return ScriptExecutionService::execute(script, type); });
     keep(m_services.executePlan, services.executePlan, runPlan);
     keep(m_services.osContext, services.osContext, OSControlService::currentOSContext);
     keep(m_services.playCue, services.playCue, [](SoundService::Cue cue) {
