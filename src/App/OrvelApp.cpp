@@ -195,6 +195,7 @@ void OrvelApp::contentAppeared()
     m_rodazCoordinator->setPillController(m_coordinator->pill());
     m_rodazCoordinator->setTaskPlanController(m_taskPlanController.get());
     m_rodazCoordinator->setModelContainer(m_modelContainer.get());
+    m_rodazCoordinator->setSpeech(m_speech.get());
 
     // The stop button cancels whatever the pill shows: a dictation being
     // transcribed as well as a Rodaz run (cancel-all also ends the run).

@@ -613,9 +613,7 @@ void TestRecordingCoordinator::modePickerTakesTheShortcut()
     QVERIFY(played().isEmpty());
 }
 
-// Until the agent's pipeline exists, a command must not leave Rodaz busy for
-// ever (Escape would stay taken system-wide): it fails where the user sees
-// it and the state is idle again.
+// A command spoken in Rodaz mode goes to the agent, which starts a run.
 void TestRecordingCoordinator::rodazCommandBeforeTheAgentExistsFailsVisibly()
 {
     m_state->setAppMode(AppMode::rodaz);
@@ -623,10 +621,10 @@ void TestRecordingCoordinator::rodazCommandBeforeTheAgentExistsFailsVisibly()
     m_engine->update("open the notes");
     m_coordinator->hotkeyUp();
     m_engine->complete("open the notes");
-    QTRY_VERIFY(!m_state->isBusy());
+    QTRY_COMPARE(m_rodaz->lastUserIntent(), QStringLiteral("open the notes"));
+    QVERIFY(m_rodaz->pipelineTask());
+    m_rodaz->cancelPipeline();
     QVERIFY(m_state->rodazState().isIdle());
-    QCOMPARE(pill(), Pill::done("Rodaz commands are not available yet."));
-    QVERIFY(!m_rodaz->pipelineTask());
 }
 
 void TestRecordingCoordinator::escapeWhileIdleCancelsTheRodazRun()

@@ -3,14 +3,45 @@
 #include "Core/Logging.h"
 #include "Models/AppState.h"
 #include "Models/ModelStore.h"
-#include "Services/AI/ScriptExecutionService.h"
+#include "Services/AI/OSControlService.h"
+#include "Services/AI/VocraTTSService.h"
+#include "Services/Rodaz/ActionPlanExecutor.h"
+#include "Services/Rodaz/RodazMemory.h"
+#include "Services/Rodaz/RodazPipelineRun.h"
+#include "Services/Rodaz/RodazRetryRun.h"
+#include "Services/Rodaz/RodazTaskHistory.h"
 #include "Views/Overlays/FloatingPillController.h"
 #include "Views/Overlays/RodazTaskPlanController.h"
 
+#include <QFutureWatcher>
 #include <QSettings>
 #include <QTimer>
 
 #include <utility>
+
+namespace {
+
+void log(const QString &line) { qCInfo(lcRodaz).noquote() << line; }
+
+// Runs the plan on the desktop; when context goes first the run is stopped
+// and nothing is reported.
+void runPlan(const RodazActionPlan &plan, QObject *context, std::function<void(const RodazCoordinator::PlanOutcome &)> done)
+{
+    QFuture<ActionPlanOutcome> future = ActionPlanExecutor::execute(plan);
+    auto *watcher = new QFutureWatcher<ActionPlanOutcome>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, done] {
+        watcher->deleteLater();
+        if (watcher->isCanceled() || watcher->future().resultCount() == 0)
+            return;
+        const ActionPlanOutcome outcome = watcher->result();
+        done(RodazCoordinator::PlanOutcome{
+            outcome.report, outcome.error ? std::optional(outcome.error->description()) : std::nullopt});
+    });
+    QObject::connect(watcher, &QObject::destroyed, [future]() mutable { future.cancel(); });
+    watcher->setFuture(future);
+}
+
+} // namespace
 
 void RodazCoordinator::PipelineTask::cancel()
 {
@@ -33,10 +64,43 @@ void RodazCoordinator::PipelineTask::onCancel(std::function<void()> handler)
 RodazCoordinator::RodazCoordinator(QObject *parent)
     : QObject(parent)
 {
+    setServices({});
 }
 
-// A running pipeline is not cancelled here; it finds its objects gone.
+// A running pipeline is not cancelled here; its run objects go with the
+// coordinator.
 RodazCoordinator::~RodazCoordinator() = default;
+
+void RodazCoordinator::setServices(const Services &services)
+{
+    const auto keep = [](auto &slot, const auto &given, auto fallback) {
+        if (given)
+            slot = given;
+        else
+            slot = fallback;
+    };
+    keep(m_services.scriptClient, services.scriptClient, LLMServiceFactory::service);
+    keep(m_services.fixedScript, services.fixedScript, RodazAutoFixService::generateFixedScript);
+    keep(m_services.actionPlan, services.actionPlan, RodazAutoFixService::generateActionPlan);
+    keep(m_services.verify, services.verify, RodazAutoFixService::verifyOutcome);
+    keep(m_services.executeScript, services.executeScript,
+         [](const QString &script, ScriptType type) { return ScriptExecutionService::execute(script, type); });
+    keep(m_services.executePlan, services.executePlan, runPlan);
+    keep(m_services.osContext, services.osContext, OSControlService::currentOSContext);
+    keep(m_services.playCue, services.playCue, [](SoundService::Cue cue) {
+        if (SoundService *sound = SoundService::shared())
+            sound->play(cue);
+    });
+    QPointer<RodazCoordinator> self(this);
+    keep(m_services.speak, services.speak, [self](const QString &phrase) {
+        if (self && self->m_speech)
+            self->m_speech->speak(phrase);
+    });
+    keep(m_services.schedule, services.schedule,
+         [](std::chrono::milliseconds delay, QObject *context, std::function<void()> work) {
+             QTimer::singleShot(delay, context, std::move(work));
+         });
+}
 
 void RodazCoordinator::setAppState(AppState *state)
 {
@@ -66,16 +130,18 @@ void RodazCoordinator::setModelContainer(ModelStore *store)
     Q_EMIT modelContainerChanged();
 }
 
+void RodazCoordinator::setSpeech(VocraTTSService *speech) { m_speech = speech; }
+
 void RodazCoordinator::handleTranscript(const QString &text)
 {
-    qCInfo(lcRodaz).noquote() << QStringLiteral("[Rodaz] handleTranscript called: '%1'").arg(text);
+    log(QStringLiteral("[Rodaz] handleTranscript called: '%1'").arg(text));
     if (!m_appState) {
-        qCInfo(lcRodaz).noquote() << QStringLiteral("[Rodaz] ERROR: appState is nil!");
+        log(QStringLiteral("[Rodaz] ERROR: appState is nil!"));
         return;
     }
     const QString command = text.trimmed();
     if (command.isEmpty()) {
-        qCInfo(lcRodaz).noquote() << QStringLiteral("[Rodaz] Empty transcript, ignoring");
+        log(QStringLiteral("[Rodaz] Empty transcript, ignoring"));
         m_appState->setRodazState(RodazExecutionState::idle());
         return;
     }
@@ -85,24 +151,78 @@ void RodazCoordinator::handleTranscript(const QString &text)
     m_lastUserIntent = command;
     m_appState->setRodazState(RodazExecutionState::generatingScript());
 
-    if (m_pipelineTask)
-        m_pipelineTask->cancel();
-    m_pipelineTask = std::make_shared<PipelineTask>();
-    runPipeline(command, m_pipelineTask);
+    const auto task = beginRun();
+    auto *run = new RodazPipelineRun(this, task, command);
+    run->start();
 }
 
 void RodazCoordinator::cancelPipeline()
 {
-    qCInfo(lcRodaz).noquote() << QStringLiteral("[Rodaz] Pipeline cancelled by user");
+    log(QStringLiteral("[Rodaz] Pipeline cancelled by user"));
     if (const auto task = std::exchange(m_pipelineTask, nullptr))
         task->cancel();
     m_failedAttempts.clear();
+    ++m_generation;
     if (m_appState)
         m_appState->setRodazState(RodazExecutionState::idle());
     if (m_pillController)
         m_pillController->hide();
     if (m_taskPlanController)
         m_taskPlanController->hide();
+}
+
+void RodazCoordinator::handleFalseSuccess(const std::optional<QByteArray> &screenshot, const QString &osContext,
+                                          const QString &reportedOutput, const std::optional<ReportedCommand> &reported)
+{
+    Q_UNUSED(screenshot); // the auto-fix stages take their own
+    if (!m_appState)
+        return;
+    const ReportedCommand command =
+        reported.value_or(ReportedCommand{m_lastUserIntent, m_lastExecutedScript, m_lastScriptType});
+    if (command.userIntent.isEmpty()) {
+        m_appState->setRodazState(RodazExecutionState::idle());
+        return;
+    }
+    // The failures collected so far belong to the last command; a report of
+    // another command starts its own list.
+    if (command.userIntent != m_lastUserIntent)
+        m_failedAttempts.clear();
+    m_lastUserIntent = command.userIntent;
+    loadInstalledAppsIfNeeded();
+
+    RodazMemory::markLatestFailed(command.userIntent, QStringLiteral("User said it didn't actually work"));
+    RodazTaskHistory::record(RodazTaskAttempt{
+        QDateTime::currentDateTimeUtc(), command.userIntent, command.scriptType, command.script,
+        QStringLiteral("User reported: task appeared successful but did not actually work. Output was: ")
+            + reportedOutput,
+        false, QStringLiteral("false-positive"), osContext});
+    const RodazLog report = RodazLog::make(
+        command.userIntent, command.scriptType, command.script, false,
+        QStringLiteral("User reported false success \u2014 task didn't actually work"), std::nullopt,
+        QStringLiteral("Script executed without error but did not achieve desired result. Output: ") + reportedOutput,
+        QStringLiteral("user-report"), true);
+    QTimer::singleShot(0, this, [this, report] { saveRodazLog(report); });
+    m_failedAttempts.append(FailedAttempt{
+        command.script,
+        QStringLiteral("FALSE SUCCESS: Script ran without error but did not achieve the desired result. User reported "
+                       "it as not working. Output: ")
+            + reportedOutput,
+        command.scriptType});
+    log(QStringLiteral("[Rodaz] User reported false success for intent: %1").arg(command.userIntent));
+    m_appState->setRodazState(RodazExecutionState::generatingScript());
+
+    const auto task = beginRun();
+    auto *run = new RodazRetryRun(this, task, command.userIntent);
+    run->start();
+}
+
+std::shared_ptr<RodazCoordinator::PipelineTask> RodazCoordinator::beginRun()
+{
+    if (m_pipelineTask)
+        m_pipelineTask->cancel();
+    m_pipelineTask = std::make_shared<PipelineTask>();
+    ++m_generation;
+    return m_pipelineTask;
 }
 
 void RodazCoordinator::loadInstalledAppsIfNeeded()
@@ -118,41 +238,67 @@ void RodazCoordinator::loadInstalledAppsIfNeeded()
     m_hasDiscoveredApps = true;
 }
 
-// The pipeline's stages (script, approval, run, verification, escalation)
-// start here; `task` tells them when they have been cancelled. Until they are
-// in place a command fails where the user sees it, on the next turn, and the
-// state goes back to idle: a busy state nobody ends would keep Escape taken
-// system-wide.
-void RodazCoordinator::runPipeline(const QString &, const std::shared_ptr<PipelineTask> &task)
+void RodazCoordinator::updateTaskPlanStatus(const QString &message, RodazTaskStepStatus type)
 {
-    QTimer::singleShot(0, this, [this, task] {
-        if (task->isCancelled() || m_pipelineTask != task)
-            return;
-        qCInfo(lcRodaz).noquote() << QStringLiteral("[Rodaz] Rodaz commands are not available yet");
-        m_pipelineTask.reset();
-        if (m_appState)
+    if (!m_taskPlanController)
+        return;
+    m_taskPlanController->taskPlan()->setStatusMessage(message);
+    m_taskPlanController->taskPlan()->setStatusType(type);
+}
+
+void RodazCoordinator::autoHideSuccess()
+{
+    const quint64 generation = m_generation;
+    m_services.schedule(std::chrono::milliseconds(4000), this, [this, generation] {
+        if (generation == m_generation && m_appState && m_appState->rodazState().kind == RodazExecutionState::Kind::success)
             m_appState->setRodazState(RodazExecutionState::idle());
-        if (m_pillController)
-            m_pillController->showDone(QStringLiteral("Rodaz commands are not available yet."));
     });
 }
 
-AppState *RodazCoordinator::appState() const
+void RodazCoordinator::autoHideFailure()
 {
-    return m_appState;
+    if (m_appState && m_appState->rodazState().kind == RodazExecutionState::Kind::failed && !m_lastUserIntent.isEmpty())
+        RodazMemory::remember(m_lastUserIntent, QString(), QString(), m_appState->rodazState().error, false);
+    const quint64 generation = m_generation;
+    m_services.schedule(std::chrono::milliseconds(6000), this, [this, generation] {
+        if (generation == m_generation && m_appState && m_appState->rodazState().kind == RodazExecutionState::Kind::failed)
+            m_appState->setRodazState(RodazExecutionState::idle());
+    });
 }
 
-FloatingPillController *RodazCoordinator::pillController() const
+void RodazCoordinator::recordSuccess(const QString &userIntent, const QString &script, const QString &scriptType,
+                                     const QString &model, const QString &output, const std::optional<QString> &note)
 {
-    return m_pillController;
+    Q_UNUSED(output);
+    QTimer::singleShot(0, this, [=, this] {
+        saveRodazLog(RodazLog::make(userIntent, scriptType, script, true, std::nullopt, std::nullopt, note, model, false));
+    });
 }
 
-RodazTaskPlanController *RodazCoordinator::taskPlanController() const
+void RodazCoordinator::recordFailure(const QString &userIntent, const QString &script, const QString &scriptType,
+                                     const QString &error, const QString &model)
 {
-    return m_taskPlanController;
+    QTimer::singleShot(0, this, [=, this] {
+        saveRodazLog(RodazLog::make(userIntent, scriptType, script, false, error, std::nullopt, std::nullopt, model, false));
+    });
 }
 
-ModelStore *RodazCoordinator::modelContainer() const
+void RodazCoordinator::saveRodazLog(const RodazLog &log)
 {
-    return m_modelContainer;
+    if (m_modelContainer)
+        m_modelContainer->insert(log);
 }
+
+void RodazCoordinator::setLastExecuted(const QString &script, const QString &scriptType)
+{
+    m_lastExecutedScript = script;
+    m_lastScriptType = scriptType;
+}
+
+AppState *RodazCoordinator::appState() const { return m_appState; }
+
+FloatingPillController *RodazCoordinator::pillController() const { return m_pillController; }
+
+RodazTaskPlanController *RodazCoordinator::taskPlanController() const { return m_taskPlanController; }
+
+ModelStore *RodazCoordinator::modelContainer() const { return m_modelContainer; }

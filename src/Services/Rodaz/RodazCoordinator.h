@@ -1,7 +1,13 @@
 #pragma once
 
 #include "Models/Enums.h"
+#include "Models/RodazLog.h"
+#include "Services/AI/LLMService.h"
+#include "Services/AI/ScriptExecutionService.h"
+#include "Services/Dictation/SoundService.h"
+#include "Services/Rodaz/RodazAutoFixService.h"
 
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -9,18 +15,24 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class AppState;
 class FloatingPillController;
 class ModelStore;
 class RodazTaskPlanController;
+class VocraTTSService;
 
-// Runs Rodaz commands: the recording coordinator and the record screen hand
-// it the command text, Escape and the pill's stop button cancel it. Created
-// once at start-up with every field empty; the start-up wiring sets the
-// shared state (held weakly), the pill, the task-plan controller and the
+// Runs Rodaz commands: the recording coordinator, the record screen and the
+// history page hand it the command text, Escape and the pill's stop button
+// cancel it. A command becomes a script (or, late, a multi-step plan) that
+// passes the safety check and the approval gate, runs, is verified, retried
+// and escalated, recorded and remembered; the outcome is shown and spoken.
+// Created once at start-up with every field empty; the start-up wiring sets
+// the shared state (held weakly), the pill, the task-plan controller and the
 // store. Main thread only.
 class RodazCoordinator : public QObject
 {
@@ -44,16 +56,52 @@ public:
         QList<std::function<void()>> m_handlers;
     };
 
-    struct FailedAttempt {
-        QString script;
-        QString error;
-        QString scriptType; // the ScriptType raw value
-    };
+    using FailedAttempt = RodazFailedAttempt;
 
     // The approval gate the main window installs: shows the script and
-    // answers true (run it) or false (refuse) through `answer`.
+    // answers true (run it) or false (refuse) through `answer`. An answer
+    // after the run was cancelled is ignored.
     using PermissionRequest = std::function<void(const QString &script, const QString &explanation, ScriptType type,
                                                  std::function<void(bool approved)> answer)>;
+
+    // How a multi-step plan ran: the step report, or why it stopped.
+    struct PlanOutcome {
+        QString report;
+        std::optional<QString> error;
+    };
+
+    // What a run calls beyond the shared state, the pill and the panel; each
+    // member defaults to the real service. Tests replace them.
+    struct Services {
+        std::function<std::unique_ptr<LLMService>(LLMProvider, AppState *)> scriptClient;
+        std::function<void(const QString &apiKey, const QString &userIntent, const QList<FailedAttempt> &,
+                           const QStringList &installedApps, bool includeScreenshot, QObject *context,
+                           RodazAutoFixService::ScriptDone)>
+            fixedScript;
+        std::function<void(const QString &apiKey, const QString &userIntent, const QList<FailedAttempt> &,
+                           const QStringList &installedApps, QObject *context, RodazAutoFixService::PlanDone)>
+            actionPlan;
+        std::function<void(const QString &apiKey, const QString &userIntent, const QString &script,
+                           const QString &output, QObject *context, RodazAutoFixService::VerifyDone)>
+            verify;
+        // Runs on its own; the future is cancelled when the run is, which
+        // stops the script's whole process group.
+        std::function<QFuture<ScriptExecutionResult>(const QString &script, ScriptType type)> executeScript;
+        std::function<void(const RodazActionPlan &, QObject *context, std::function<void(const PlanOutcome &)>)>
+            executePlan;
+        std::function<QString()> osContext;
+        std::function<void(SoundService::Cue)> playCue;
+        std::function<void(const QString &phrase)> speak;
+        // Runs work after the delay unless context is gone by then.
+        std::function<void(std::chrono::milliseconds, QObject *context, std::function<void()>)> schedule;
+    };
+
+    // The command a false-success report is about.
+    struct ReportedCommand {
+        QString userIntent;
+        QString script;
+        QString scriptType;
+    };
 
     explicit RodazCoordinator(QObject *parent = nullptr);
     ~RodazCoordinator() override;
@@ -66,6 +114,12 @@ public:
     void setTaskPlanController(RodazTaskPlanController *controller);
     ModelStore *modelContainer() const;
     void setModelContainer(ModelStore *store);
+    // Where the spoken phrases go; without one nothing is spoken.
+    void setSpeech(VocraTTSService *speech);
+
+    const Services &services() const { return m_services; }
+    // Members left empty keep their defaults.
+    void setServices(const Services &services);
 
     PermissionRequest onPermissionRequest;
 
@@ -74,6 +128,11 @@ public:
     void handleTranscript(const QString &text);
     // Stops the current run, if any, and resets what the user sees.
     void cancelPipeline();
+    // The user says the reported command did not really work: records it as
+    // a failure and retries it twice with the auto-fix stages. Without a
+    // reported command the last command is meant.
+    void handleFalseSuccess(const std::optional<QByteArray> &screenshot, const QString &osContext,
+                            const QString &reportedOutput, const std::optional<ReportedCommand> &reported = std::nullopt);
 
     QStringList installedApps() const { return m_installedApps; }
     bool hasDiscoveredApps() const { return m_hasDiscoveredApps; }
@@ -83,6 +142,20 @@ public:
     QString lastScriptType() const { return m_lastScriptType; }
     std::shared_ptr<PipelineTask> pipelineTask() const { return m_pipelineTask; }
 
+    // --- shared by the runs ---------------------------------------------------
+    void updateTaskPlanStatus(const QString &message, RodazTaskStepStatus type);
+    // Back to idle 4 s after a success, 6 s after a failure, unless a newer
+    // run has begun meanwhile.
+    void autoHideSuccess();
+    void autoHideFailure();
+    void recordSuccess(const QString &userIntent, const QString &script, const QString &scriptType,
+                       const QString &model, const QString &output, const std::optional<QString> &note = std::nullopt);
+    void recordFailure(const QString &userIntent, const QString &script, const QString &scriptType,
+                       const QString &error, const QString &model);
+    void saveRodazLog(const RodazLog &log);
+    void appendFailedAttempt(const FailedAttempt &attempt) { m_failedAttempts.append(attempt); }
+    void setLastExecuted(const QString &script, const QString &scriptType);
+
 Q_SIGNALS:
     void appStateChanged();
     void pillControllerChanged();
@@ -91,12 +164,15 @@ Q_SIGNALS:
 
 private:
     void loadInstalledAppsIfNeeded();
-    void runPipeline(const QString &userIntent, const std::shared_ptr<PipelineTask> &task);
+    // Cancels the running task and makes a new one for the next run.
+    std::shared_ptr<PipelineTask> beginRun();
 
     QPointer<AppState> m_appState;
     QPointer<FloatingPillController> m_pillController;
     QPointer<RodazTaskPlanController> m_taskPlanController;
     QPointer<ModelStore> m_modelContainer;
+    QPointer<VocraTTSService> m_speech;
+    Services m_services;
     QStringList m_installedApps;
     bool m_hasDiscoveredApps = false;
     QList<FailedAttempt> m_failedAttempts;
@@ -104,4 +180,6 @@ private:
     QString m_lastExecutedScript;
     QString m_lastScriptType;
     std::shared_ptr<PipelineTask> m_pipelineTask;
+    // Counts runs, so that a late idle timer never touches a newer run.
+    quint64 m_generation = 0;
 };

@@ -1,8 +1,8 @@
 import QtQuick
 import Orvel
 
-// The settings page (a stand-in until the screen itself is built). The main window
-// creates it anew each time it is shown and sets the properties below.
+// The settings page. The main window creates it anew each time it is shown and
+// sets the properties below; SettingsView draws the rail and the current tab's panel.
 Item {
     id: screen
 
@@ -11,10 +11,11 @@ Item {
     property QtObject modelContainer
     property PermissionWatch permissionWatch
 
-    Text {
-        anchors.centerIn: parent
-        text: "SettingsPage"
-        color: "#52525B"
-        font.pixelSize: 13
+    SettingsView {
+        anchors.fill: parent
+        appState: screen.appState
+        rodazCoordinator: screen.rodazCoordinator
+        modelContainer: screen.modelContainer
+        permissionWatch: screen.permissionWatch
     }
 }

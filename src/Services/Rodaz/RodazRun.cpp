@@ -1,0 +1,223 @@
+#include "Services/Rodaz/RodazRun.h"
+
+#include "Core/Logging.h"
+#include "Models/AppState.h"
+#include "Views/Overlays/RodazTaskPlanController.h"
+
+namespace {
+
+void log(const QString &line) { qCInfo(lcRodaz).noquote() << line; }
+
+} // namespace
+
+RodazRun::RodazRun(RodazCoordinator *coordinator, std::shared_ptr<RodazCoordinator::PipelineTask> task,
+                   const QString &userIntent)
+    : QObject(coordinator)
+    , m_coordinator(coordinator)
+    , m_task(std::move(task))
+    , m_userIntent(userIntent)
+    , m_state(coordinator->appState())
+{
+    const QPointer<RodazRun> self(this);
+    m_task->onCancel([self] {
+        if (self)
+            self->abort();
+    });
+}
+
+RodazRun::~RodazRun()
+{
+    if (m_script && m_script->isRunning())
+        m_script->cancel();
+}
+
+void RodazRun::end()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    deleteLater();
+}
+
+void RodazRun::abort()
+{
+    // Stops a running script with its group; requests made on this run are
+    // abandoned when it goes.
+    if (m_script)
+        m_script->cancel();
+    end();
+}
+
+AppState *RodazRun::state() const { return m_state; }
+
+void RodazRun::setRodazState(const RodazExecutionState &state)
+{
+    if (m_state)
+        m_state->setRodazState(state);
+}
+
+void RodazRun::showPill(const PillState &state)
+{
+    if (auto *pill = m_coordinator->pillController())
+        pill->show(state);
+}
+
+void RodazRun::pillSucceeded(const QString &output)
+{
+    if (auto *pill = m_coordinator->pillController())
+        pill->showRodazSuccess(output);
+}
+
+void RodazRun::pillFailed(const QString &error)
+{
+    if (auto *pill = m_coordinator->pillController())
+        pill->showRodazFailed(error);
+}
+
+void RodazRun::hidePill()
+{
+    if (auto *pill = m_coordinator->pillController())
+        pill->hide();
+}
+
+void RodazRun::showPanel()
+{
+    if (auto *panel = m_coordinator->taskPlanController())
+        panel->show(m_userIntent);
+}
+
+void RodazRun::advancePanel(int step)
+{
+    if (auto *panel = m_coordinator->taskPlanController())
+        panel->advanceTo(step);
+}
+
+void RodazRun::panelSucceeded()
+{
+    if (auto *panel = m_coordinator->taskPlanController())
+        panel->markSuccess();
+}
+
+void RodazRun::panelFailed()
+{
+    if (auto *panel = m_coordinator->taskPlanController())
+        panel->markFailed();
+}
+
+void RodazRun::hidePanel()
+{
+    if (auto *panel = m_coordinator->taskPlanController())
+        panel->hide();
+}
+
+void RodazRun::setPanelModelName(const QString &name)
+{
+    if (auto *panel = m_coordinator->taskPlanController())
+        panel->taskPlan()->setModelName(name);
+}
+
+void RodazRun::requestApproval(const QString &script, const QString &stateExplanation, const QString &explanation,
+                               ScriptType type, bool logLines, std::function<void()> approved)
+{
+    const bool autoExecute = m_state && m_state->scriptExecutionTrust() == ScriptExecutionTrust::autoExecute;
+    const auto &gate = m_coordinator->onPermissionRequest;
+    if (logLines)
+        log(QStringLiteral("[Rodaz] Permission check: trust=%1 hasCallback=%2")
+                .arg(m_state ? rawValue(m_state->scriptExecutionTrust()) : QString())
+                .arg(gate ? 1 : 0));
+    if (autoExecute) {
+        if (logLines)
+            log(QStringLiteral("[Rodaz] Auto-execute enabled, skipping permission"));
+        approved();
+        return;
+    }
+    if (logLines)
+        log(QStringLiteral("[Rodaz] Setting awaitingPermission state..."));
+    setRodazState(RodazExecutionState::awaitingPermission(script, stateExplanation, type));
+    if (!gate) {
+        if (logLines)
+            log(QStringLiteral("[Rodaz] No permission callback set — auto-approving"));
+        approved();
+        return;
+    }
+    if (logLines)
+        log(QStringLiteral("[Rodaz] Calling onPermissionRequest callback, awaiting user response..."));
+    // Answered once; an answer after the run ended (cancelled) is ignored.
+    const QPointer<RodazRun> self(this);
+    auto answered = std::make_shared<bool>(false);
+    gate(script, explanation, type, [self, answered, logLines, approved](bool shouldExecute) {
+        if (*answered || !self || self->m_ended)
+            return;
+        *answered = true;
+        if (logLines)
+            log(QStringLiteral("[Rodaz] User responded: shouldExecute=%1").arg(shouldExecute ? 1 : 0));
+        if (shouldExecute) {
+            approved();
+            return;
+        }
+        self->setRodazState(RodazExecutionState::idle());
+        self->hidePill();
+        self->hidePanel();
+        self->end();
+    });
+}
+
+void RodazRun::executeScript(const QString &script, ScriptType type,
+                             std::function<void(const ScriptExecutionResult &)> done)
+{
+    delete m_script;
+    m_script = new QFutureWatcher<ScriptExecutionResult>(this);
+    connect(m_script, &QFutureWatcherBase::finished, this, [this, done] {
+        if (m_ended || m_script->isCanceled() || m_script->future().resultCount() == 0)
+            return;
+        done(m_script->result());
+    });
+    m_script->setFuture(services().executeScript(script, type));
+}
+
+void RodazRun::executePlan(const RodazActionPlan &plan, std::function<void(const RodazCoordinator::PlanOutcome &)> done)
+{
+    const QPointer<RodazRun> self(this);
+    services().executePlan(plan, this, [self, done](const RodazCoordinator::PlanOutcome &outcome) {
+        if (self && !self->m_ended)
+            done(outcome);
+    });
+}
+
+void RodazRun::verify(const QString &script, const QString &output, std::function<void(const RodazVerification &)> done)
+{
+    const QString key = m_state ? m_state->openRouterKey() : QString();
+    services().verify(key, m_userIntent, script, output, this, [this, done](const RodazVerification &verdict) {
+        if (!m_ended)
+            done(verdict);
+    });
+}
+
+void RodazRun::after(std::chrono::milliseconds delay, std::function<void()> work)
+{
+    services().schedule(delay, this, [this, work] {
+        if (!m_ended)
+            work();
+    });
+}
+
+std::optional<QString> RodazRun::planSafetyProblem(const RodazActionPlan &plan)
+{
+    for (const RodazAction &action : plan.actions) {
+        const QString *text = action.type == RodazAction::Type::executeScript ? &action.script
+            : action.type == RodazAction::Type::typeText                      ? &action.text
+                                                                              : nullptr;
+        if (!text)
+            continue;
+        if (auto reason = ScriptExecutionService::safetyCheck(*text))
+            return reason;
+    }
+    return std::nullopt;
+}
+
+RodazTaskAttempt RodazRun::historyAttempt(const QString &scriptType, const QString &script,
+                                          const std::optional<QString> &error, const QString &model) const
+{
+    return RodazTaskAttempt{QDateTime::currentDateTimeUtc(), m_userIntent, scriptType, script, error, !error,
+                            model, services().osContext()};
+}

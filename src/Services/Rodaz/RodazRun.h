@@ -1,0 +1,80 @@
+#pragma once
+
+#include "Models/RodazExecutionState.h"
+#include "Services/Rodaz/RodazCoordinator.h"
+#include "Views/Overlays/FloatingPillController.h"
+
+#include <QFutureWatcher>
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+// What the Rodaz command run and the false-success retry run share: one run
+// of the coordinator's pipeline task, with its steps (approval, execution,
+// verification, plan execution) and the pill, panel and state it drives.
+//
+// A run lives until it ends by itself or its task is cancelled. Cancelling
+// stops it at once: its requests are abandoned, a running script is stopped
+// with its whole process group, a pending approval counts as refused, and no
+// later step runs, so nothing more is recorded, shown, played or spoken.
+class RodazRun : public QObject
+{
+public:
+    RodazRun(RodazCoordinator *coordinator, std::shared_ptr<RodazCoordinator::PipelineTask> task,
+             const QString &userIntent);
+    ~RodazRun() override;
+
+    virtual void start() = 0;
+
+protected:
+    using PillState = FloatingPillController::PillState;
+
+    // Ends the run; nothing of it runs afterwards.
+    void end();
+
+    RodazCoordinator *coordinator() const { return m_coordinator; }
+    AppState *state() const;
+    const RodazCoordinator::Services &services() const { return m_coordinator->services(); }
+    const QString &userIntent() const { return m_userIntent; }
+
+    void setRodazState(const RodazExecutionState &state);
+    void showPill(const PillState &state);
+    void pillSucceeded(const QString &output);
+    void pillFailed(const QString &error);
+    void hidePill();
+    void showPanel();
+    void advancePanel(int step);
+    void panelSucceeded();
+    void panelFailed();
+    void hidePanel();
+    void setPanelModelName(const QString &name);
+
+    // Asks the approval gate (unless automatic execution is on) and answers
+    // on this run; a refusal has already reset the state, the pill and the
+    // panel. With `logLines` the gate's steps are logged.
+    void requestApproval(const QString &script, const QString &stateExplanation, const QString &explanation,
+                         ScriptType type, bool logLines, std::function<void()> approved);
+    void executeScript(const QString &script, ScriptType type, std::function<void(const ScriptExecutionResult &)> done);
+    void executePlan(const RodazActionPlan &plan, std::function<void(const RodazCoordinator::PlanOutcome &)> done);
+    void verify(const QString &script, const QString &output, std::function<void(const RodazVerification &)> done);
+    // Runs work after the delay, on this run.
+    void after(std::chrono::milliseconds delay, std::function<void()> work);
+
+    // Why a plan may not run: the first step that runs a script or types
+    // text the safety check refuses.
+    static std::optional<QString> planSafetyProblem(const RodazActionPlan &plan);
+
+    RodazTaskAttempt historyAttempt(const QString &scriptType, const QString &script,
+                                    const std::optional<QString> &error, const QString &model) const;
+
+private:
+    void abort();
+
+    QPointer<RodazCoordinator> m_coordinator;
+    std::shared_ptr<RodazCoordinator::PipelineTask> m_task;
+    QString m_userIntent;
+    QPointer<AppState> m_state;
+    QFutureWatcher<ScriptExecutionResult> *m_script = nullptr;
+    bool m_ended = false;
+};
