@@ -135,9 +135,12 @@ void RodazRun::requestApproval(const QString &script, const QString &stateExplan
         log(QStringLiteral("[Rodaz] Setting awaitingPermission state..."));
     setRodazState(RodazExecutionState::awaitingPermission(script, stateExplanation, type));
     if (!gate) {
-        if (logLines)
-            log(QStringLiteral("[Rodaz] No permission callback set — auto-approving"));
-        approved();
+        // Nobody can be asked, so a script that needs approval is never run unasked.
+        log(QStringLiteral("[Rodaz] No permission callback set — the script is not run"));
+        setRodazState(RodazExecutionState::idle());
+        hidePill();
+        hidePanel();
+        end();
         return;
     }
     if (logLines)
