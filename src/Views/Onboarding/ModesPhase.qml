@@ -86,11 +86,11 @@ Item {
                             width: parent.width - 16
                             x: 8
                             spacing: 0
-                            BatchStep { Layout.fillWidth: true; icon: "mic.fill"; label: qsTr("Record"); isActive: modes.batchPhase === 0; isComplete: modes.batchPhase > 0 }
-                            Rectangle { Layout.fillWidth: true; height: 1; color: modes.batchPhase >= 1 ? Theme.opacity(Theme.oAccent, 0.4) : Theme.opacity(Theme.oText4, 0.3); Behavior on color { ColorAnimation { duration: 300 } } }
-                            BatchStep { Layout.fillWidth: true; icon: "waveform"; label: qsTr("Process"); isActive: modes.batchPhase === 1; isComplete: modes.batchPhase > 1 }
-                            Rectangle { Layout.fillWidth: true; height: 1; color: modes.batchPhase >= 2 ? Theme.opacity(Theme.oAccent, 0.4) : Theme.opacity(Theme.oText4, 0.3); Behavior on color { ColorAnimation { duration: 300 } } }
-                            BatchStep { Layout.fillWidth: true; icon: "doc.text"; label: qsTr("Result"); isActive: modes.batchPhase === 2; isComplete: false }
+                            BatchStep { Layout.preferredWidth: 72; icon: "mic.fill"; label: qsTr("Record"); isActive: modes.batchPhase === 0; isComplete: modes.batchPhase > 0 }
+                            Rectangle { Layout.fillWidth: true; Layout.alignment: Qt.AlignTop; Layout.topMargin: 18; implicitHeight: 1; color: modes.batchPhase >= 1 ? Theme.opacity(Theme.oAccent, 0.4) : Theme.opacity(Theme.oText4, 0.3); Behavior on color { ColorAnimation { duration: 300 } } }
+                            BatchStep { Layout.preferredWidth: 72; icon: "waveform"; label: qsTr("Process"); isActive: modes.batchPhase === 1; isComplete: modes.batchPhase > 1 }
+                            Rectangle { Layout.fillWidth: true; Layout.alignment: Qt.AlignTop; Layout.topMargin: 18; implicitHeight: 1; color: modes.batchPhase >= 2 ? Theme.opacity(Theme.oAccent, 0.4) : Theme.opacity(Theme.oText4, 0.3); Behavior on color { ColorAnimation { duration: 300 } } }
+                            BatchStep { Layout.preferredWidth: 72; icon: "doc.text"; label: qsTr("Result"); isActive: modes.batchPhase === 2; isComplete: false }
                         }
                     }
                 }

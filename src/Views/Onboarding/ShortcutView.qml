@@ -8,6 +8,7 @@ Item {
     id: view
 
     required property AppState appState
+    readonly property ShortcutTutorialController tutorial: tutorial
 
     ShortcutTutorialController {
         id: tutorial

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 import Orvel
 
 // The first screen: the logo with its glow, the wordmark, the tagline, a
@@ -24,35 +23,34 @@ Item {
 
             Item {
                 anchors.horizontalCenter: parent.horizontalCenter
-                width: 200
-                height: 200 - 136 // the glow spills around the tile
+                width: 64
+                height: 64
 
-                RadialGradient {
+                // The glow: a soft accent circle, 200 pt wide, behind the tile.
+                SoftShadow {
                     anchors.centerIn: parent
-                    width: 200
-                    height: 200
-                    gradient: Gradient {
-                        GradientStop { position: 0.0; color: Theme.opacity(Theme.oAccent, 0.08) }
-                        GradientStop { position: 0.5; color: "transparent" }
-                    }
+                    width: 120 + 2 * extent
+                    height: 120 + 2 * extent
+                    color: Theme.opacity(Theme.oAccent, 0.08)
+                    radius: 40
+                    cornerRadius: 60
+                }
+                SoftShadow {
+                    anchors.fill: tile
+                    anchors.margins: -extent
+                    color: Theme.opacity(Theme.oAccent, 0.3)
+                    radius: 12
+                    cornerRadius: tile.radius
                 }
 
                 Rectangle {
                     id: tile
-                    anchors.centerIn: parent
-                    width: 64
-                    height: 64
+                    anchors.fill: parent
                     radius: 18
                     gradient: Gradient {
                         orientation: Gradient.Vertical
                         GradientStop { position: 0.0; color: Theme.oAccent }
                         GradientStop { position: 1.0; color: "#F59E0B" }
-                    }
-                    layer.enabled: true
-                    layer.effect: DropShadow {
-                        radius: 12
-                        samples: 25
-                        color: Theme.opacity(Theme.oAccent, 0.3)
                     }
 
                     SymbolIcon {
@@ -64,23 +62,33 @@ Item {
                 }
             }
 
-            Text {
+            // The wordmark, filled top to bottom from the brightest text
+            // colour to the second.
+            Canvas {
                 id: wordmark
                 objectName: "welcome.title"
                 anchors.horizontalCenter: parent.horizontalCenter
-                topPadding: 24
-                text: "ORVEL"
-                font.family: WordmarkFont.family.length > 0 ? WordmarkFont.family : Theme.fontRounded
-                font.pixelSize: 36
-                color: Theme.oText1
-                layer.enabled: true
-                layer.effect: LinearGradient {
-                    start: Qt.point(0, 0)
-                    end: Qt.point(0, wordmark.height)
-                    gradient: Gradient {
-                        GradientStop { position: 0.0; color: Theme.oText1 }
-                        GradientStop { position: 1.0; color: Theme.oText2 }
-                    }
+                readonly property string family: WordmarkFont.family.length > 0 ? WordmarkFont.family : Theme.fontRounded
+                width: metrics.advanceWidth + 4
+                height: 24 + metrics.height
+                Accessible.name: "ORVEL"
+                TextMetrics {
+                    id: metrics
+                    text: "ORVEL"
+                    font.family: wordmark.family
+                    font.pixelSize: 36
+                }
+                onPaint: {
+                    const ctx = getContext("2d")
+                    ctx.reset()
+                    const top = 24
+                    const fill = ctx.createLinearGradient(0, top, 0, top + metrics.height)
+                    fill.addColorStop(0, Theme.oText1)
+                    fill.addColorStop(1, Theme.oText2)
+                    ctx.fillStyle = fill
+                    ctx.font = "36px \"" + family + "\""
+                    ctx.textBaseline = "top"
+                    ctx.fillText("ORVEL", 2, top)
                 }
             }
 
