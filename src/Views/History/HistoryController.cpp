@@ -1,0 +1,219 @@
+#include "Views/History/HistoryController.h"
+
+#include "Models/ModelStore.h"
+#include "Platform/Clipboard.h"
+#include "Services/AI/OSControlService.h"
+#include "Services/Rodaz/RodazCoordinator.h"
+
+#include <QTimer>
+
+HistoryController::HistoryController(QObject *parent)
+    : QObject(parent)
+    , captureScreen([] { return OSControlService::captureScreen(); })
+    , currentOSContext([] { return OSControlService::currentOSContext(); })
+{
+}
+
+HistoryController::~HistoryController() = default;
+
+ModelStore *HistoryController::store() const { return m_store; }
+
+void HistoryController::setStore(ModelStore *store)
+{
+    if (m_store == store)
+        return;
+    for (const QMetaObject::Connection &connection : std::as_const(m_storeConnections))
+        disconnect(connection);
+    m_storeConnections.clear();
+    m_store = store;
+    if (store) {
+        m_storeConnections.append(
+            connect(store, &ModelStore::transcriptsChanged, this, &HistoryController::reloadTranscripts));
+        m_storeConnections.append(
+            connect(store, &ModelStore::rodazLogsChanged, this, &HistoryController::reloadRodazLogs));
+    }
+    reload();
+    Q_EMIT storeChanged();
+}
+
+RodazCoordinator *HistoryController::coordinator() const { return m_coordinator; }
+
+void HistoryController::setCoordinator(RodazCoordinator *coordinator)
+{
+    if (m_coordinator == coordinator)
+        return;
+    m_coordinator = coordinator;
+    Q_EMIT coordinatorChanged();
+}
+
+QWindow *HistoryController::window() const { return m_window; }
+
+void HistoryController::setWindow(QWindow *window)
+{
+    if (m_window == window)
+        return;
+    m_window = window;
+    Q_EMIT windowChanged();
+}
+
+QDate HistoryController::today() const { return m_today.value_or(QDate::currentDate()); }
+
+void HistoryController::setToday(const QDate &today)
+{
+    if (m_today == today)
+        return;
+    m_today = today;
+    reloadTranscripts();
+    Q_EMIT todayChanged();
+}
+
+void HistoryController::setShowRodazLogs(bool show)
+{
+    if (m_showRodazLogs == show)
+        return;
+    m_showRodazLogs = show;
+    Q_EMIT showRodazLogsChanged();
+    Q_EMIT contentChanged();
+}
+
+QString HistoryController::rodazToggleText() const
+{
+    return m_showRodazLogs ? QStringLiteral("Hide Rodaz") : QStringLiteral("Show Rodaz");
+}
+
+void HistoryController::toggleRodazLogs() { setShowRodazLogs(!m_showRodazLogs); }
+
+void HistoryController::requestClearAll()
+{
+    if (m_clearAllPending || isEmpty())
+        return;
+    m_clearAllPending = true;
+    Q_EMIT clearAllPendingChanged();
+}
+
+void HistoryController::cancelClearAll()
+{
+    if (!m_clearAllPending)
+        return;
+    m_clearAllPending = false;
+    Q_EMIT clearAllPendingChanged();
+}
+
+void HistoryController::confirmClearAll()
+{
+    if (!m_clearAllPending)
+        return;
+    m_clearAllPending = false;
+    Q_EMIT clearAllPendingChanged();
+    if (!m_store)
+        return;
+    // Read first: every removal makes the store announce a change, which
+    // reloads the lists being walked.
+    const QList<Transcript> transcripts = m_store->transcripts();
+    const QList<RodazLog> logs = m_store->rodazLogs();
+    for (const Transcript &transcript : transcripts)
+        m_store->removeTranscript(transcript.id);
+    for (const RodazLog &log : logs)
+        m_store->removeRodazLog(log.id);
+}
+
+void HistoryController::copyTranscript(const QString &id)
+{
+    for (const HistoryRules::DayGroup &group : m_transcripts.groups()) {
+        for (const Transcript &transcript : group.transcripts) {
+            if (transcript.id == QUuid::fromString(id)) {
+                Clipboard &clipboard = m_clipboard ? *m_clipboard : Clipboard::shared();
+                clipboard.setText(transcript.text);
+                return;
+            }
+        }
+    }
+}
+
+void HistoryController::deleteTranscript(const QString &id)
+{
+    if (m_store)
+        m_store->removeTranscript(QUuid::fromString(id));
+}
+
+void HistoryController::deleteRodazLog(const QString &id)
+{
+    if (m_store)
+        m_store->removeRodazLog(QUuid::fromString(id));
+}
+
+void HistoryController::rerun(const QString &id)
+{
+    const std::optional<RodazLog> log = findLog(id);
+    if (!log)
+        return;
+    Q_EMIT rerunRequested(log->userIntent);
+    if (m_coordinator)
+        m_coordinator->handleTranscript(log->userIntent);
+}
+
+void HistoryController::reportNotWorking(const QString &id)
+{
+    std::optional<RodazLog> log = findLog(id);
+    if (!log || !m_store)
+        return;
+    log->wasUserReported = true;
+    log->succeeded = false;
+    log->errorMessage = QString::fromLatin1(kReportErrorMessage);
+    // A failed save does not stop the report: the row shows the report once
+    // the store holds it, the coordinator hears of it either way.
+    m_store->update(*log);
+
+    // The screenshot should show the desktop the run left behind, not this
+    // window: hide it, let the screen redraw, capture, then bring it back.
+    const RodazLog reported = *log;
+    if (m_window && m_window->isVisible()) {
+        m_window->hide();
+        QTimer::singleShot(m_settleDelay, this, [this, reported] { finishReport(reported, true); });
+        return;
+    }
+    finishReport(reported, false);
+}
+
+void HistoryController::finishReport(const RodazLog &log, bool restoreWindow)
+{
+    const std::optional<QByteArray> screenshot = captureScreen ? captureScreen() : std::nullopt;
+    const QString osContext = currentOSContext ? currentOSContext() : QString();
+    if (restoreWindow && m_window)
+        m_window->show();
+    Q_EMIT falseSuccessReported(log.userIntent, log.script, log.scriptType, screenshot.value_or(QByteArray()),
+                                osContext);
+}
+
+void HistoryController::reload()
+{
+    reloadTranscripts();
+    reloadRodazLogs();
+}
+
+void HistoryController::reloadTranscripts()
+{
+    const bool had = hasTranscripts();
+    m_transcripts.setGroups(m_store ? HistoryRules::groupByDay(m_store->transcripts(), today())
+                                    : QList<HistoryRules::DayGroup>());
+    if (had != hasTranscripts())
+        Q_EMIT contentChanged();
+}
+
+void HistoryController::reloadRodazLogs()
+{
+    const bool had = hasRodazLogs();
+    m_rodazLogs.setLogs(m_store ? m_store->rodazLogs() : QList<RodazLog>());
+    if (had != hasRodazLogs())
+        Q_EMIT contentChanged();
+}
+
+std::optional<RodazLog> HistoryController::findLog(const QString &id) const
+{
+    const QUuid uuid = QUuid::fromString(id);
+    for (const RodazLog &log : m_rodazLogs.logs()) {
+        if (log.id == uuid)
+            return log;
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "Views/History/RodazLogListModel.h"
+#include "Views/History/TranscriptListModel.h"
+
+#include <QDate>
+#include <QObject>
+#include <QPointer>
+#include <QWindow>
+#include <QtQml/qqmlregistration.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class Clipboard;
+class ModelStore;
+class RodazCoordinator;
+
+// The history page's state and actions: the live lists of transcripts (by
+// day) and Rodaz runs from the store, the Rodaz section's Hide/Show, "Clear
+// all" behind a confirmation, copy and delete, re-run and "Not working".
+// Main thread only.
+class HistoryController : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(ModelStore *store READ store WRITE setStore NOTIFY storeChanged)
+    Q_PROPERTY(RodazCoordinator *coordinator READ coordinator WRITE setCoordinator NOTIFY coordinatorChanged)
+    // The window that is moved out of the way while the report's screenshot is taken.
+    Q_PROPERTY(QWindow *window READ window WRITE setWindow NOTIFY windowChanged)
+    // The day "Today" stands for; the current date unless set.
+    Q_PROPERTY(QDate today READ today WRITE setToday NOTIFY todayChanged)
+    Q_PROPERTY(TranscriptListModel *transcripts READ transcripts CONSTANT)
+    Q_PROPERTY(RodazLogListModel *rodazLogs READ rodazLogs CONSTANT)
+    Q_PROPERTY(bool showRodazLogs READ showRodazLogs WRITE setShowRodazLogs NOTIFY showRodazLogsChanged)
+    Q_PROPERTY(bool hasTranscripts READ hasTranscripts NOTIFY contentChanged)
+    Q_PROPERTY(bool hasRodazLogs READ hasRodazLogs NOTIFY contentChanged)
+    // Both lists empty: the page shows the illustration instead of a list.
+    Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY contentChanged)
+    Q_PROPERTY(bool showsRodazSection READ showsRodazSection NOTIFY contentChanged)
+    Q_PROPERTY(QString rodazToggleText READ rodazToggleText NOTIFY showRodazLogsChanged)
+    // "Clear all" was pressed and waits for the user's answer.
+    Q_PROPERTY(bool clearAllPending READ clearAllPending NOTIFY clearAllPendingChanged)
+
+public:
+    static constexpr auto kReportErrorMessage = "User reported: task didn't actually work";
+
+    explicit HistoryController(QObject *parent = nullptr);
+    ~HistoryController() override;
+
+    ModelStore *store() const;
+    void setStore(ModelStore *store);
+    RodazCoordinator *coordinator() const;
+    void setCoordinator(RodazCoordinator *coordinator);
+    QWindow *window() const;
+    void setWindow(QWindow *window);
+    QDate today() const;
+    void setToday(const QDate &today);
+
+    TranscriptListModel *transcripts() { return &m_transcripts; }
+    RodazLogListModel *rodazLogs() { return &m_rodazLogs; }
+
+    bool showRodazLogs() const { return m_showRodazLogs; }
+    void setShowRodazLogs(bool show);
+    bool hasTranscripts() const { return m_transcripts.rowCount() > 0; }
+    bool hasRodazLogs() const { return m_rodazLogs.rowCount() > 0; }
+    bool isEmpty() const { return !hasTranscripts() && !hasRodazLogs(); }
+    bool showsRodazSection() const { return m_showRodazLogs && hasRodazLogs(); }
+    QString rodazToggleText() const;
+    bool clearAllPending() const { return m_clearAllPending; }
+
+    // Test seams: the screen capture, the desktop description, the
+    // clipboard and how long the window stays hidden before the capture.
+    std::function<std::optional<QByteArray>()> captureScreen;
+    std::function<QString()> currentOSContext;
+    void setClipboard(Clipboard *clipboard) { m_clipboard = clipboard; }
+    void setWindowSettleDelay(std::chrono::milliseconds delay) { m_settleDelay = delay; }
+
+    Q_INVOKABLE void toggleRodazLogs();
+    Q_INVOKABLE void requestClearAll();
+    Q_INVOKABLE void cancelClearAll();
+    Q_INVOKABLE void confirmClearAll();
+    Q_INVOKABLE void copyTranscript(const QString &id);
+    Q_INVOKABLE void deleteTranscript(const QString &id);
+    Q_INVOKABLE void deleteRodazLog(const QString &id);
+    Q_INVOKABLE void rerun(const QString &id);
+    Q_INVOKABLE void reportNotWorking(const QString &id);
+    // Reads both lists from the store again (with a new "today").
+    Q_INVOKABLE void reload();
+
+Q_SIGNALS:
+    void storeChanged();
+    void coordinatorChanged();
+    void windowChanged();
+    void todayChanged();
+    void showRodazLogsChanged();
+    void contentChanged();
+    void clearAllPendingChanged();
+    // The request text of a run to run again (handed to the coordinator too).
+    void rerunRequested(const QString &userIntent);
+    // A run the user says did not work: the clicked record's command, script
+    // and script type, the screenshot (empty when it failed) taken with the
+    // window hidden, and the desktop description.
+    void falseSuccessReported(const QString &userIntent, const QString &script, const QString &scriptType,
+                              const QByteArray &screenshot, const QString &osContext);
+
+private:
+    void reloadTranscripts();
+    void reloadRodazLogs();
+    std::optional<RodazLog> findLog(const QString &id) const;
+    void finishReport(const RodazLog &log, bool restoreWindow);
+
+    QPointer<ModelStore> m_store;
+    QPointer<RodazCoordinator> m_coordinator;
+    QPointer<QWindow> m_window;
+    std::optional<QDate> m_today;
+    TranscriptListModel m_transcripts;
+    RodazLogListModel m_rodazLogs;
+    bool m_showRodazLogs = true;
+    bool m_clearAllPending = false;
+    Clipboard *m_clipboard = nullptr;
+    std::chrono::milliseconds m_settleDelay{300};
+    QList<QMetaObject::Connection> m_storeConnections;
+};

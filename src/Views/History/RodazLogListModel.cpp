@@ -1,0 +1,110 @@
+#include "Views/History/RodazLogListModel.h"
+
+#include "Views/History/HistoryRules.h"
+
+#include <QVariantMap>
+
+#include <algorithm>
+
+namespace {
+
+QVariantList detailLines(const RodazLog &log)
+{
+    struct Line {
+        const std::optional<QString> &text;
+        const char *icon;
+        const char *color;
+    };
+    const Line lines[] = {
+        {log.errorMessage, "xmark.circle", "oRed"},
+        {log.failureReason, "lightbulb.fill", "oOrange"},
+        {log.fixApplied, "wrench.and.screwdriver.fill", "oGreen"},
+    };
+    QVariantList result;
+    for (const Line &line : lines) {
+        if (!line.text)
+            continue;
+        result.append(QVariantMap{{QStringLiteral("icon"), QString::fromLatin1(line.icon)},
+                                  {QStringLiteral("color"), QString::fromLatin1(line.color)},
+                                  {QStringLiteral("text"), *line.text}});
+    }
+    return result;
+}
+
+} // namespace
+
+int RodazLogListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_logs.size());
+}
+
+QVariant RodazLogListModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const RodazLog &log = m_logs.at(index.row());
+    switch (role) {
+    case LogIdRole:
+        return log.id.toString(QUuid::WithoutBraces);
+    case UserIntentRole:
+        return log.userIntent;
+    case TimeRole:
+        return log.timeString();
+    case ScriptTypeRole:
+        return log.scriptType;
+    case ScriptRole:
+        return log.script;
+    case StatusLabelRole:
+        return HistoryRules::statusLabel(log);
+    case StatusIconRole:
+        return HistoryRules::statusIcon(log);
+    case StatusColorRole:
+        return HistoryRules::statusColorToken(log);
+    case DetailsRole:
+        return detailLines(log);
+    case ShowsExpanderRole:
+        return HistoryRules::showsExpander(log);
+    case CanReportRole:
+        return HistoryRules::canReport(log);
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> RodazLogListModel::roleNames() const
+{
+    return {
+        {LogIdRole, "logId"},
+        {UserIntentRole, "userIntent"},
+        {TimeRole, "time"},
+        {ScriptTypeRole, "scriptType"},
+        {ScriptRole, "script"},
+        {StatusLabelRole, "statusLabel"},
+        {StatusIconRole, "statusIcon"},
+        {StatusColorRole, "statusColor"},
+        {DetailsRole, "details"},
+        {ShowsExpanderRole, "showsExpander"},
+        {CanReportRole, "canReport"},
+    };
+}
+
+void RodazLogListModel::setLogs(const QList<RodazLog> &logs)
+{
+    // The same records in the same order (one of them edited, say reported):
+    // the rows stay, so an open row stays open.
+    const bool sameRows = logs.size() == m_logs.size()
+        && std::equal(logs.begin(), logs.end(), m_logs.begin(),
+                      [](const RodazLog &a, const RodazLog &b) { return a.id == b.id; });
+    if (sameRows) {
+        m_logs = logs;
+        if (!m_logs.isEmpty())
+            Q_EMIT dataChanged(index(0), index(int(m_logs.size()) - 1));
+        return;
+    }
+    const int before = int(m_logs.size());
+    beginResetModel();
+    m_logs = logs;
+    endResetModel();
+    if (before != m_logs.size())
+        Q_EMIT countChanged();
+}

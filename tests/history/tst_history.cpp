@@ -1,0 +1,396 @@
+#include "Models/ModelStore.h"
+#include "Platform/Clipboard.h"
+#include "Views/History/HistoryController.h"
+#include "Views/History/HistoryRules.h"
+
+#include <QAbstractItemModelTester>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QWindow>
+#include <QtTest>
+
+namespace {
+
+class FakeClipboard : public Clipboard
+{
+public:
+    std::optional<Snapshot> snapshot(std::chrono::milliseconds) override { return Snapshot(); }
+    void restore(const Snapshot &) override {}
+    void setText(const QString &value) override { text = value; }
+    bool holdsOwnText(const QString &value) override { return value == text; }
+    std::optional<QString> selectedText(std::chrono::milliseconds) override { return std::nullopt; }
+    QString text;
+};
+
+RodazLog makeLog(const QString &intent, bool succeeded, bool reported, const QString &script = QStringLiteral("ls"))
+{
+    return RodazLog::make(intent, QStringLiteral("shellScript"), script, succeeded, std::nullopt, std::nullopt,
+                          std::nullopt, QStringLiteral("model"), reported);
+}
+
+Transcript makeTranscript(const QString &text, const QDateTime &when,
+                          TranscriptionLanguage language = TranscriptionLanguage::english)
+{
+    Transcript transcript = Transcript::make(text, language, STTProvider::rez, 1.0);
+    transcript.createdAt = when;
+    return transcript;
+}
+
+QDateTime at(int year, int month, int day, int hour = 12)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, 0));
+}
+
+} // namespace
+
+class HistoryTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ModelStore> m_store;
+    std::unique_ptr<HistoryController> m_page;
+    FakeClipboard m_clipboard;
+
+    QStringList dayLabels() const
+    {
+        QStringList labels;
+        for (const HistoryRules::DayGroup &group : m_page->transcripts()->groups())
+            labels.append(group.label);
+        return labels;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_store = std::make_unique<ModelStore>();
+        QString error;
+        QVERIFY2(m_store->open(m_dir->filePath(QStringLiteral("store.sqlite")), &error), qPrintable(error));
+        m_page = std::make_unique<HistoryController>();
+        m_page->setToday(QDate(2026, 1, 2));
+        m_page->setClipboard(&m_clipboard);
+        m_page->setWindowSettleDelay(std::chrono::milliseconds(0));
+        m_page->captureScreen = [] { return std::optional<QByteArray>(QByteArrayLiteral("png")); };
+        m_page->currentOSContext = [] { return QStringLiteral("--- OS Context ---"); };
+        m_page->setStore(m_store.get());
+    }
+
+    void cleanup()
+    {
+        m_page.reset();
+        m_store.reset();
+        m_dir.reset();
+    }
+
+    // --- Rodaz row rules ---------------------------------------------------------
+
+    void status_data()
+    {
+        QTest::addColumn<bool>("succeeded");
+        QTest::addColumn<bool>("reported");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<QString>("color");
+        QTest::addColumn<bool>("canReport");
+        QTest::newRow("succeeded") << true << false << "Success" << "checkmark.circle.fill" << "oGreen" << true;
+        QTest::newRow("failed") << false << false << "Failed" << "xmark.circle.fill" << "oRed" << false;
+        QTest::newRow("reported") << false << true << "Reported" << "exclamationmark.triangle.fill" << "oOrange"
+                                  << false;
+        QTest::newRow("reported and succeeded")
+            << true << true << "Success" << "exclamationmark.triangle.fill" << "oOrange" << false;
+    }
+
+    void status()
+    {
+        QFETCH(bool, succeeded);
+        QFETCH(bool, reported);
+        QFETCH(QString, label);
+        QFETCH(QString, icon);
+        QFETCH(QString, color);
+        QFETCH(bool, canReport);
+        const RodazLog log = makeLog(QStringLiteral("open mail"), succeeded, reported);
+        QCOMPARE(HistoryRules::statusLabel(log), label);
+        QCOMPARE(HistoryRules::statusIcon(log), icon);
+        QCOMPARE(HistoryRules::statusColorToken(log), color);
+        QCOMPARE(HistoryRules::canReport(log), canReport);
+    }
+
+    void expander_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<bool>("withError");
+        QTest::addColumn<bool>("withReason");
+        QTest::addColumn<bool>("expected");
+        const QString accented = QStringLiteral("e\u0301"); // one character, two code units
+        const QString flag = QStringLiteral("\U0001F1EB\U0001F1F7"); // one character, four code units
+        QTest::newRow("50 characters") << QString(50, u'x') << false << false << false;
+        QTest::newRow("51 characters") << QString(51, u'x') << false << false << true;
+        QTest::newRow("50 accented characters") << accented.repeated(50) << false << false << false;
+        QTest::newRow("51 accented characters") << accented.repeated(51) << false << false << true;
+        QTest::newRow("50 flags") << flag.repeated(50) << false << false << false;
+        QTest::newRow("short script with an error") << QStringLiteral("ls") << true << false << true;
+        QTest::newRow("short script with a reason") << QStringLiteral("ls") << false << true << true;
+    }
+
+    void expander()
+    {
+        QFETCH(QString, script);
+        QFETCH(bool, withError);
+        QFETCH(bool, withReason);
+        QFETCH(bool, expected);
+        RodazLog log = makeLog(QStringLiteral("list"), true, false, script);
+        if (withError)
+            log.errorMessage = QStringLiteral("boom");
+        if (withReason)
+            log.failureReason = QStringLiteral("wrong app");
+        QCOMPARE(HistoryRules::showsExpander(log), expected);
+    }
+
+    void detailLinesKeepTheirOrderAndSkipMissingFields()
+    {
+        RodazLog log = makeLog(QStringLiteral("x"), false, false);
+        log.fixApplied = QStringLiteral("quoted the path");
+        log.errorMessage = QStringLiteral("not found");
+        m_store->insert(log);
+        const QVariantList details = m_page->rodazLogs()->index(0).data(RodazLogListModel::DetailsRole).toList();
+        QCOMPARE(details.size(), 2);
+        QCOMPARE(details.at(0).toMap().value("icon").toString(), QStringLiteral("xmark.circle"));
+        QCOMPARE(details.at(0).toMap().value("text").toString(), QStringLiteral("not found"));
+        QCOMPARE(details.at(1).toMap().value("color").toString(), QStringLiteral("oGreen"));
+    }
+
+    // --- Transcript row rules -----------------------------------------------------
+
+    void languageBadge_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("color");
+        QTest::addColumn<QString>("background");
+        QTest::newRow("hindi") << "hindi" << displayName(TranscriptionLanguage::hindi).toUpper() << "oOrange"
+                               << "oOrangeDim";
+        QTest::newRow("english") << "english" << QStringLiteral("ENGLISH") << "oAccent" << "oAccentDim";
+        QTest::newRow("auto") << "auto" << displayName(TranscriptionLanguage::auto_).toUpper() << "oAccent"
+                              << "oAccentDim";
+        QTest::newRow("unknown value") << "klingon" << displayName(TranscriptionLanguage::auto_).toUpper()
+                                       << "oAccent" << "oAccentDim";
+    }
+
+    void languageBadge()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, text);
+        QFETCH(QString, color);
+        QFETCH(QString, background);
+        Transcript transcript = makeTranscript(QStringLiteral("hello"), at(2026, 1, 2));
+        transcript.language = stored;
+        m_store->insert(transcript);
+        const QModelIndex row = m_page->transcripts()->index(0);
+        QCOMPARE(row.data(TranscriptListModel::BadgeTextRole).toString(), text);
+        QCOMPARE(row.data(TranscriptListModel::BadgeColorRole).toString(), color);
+        QCOMPARE(row.data(TranscriptListModel::BadgeBackgroundRole).toString(), background);
+    }
+
+    // --- Document drawing ---------------------------------------------------------
+
+    void documentShapeFor40By50()
+    {
+        const QRectF rect(0, 0, 40, 50);
+        const QList<QPointF> points = HistoryRules::documentShapePoints(rect);
+        const QList<QPointF> expected = {{0, 6},  {6, 0},  {28.8, 0}, {40, 11.2},
+                                         {40, 44}, {34, 50}, {6, 50},   {0, 44}};
+        QCOMPARE(points.size(), expected.size());
+        for (qsizetype i = 0; i < expected.size(); ++i)
+            QVERIFY2(qFuzzyCompare(points.at(i).x() + 1, expected.at(i).x() + 1)
+                         && qFuzzyCompare(points.at(i).y() + 1, expected.at(i).y() + 1),
+                     qPrintable(QStringLiteral("point %1").arg(i)));
+
+        const QPainterPath path = HistoryRules::documentShape(rect);
+        QVERIFY(path.contains(QPointF(20, 25)));
+        QVERIFY(!path.contains(QPointF(38, 2))); // the cut corner
+        QVERIFY(path.contains(QPointF(2, 48 - 6)));
+        QCOMPARE(path.boundingRect(), rect);
+    }
+
+    // --- Day groups -----------------------------------------------------------------
+
+    void daysAreOrderedByDateNewestFirst()
+    {
+        const QList<QDateTime> days = {at(2025, 7, 3), at(2026, 1, 1), at(2025, 8, 1), at(2024, 12, 31),
+                                       at(2025, 1, 9), at(2026, 1, 2), at(2025, 1, 19)};
+        for (const QDateTime &when : days)
+            m_store->insert(makeTranscript(when.toString(Qt::ISODate), when));
+        QCOMPARE(dayLabels(), (QStringList{QStringLiteral("Today"), QStringLiteral("Yesterday"),
+                                           QStringLiteral("Aug 1, 2025"), QStringLiteral("Jul 3, 2025"),
+                                           QStringLiteral("Jan 19, 2025"), QStringLiteral("Jan 9, 2025"),
+                                           QStringLiteral("Dec 31, 2024")}));
+    }
+
+    void dayLabelsFollowTheInjectedDate()
+    {
+        m_store->insert(makeTranscript(QStringLiteral("a"), at(2026, 1, 2)));
+        m_store->insert(makeTranscript(QStringLiteral("b"), at(2026, 1, 1)));
+        QCOMPARE(dayLabels(), (QStringList{QStringLiteral("Today"), QStringLiteral("Yesterday")}));
+        m_page->setToday(QDate(2026, 1, 3));
+        QCOMPARE(dayLabels(), (QStringList{QStringLiteral("Yesterday"), QStringLiteral("Jan 1, 2026")}));
+        // Across a year's end.
+        m_page->setToday(QDate(2026, 1, 1));
+        m_store->insert(makeTranscript(QStringLiteral("c"), at(2025, 12, 31)));
+        QCOMPARE(dayLabels().mid(1), (QStringList{QStringLiteral("Today"), QStringLiteral("Yesterday")}));
+    }
+
+    void aDayKeepsItsNewestTranscriptFirstAndRowsFollowTheGroups()
+    {
+        QAbstractItemModelTester tester(m_page->transcripts());
+        m_store->insert(makeTranscript(QStringLiteral("morning"), at(2026, 1, 2, 8)));
+        m_store->insert(makeTranscript(QStringLiteral("evening"), at(2026, 1, 2, 20)));
+        m_store->insert(makeTranscript(QStringLiteral("old"), at(2025, 3, 5, 9)));
+        TranscriptListModel *rows = m_page->transcripts();
+        QCOMPARE(rows->rowCount(), 3);
+        QCOMPARE(rows->index(0).data(TranscriptListModel::TextRole).toString(), QStringLiteral("evening"));
+        QCOMPARE(rows->index(1).data(TranscriptListModel::TextRole).toString(), QStringLiteral("morning"));
+        QCOMPARE(rows->index(2).data(TranscriptListModel::DayLabelRole).toString(), QStringLiteral("Mar 5, 2025"));
+        QCOMPARE(rows->index(0).data(TranscriptListModel::TimeRole).toString(), QStringLiteral("20:00"));
+    }
+
+    // --- Page state -----------------------------------------------------------------
+
+    void listsFollowTheStore()
+    {
+        QSignalSpy content(m_page.get(), &HistoryController::contentChanged);
+        QVERIFY(m_page->isEmpty());
+        m_store->insert(makeTranscript(QStringLiteral("hi"), at(2026, 1, 2)));
+        QVERIFY(!m_page->isEmpty());
+        QVERIFY(m_page->hasTranscripts());
+        QVERIFY(!m_page->hasRodazLogs());
+        QVERIFY(!m_page->showsRodazSection());
+        QCOMPARE(content.count(), 1);
+        const RodazLog log = makeLog(QStringLiteral("open files"), true, false);
+        m_store->insert(log);
+        QVERIFY(m_page->showsRodazSection());
+        m_page->deleteRodazLog(log.id.toString());
+        QVERIFY(!m_page->hasRodazLogs());
+        const QModelIndex first = m_page->transcripts()->index(0);
+        m_page->deleteTranscript(first.data(TranscriptListModel::TranscriptIdRole).toString());
+        QVERIFY(m_page->isEmpty());
+    }
+
+    void hiddenRodazRunsLeaveAnEmptyListNotTheEmptyState()
+    {
+        m_store->insert(makeLog(QStringLiteral("open files"), true, false));
+        QCOMPARE(m_page->rodazToggleText(), QStringLiteral("Hide Rodaz"));
+        m_page->toggleRodazLogs();
+        QCOMPARE(m_page->rodazToggleText(), QStringLiteral("Show Rodaz"));
+        QVERIFY(!m_page->showsRodazSection());
+        QVERIFY(!m_page->hasTranscripts());
+        QVERIFY(!m_page->isEmpty());
+    }
+
+    void clearAllWaitsForConfirmation()
+    {
+        m_store->insert(makeTranscript(QStringLiteral("one"), at(2026, 1, 2)));
+        m_store->insert(makeTranscript(QStringLiteral("two"), at(2025, 6, 1)));
+        m_store->insert(makeLog(QStringLiteral("open files"), true, false));
+
+        m_page->requestClearAll();
+        QVERIFY(m_page->clearAllPending());
+        QCOMPARE(m_store->transcripts().size(), 2);
+        m_page->cancelClearAll();
+        QVERIFY(!m_page->clearAllPending());
+        m_page->confirmClearAll(); // no request pending: nothing happens
+        QCOMPARE(m_store->transcripts().size(), 2);
+
+        m_page->requestClearAll();
+        m_page->confirmClearAll();
+        QVERIFY(!m_page->clearAllPending());
+        QVERIFY(m_store->transcripts().isEmpty());
+        QVERIFY(m_store->rodazLogs().isEmpty());
+        QVERIFY(m_page->isEmpty());
+    }
+
+    void copyPutsTheWholeTextOnTheClipboard()
+    {
+        const QString text = QStringLiteral("line\n").repeated(10);
+        m_store->insert(makeTranscript(text, at(2026, 1, 2)));
+        m_page->copyTranscript(m_page->transcripts()->index(0).data(TranscriptListModel::TranscriptIdRole).toString());
+        QCOMPARE(m_clipboard.text, text);
+    }
+
+    void rerunHandsOverTheRequestUnchanged()
+    {
+        const RodazLog log = makeLog(QStringLiteral("  open the Downloads folder "), false, false);
+        m_store->insert(log);
+        QSignalSpy rerun(m_page.get(), &HistoryController::rerunRequested);
+        m_page->rerun(log.id.toString());
+        QCOMPARE(rerun.count(), 1);
+        QCOMPARE(rerun.at(0).at(0).toString(), log.userIntent);
+    }
+
+    void reportHandsOverTheClickedRecord()
+    {
+        RodazLog older = makeLog(QStringLiteral("open mail"), true, false, QStringLiteral("xdg-open mailto:"));
+        older.scriptType = QStringLiteral("combined");
+        older.createdAt = older.createdAt.addSecs(-60);
+        const RodazLog newer = makeLog(QStringLiteral("mute"), true, false, QStringLiteral("amixer set Master mute"));
+        m_store->insert(older);
+        m_store->insert(newer);
+
+        QWindow window;
+        window.show();
+        m_page->setWindow(&window);
+        bool hiddenWhileCapturing = false;
+        m_page->captureScreen = [&] {
+            hiddenWhileCapturing = !window.isVisible();
+            return std::optional<QByteArray>(QByteArrayLiteral("png"));
+        };
+        QSignalSpy reported(m_page.get(), &HistoryController::falseSuccessReported);
+        m_page->reportNotWorking(older.id.toString());
+
+        // Marked and saved at once.
+        const QList<RodazLog> stored = m_store->rodazLogs();
+        QCOMPARE(stored.size(), 2);
+        const RodazLog &saved = stored.at(1);
+        QCOMPARE(saved.id, older.id);
+        QVERIFY(saved.wasUserReported);
+        QVERIFY(!saved.succeeded);
+        QCOMPARE(saved.errorMessage.value_or(QString()), QStringLiteral("User reported: task didn't actually work"));
+        const QModelIndex row = m_page->rodazLogs()->index(1);
+        QCOMPARE(row.data(RodazLogListModel::StatusLabelRole).toString(), QStringLiteral("Reported"));
+        QVERIFY(!row.data(RodazLogListModel::CanReportRole).toBool());
+        QVERIFY(row.data(RodazLogListModel::ShowsExpanderRole).toBool());
+
+        QTRY_COMPARE(reported.count(), 1);
+        const QList<QVariant> args = reported.at(0);
+        QCOMPARE(args.at(0).toString(), older.userIntent);
+        QCOMPARE(args.at(1).toString(), older.script);
+        QCOMPARE(args.at(2).toString(), QStringLiteral("combined"));
+        QCOMPARE(args.at(3).toByteArray(), QByteArrayLiteral("png"));
+        QCOMPARE(args.at(4).toString(), QStringLiteral("--- OS Context ---"));
+        QVERIFY(hiddenWhileCapturing);
+        QVERIFY(window.isVisible());
+    }
+
+    void aFailedCaptureStillReports()
+    {
+        const RodazLog log = makeLog(QStringLiteral("open mail"), true, false);
+        m_store->insert(log);
+        m_page->captureScreen = [] { return std::optional<QByteArray>(); };
+        QSignalSpy reported(m_page.get(), &HistoryController::falseSuccessReported);
+        m_page->reportNotWorking(log.id.toString());
+        QCOMPARE(reported.count(), 1);
+        QVERIFY(reported.at(0).at(3).toByteArray().isEmpty());
+    }
+};
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    HistoryTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_history.moc"
