@@ -58,7 +58,7 @@ Rectangle {
             text: row.subtitle
             elide: Text.ElideRight
             font.family: row.subtitleMono ? Theme.fontMono : Theme.fontSystem
-            font.pixelSize: row.subtitleMono ? 10.5 : 11.5
+            font.pixelSize: row.subtitleMono ? 11 : 12
             font.weight: Font.Medium
             color: Theme.oText4
         }

@@ -47,7 +47,7 @@ Rectangle {
                 text: dialog.message
                 wrapMode: Text.Wrap
                 font.family: Theme.fontRounded
-                font.pixelSize: 12.5
+                font.pixelSize: 13
                 font.weight: Font.Medium
                 color: Theme.oText2
             }

@@ -13,8 +13,6 @@ Shape {
     readonly property real inset: lineWidth / 2
     readonly property real r: Math.min(radius, width / 2, height / 2)
 
-    preferredRendererType: Shape.CurveRenderer
-
     ShapePath {
         strokeColor: border.strokeColor
         strokeWidth: border.lineWidth

@@ -45,7 +45,7 @@ Rectangle {
             text: row.title
             wrapMode: Text.Wrap
             font.family: Theme.fontRounded
-            font.pixelSize: 13.5
+            font.pixelSize: 14
             font.weight: Font.DemiBold
             color: Theme.oText1
         }
@@ -56,7 +56,7 @@ Rectangle {
             lineHeightMode: Text.FixedHeight
             lineHeight: font.pixelSize * 1.25 + 2
             font.family: Theme.fontRounded
-            font.pixelSize: 12.5
+            font.pixelSize: 13
             font.weight: Font.Medium
             color: Theme.oText3
         }

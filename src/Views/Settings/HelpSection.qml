@@ -13,7 +13,7 @@ Column {
     Text {
         text: section.title.toUpperCase()
         font.family: Theme.fontRounded
-        font.pixelSize: 10.5
+        font.pixelSize: 11
         font.bold: true
         font.letterSpacing: 0.08
         color: Theme.oText4

@@ -33,7 +33,7 @@ Rectangle {
         clip: true
         selectByMouse: true
         font.family: Theme.fontMono
-        font.pixelSize: 12.5
+        font.pixelSize: 13
         color: Theme.oText1
         selectionColor: Theme.opacity(Theme.oAccent, 0.4)
         onTextEdited: field.edited(text)

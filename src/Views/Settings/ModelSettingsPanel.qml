@@ -123,7 +123,7 @@ Item {
                             text: pageModel.selectedDeviceName
                             elide: Text.ElideRight
                             font.family: Theme.fontRounded
-                            font.pixelSize: 13.5
+                            font.pixelSize: 14
                             font.weight: Font.Medium
                             color: Theme.oText1
                         }
@@ -246,7 +246,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             text: qsTr("Reset")
             font.family: Theme.fontRounded
-            font.pixelSize: 12.5
+            font.pixelSize: 13
             font.weight: Font.DemiBold
             color: Theme.oText4
             TapHandler { onTapped: pageModel.reset() }

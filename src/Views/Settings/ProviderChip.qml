@@ -24,7 +24,7 @@ Rectangle {
         anchors.centerIn: parent
         text: chip.title
         font.family: Theme.fontRounded
-        font.pixelSize: 12.5
+        font.pixelSize: 13
         font.bold: true
         color: chip.isSelected ? Theme.oAccent : Theme.oText3
     }

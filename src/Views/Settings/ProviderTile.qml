@@ -56,7 +56,7 @@ Rectangle {
             text: tile.defaultModel
             elide: Text.ElideRight
             font.family: Theme.fontSystem
-            font.pixelSize: 9.5
+            font.pixelSize: 10
             font.weight: Font.Medium
             color: Theme.oText4
         }

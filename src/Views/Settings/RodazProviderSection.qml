@@ -61,7 +61,7 @@ Column {
                     text: qsTr("Reuses your Groq API key from ") + "<b><font color=\"" + Theme.rodaz + "\">"
                           + qsTr("Model settings") + "</font></b>"
                     font.family: Theme.fontSystem
-                    font.pixelSize: 11.5
+                    font.pixelSize: 12
                     font.weight: Font.Medium
                     color: Theme.oText4
                 }

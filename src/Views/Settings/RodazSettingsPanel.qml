@@ -78,7 +78,7 @@ Item {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: modelData.title
                                 font.family: Theme.fontRounded
-                                font.pixelSize: 11.5
+                                font.pixelSize: 12
                                 font.bold: true
                                 color: active ? Theme.rodaz : Theme.oText4
                             }

@@ -21,7 +21,7 @@ SettingsSection {
             text: qsTr("Press this shortcut to toggle between Dictation and Rodaz mode from any app.")
             wrapMode: Text.Wrap
             font.family: Theme.fontSystem
-            font.pixelSize: 12.5
+            font.pixelSize: 13
             font.weight: Font.Medium
             color: Theme.oText3
         }

@@ -21,7 +21,7 @@ SettingsSection {
             text: qsTr("Voice used for Rodaz mode status updates (e.g. \"Done\", \"That didn't work\").")
             wrapMode: Text.Wrap
             font.family: Theme.fontSystem
-            font.pixelSize: 12.5
+            font.pixelSize: 13
             font.weight: Font.Medium
             color: Theme.oText3
         }
@@ -60,7 +60,7 @@ SettingsSection {
                 Text {
                     text: qsTr("ELEVENLABS API KEY")
                     font.family: Theme.fontSystem
-                    font.pixelSize: 10.5
+                    font.pixelSize: 11
                     font.bold: true
                     font.letterSpacing: 0.08
                     color: Theme.oText4
@@ -87,7 +87,7 @@ SettingsSection {
                     text: qsTr("Your own key is needed for your cloned voices and for voices from the library.")
                     elide: Text.ElideRight
                     font.family: Theme.fontSystem
-                    font.pixelSize: 11.5
+                    font.pixelSize: 12
                     font.weight: Font.Medium
                     color: Theme.oText3
                 }
@@ -115,7 +115,7 @@ SettingsSection {
                         text: section.model ? section.model.voiceErrorText : ""
                         wrapMode: Text.Wrap
                         font.family: Theme.fontSystem
-                        font.pixelSize: 11.5
+                        font.pixelSize: 12
                         font.weight: Font.Medium
                         color: Theme.oText2
                     }
@@ -133,7 +133,7 @@ SettingsSection {
                         text: section.catalog && section.catalog.isLoading ? qsTr("LOADING VOICES\u2026")
                                                                           : qsTr("FROM YOUR ELEVENLABS ACCOUNT")
                         font.family: Theme.fontSystem
-                        font.pixelSize: 10.5
+                        font.pixelSize: 11
                         font.bold: true
                         font.letterSpacing: 0.08
                         color: Theme.oText4

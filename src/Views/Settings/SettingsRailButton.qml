@@ -42,7 +42,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             text: button.label
             font.family: Theme.fontRounded
-            font.pixelSize: 12.5
+            font.pixelSize: 13
             font.weight: button.isActive ? Font.DemiBold : Font.Medium
             color: button.isActive ? Theme.oText1 : Theme.oText3
         }

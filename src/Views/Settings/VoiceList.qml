@@ -17,7 +17,7 @@ Column {
     Text {
         text: list.caption
         font.family: Theme.fontSystem
-        font.pixelSize: 10.5
+        font.pixelSize: 11
         font.bold: true
         font.letterSpacing: 0.08
         color: Theme.oText4
