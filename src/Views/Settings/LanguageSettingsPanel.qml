@@ -96,7 +96,6 @@ Item {
                     anchors.rightMargin: 12
                     anchors.verticalCenter: parent.verticalCenter
                     visible: languages.searchText.length > 0
-                    width: visible ? implicitWidth : 0
                     name: "xmark.circle.fill"
                     size: 12
                     color: Theme.oText4

@@ -10,12 +10,13 @@ Item {
 
     width: 168
 
+    // `value` is the tab as AppState.settingsTab names it.
     readonly property var tabs: [
-        { tab: "model", icon: "cpu", label: qsTr("Model") },
-        { tab: "rodaz", icon: "wand.and.stars", label: qsTr("Rodaz") },
-        { tab: "language", icon: "globe", label: qsTr("Language") },
-        { tab: "shortcuts", icon: "command", label: qsTr("Shortcuts") },
-        { tab: "account", icon: "info.circle", label: qsTr("About") }
+        { tab: "model", value: "Model", icon: "cpu", label: qsTr("Model") },
+        { tab: "rodaz", value: "Rodaz", icon: "wand.and.stars", label: qsTr("Rodaz") },
+        { tab: "language", value: "Language", icon: "globe", label: qsTr("Language") },
+        { tab: "shortcuts", value: "Custom Shortcuts", icon: "command", label: qsTr("Shortcuts") },
+        { tab: "account", value: "About", icon: "info.circle", label: qsTr("About") }
     ]
 
     Column {
@@ -45,10 +46,10 @@ Item {
                 tab: modelData.tab
                 icon: modelData.icon
                 label: modelData.label
-                isActive: rail.appState.settingsTab === modelData.tab
+                isActive: rail.appState.settingsTab === modelData.value
                 onClicked: {
-                    if (rail.appState.settingsTab !== modelData.tab)
-                        rail.appState.settingsTab = modelData.tab
+                    if (rail.appState.settingsTab !== modelData.value)
+                        rail.appState.settingsTab = modelData.value
                 }
             }
         }

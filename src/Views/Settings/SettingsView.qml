@@ -13,7 +13,11 @@ Item {
     property QtObject modelContainer
     property QtObject permissionWatch
 
-    readonly property string tab: appState.settingsTab
+    // AppState.settingsTab names the tab by its title ("Model", "Custom Shortcuts", ...).
+    readonly property var tabIds: ({ "Model": "model", "Rodaz": "rodaz", "Transcripts": "transcripts",
+                                     "Language": "language", "Custom Shortcuts": "shortcuts",
+                                     "Help": "help", "About": "account" })
+    readonly property string tab: appState ? (tabIds[appState.settingsTab] || "account") : "account"
     // History is a page of its own (HistoryPage); Help fills this page alone.
     readonly property bool fullPage: tab === "transcripts" || tab === "help"
 

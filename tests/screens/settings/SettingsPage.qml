@@ -28,7 +28,9 @@ Item {
 
     function prepare(shot) {
         const tab = shot.split("-")[0]
-        appState.settingsTab = tab === "rail" ? "model" : tab
+        const titles = { "model": "Model", "rodaz": "Rodaz", "language": "Language", "shortcuts": "Custom Shortcuts",
+                         "account": "About", "help": "Help", "rail": "Model" }
+        appState.settingsTab = titles[tab]
         Screens.advance(400)
         const clicks = {
             "model-dropdown": "settings.audioInput",
