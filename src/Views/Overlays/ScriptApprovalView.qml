@@ -107,7 +107,7 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 color: Theme.oText3
                 font.family: Theme.fontSystem
-                font.pixelSize: 12.5
+                font.pixelSize: 13
                 font.weight: Font.Medium
                 font.italic: true
             }
@@ -161,7 +161,7 @@ Item {
                     text: card.scriptTypeLabel
                     color: card.accent
                     font.family: Theme.fontSystem
-                    font.pixelSize: 10.5
+                    font.pixelSize: 11
                     font.weight: Font.Bold
                 }
             }
@@ -201,7 +201,7 @@ Item {
                     color: Theme.oText2
                     selectionColor: Theme.opacity(card.accent, 0.35)
                     font.family: Theme.fontMono
-                    font.pixelSize: 11.5
+                    font.pixelSize: 12
                     font.weight: Font.Medium
                 }
             }
