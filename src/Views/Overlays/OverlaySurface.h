@@ -73,7 +73,7 @@ public:
     static OverlayHost &system();
 
     virtual std::unique_ptr<OverlaySurface> createSurface(const OverlaySurfaceOptions &options) = 0;
-    // The main screen's whole frame and the part not taken by panels and
+    // The main screen's whole frame and the area left free by panels and
     // docks; none without a screen.
     virtual std::optional<QRect> screenFrame() const = 0;
     virtual std::optional<QRect> visibleScreenFrame() const = 0;
