@@ -99,7 +99,7 @@ void TestQuickTaps::tapReleasedBeforeTheStartBringsNothingBack()
     m_coordinator->hotkeyDown();
     m_coordinator->hotkeyUp(); // same turn: the queued start has not run
     QCOMPARE(m_state->recordingState(), RecordingState::idle);
-    QCOMPARE(m_coordinator->pill()->state(), FloatingPillController::PillState::idle());
+    QTRY_COMPARE(m_coordinator->pill()->state(), FloatingPillController::PillState::idle()); // after the fade-out
     QTest::qWait(300); // anything wrongly sent would be answered by now
     QCOMPARE(uploads(), 1);
     QCOMPARE(m_injector.events(), QStringList{"type:first words"});

@@ -220,8 +220,8 @@ void TestCoordinator::refusedApprovalEndsQuietly()
     rig.settle();
     rig.advance(10000);
     QCOMPARE(rig.stateText(), QStringLiteral("idle"));
-    QCOMPARE(rig.pill.state().kind, FloatingPillController::PillState::Kind::idle);
-    QVERIFY(!rig.panel.taskPlan()->isVisible());
+    QTRY_COMPARE(rig.pill.state().kind, FloatingPillController::PillState::Kind::idle); // after the fade-out
+    QTRY_VERIFY(!rig.panel.taskPlan()->isVisible());
     QVERIFY(rig.cues.isEmpty() && rig.spoken.isEmpty());
     QVERIFY(RodazTaskHistory::attempts().isEmpty());
 }

@@ -299,19 +299,23 @@ private Q_SLOTS:
         QSignalSpy finished(&service, &SystemSetupService::setupFinished);
         QSignalSpy running(&service, &SystemSetupService::runningChanged);
         int checkingBrew = 0;
+        bool startedWhileInstalling = false;
         connect(&service, &SystemSetupService::phaseChanged, this, [&] {
             if (service.phase() == SystemSetupService::Phase::checkingBrew)
                 ++checkingBrew;
+            if (service.phase() == SystemSetupService::Phase::installingTools && !startedWhileInstalling) {
+                startedWhileInstalling = true;
+                service.runSetup(); // in the middle
+            }
         });
 
         service.runSetup();
         QVERIFY(service.isRunning());
         service.runSetup(); // at once
-        QTRY_COMPARE(service.phase(), SystemSetupService::Phase::installingTools);
-        service.runSetup(); // in the middle
 
         QVERIFY(finished.wait(20000));
         QTest::qWait(200); // a second run would have started by now
+        QVERIFY(startedWhileInstalling);
         QCOMPARE(finished.count(), 1);
         QCOMPARE(checkingBrew, 1);
         QCOMPARE(installs(), QStringList{QStringLiteral("brightness")});
