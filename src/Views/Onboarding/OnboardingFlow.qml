@@ -10,7 +10,7 @@ Item {
     required property AppState appState
 
     OnboardingFlowController {
-        id: flow
+        id: flowController
         appState: flowView.appState
     }
 
@@ -19,7 +19,7 @@ Item {
     Loader {
         id: current
         anchors.fill: parent
-        property string screen: flow.screen
+        property string screen: flowController.screen
         sourceComponent: {
             switch (screen) {
             case "apiKey": return apiKeyScreen
@@ -49,11 +49,11 @@ Item {
 
     Component {
         id: welcomeScreen
-        WelcomeView { appState: flowView.appState; flow: flow }
+        WelcomeView { appState: flowView.appState; flow: flowController }
     }
     Component {
         id: apiKeyScreen
-        ApiKeyView { appState: flowView.appState; flow: flow }
+        ApiKeyView { appState: flowView.appState; flow: flowController }
     }
     Component {
         id: shortcutScreen
@@ -61,10 +61,10 @@ Item {
     }
     Component {
         id: permissionsScreen
-        PermissionsView { appState: flowView.appState; flow: flow }
+        PermissionsView { appState: flowView.appState; flow: flowController }
     }
     Component {
         id: systemSetupScreen
-        SystemSetupView { appState: flowView.appState; flow: flow }
+        SystemSetupView { appState: flowView.appState; flow: flowController }
     }
 }

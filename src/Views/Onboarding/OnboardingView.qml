@@ -1,8 +1,8 @@
 import QtQuick
 import Orvel
 
-// The first-run onboarding (a stand-in until the screen itself is built). The main window
-// creates it anew each time it is shown and sets the properties below.
+// The first-run onboarding. The main window creates it anew each time it is
+// shown and sets the properties below; OnboardingFlow shows the current step.
 Item {
     id: screen
 
@@ -11,10 +11,8 @@ Item {
     property QtObject modelContainer
     property PermissionWatch permissionWatch
 
-    Text {
-        anchors.centerIn: parent
-        text: "OnboardingView"
-        color: "#52525B"
-        font.pixelSize: 13
+    OnboardingFlow {
+        anchors.fill: parent
+        appState: screen.appState
     }
 }
