@@ -49,5 +49,5 @@ orvel_build() {
   if [ ! -f "$ORVEL_BUILD/build.ninja" ]; then
     cmake -S "$ORVEL_ROOT" -B "$ORVEL_BUILD" -G Ninja -DCMAKE_BUILD_TYPE="$type" ${ORVEL_CMAKE_ARGS:-}
   fi
-  cmake --build "$ORVEL_BUILD" --parallel "$(nproc)"
+  cmake --build "$ORVEL_BUILD" --parallel "${ORVEL_BUILD_JOBS:-$(nproc)}"
 }
