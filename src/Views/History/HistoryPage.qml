@@ -1,20 +1,189 @@
 import QtQuick
 import Orvel
 
-// The history page (a stand-in until the screen itself is built). The main window
-// creates it anew each time it is shown and sets the properties below.
+// The history page: Rodaz runs above the transcripts grouped by day, or the
+// empty-history drawing when both are empty. The lists and every decision
+// live in HistoryController.
 Item {
-    id: screen
+    id: page
 
     property AppState appState
     property RodazCoordinator rodazCoordinator
     property QtObject modelContainer
     property PermissionWatch permissionWatch
 
-    Text {
-        anchors.centerIn: parent
-        text: "HistoryPage"
-        color: "#52525B"
-        font.pixelSize: 13
+    readonly property HistoryController controller: controller
+
+    HistoryController {
+        id: controller
+        store: page.modelContainer
+        coordinator: page.rodazCoordinator
+        window: page.Window.window
+    }
+
+    Column {
+        id: header
+        width: parent.width
+        topPadding: 24
+        bottomPadding: 8
+        leftPadding: 28
+        rightPadding: 28
+
+        Item {
+            width: header.width - 56
+            height: Math.max(title.implicitHeight, actions.implicitHeight)
+
+            Text {
+                id: title
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Transcripts"
+                font.family: Theme.fontRounded
+                font.pixelSize: 16
+                font.weight: Font.Bold
+                color: Theme.oText1
+                Accessible.name: "transcripts.title"
+            }
+
+            Row {
+                id: actions
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 12
+
+                HistoryActionButton {
+                    objectName: "rodazToggle"
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: controller.hasRodazLogs && !controller.clearAllPending
+                    symbol: "wand.and.stars"
+                    label: controller.rodazToggleText
+                    labelSize: 11
+                    tint: controller.showRodazLogs ? Theme.oAccent : Theme.oText4
+                    onClicked: controller.toggleRodazLogs()
+                }
+
+                HistoryActionButton {
+                    objectName: "clearAll"
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: !controller.isEmpty && !controller.clearAllPending
+                    label: "Clear all"
+                    labelSize: 12
+                    tint: Theme.oText4
+                    onClicked: controller.requestClearAll()
+                }
+
+                // The confirmation "Clear all" waits for.
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: controller.clearAllPending
+                    text: "Delete every transcript and Rodaz run?"
+                    font.family: Theme.fontRounded
+                    font.pixelSize: 12
+                    font.weight: Font.Medium
+                    color: Theme.oText3
+                }
+                HistoryActionButton {
+                    objectName: "cancelClearAll"
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: controller.clearAllPending
+                    label: "Cancel"
+                    labelSize: 12
+                    tint: Theme.oText3
+                    onClicked: controller.cancelClearAll()
+                }
+                HistoryActionButton {
+                    objectName: "confirmClearAll"
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: controller.clearAllPending
+                    label: "Delete all"
+                    labelSize: 12
+                    tint: Theme.oRed
+                    onClicked: controller.confirmClearAll()
+                }
+            }
+        }
+    }
+
+    Column {
+        objectName: "emptyState"
+        anchors.centerIn: body
+        visible: controller.isEmpty
+        spacing: 16
+        Accessible.name: "transcripts.emptyState"
+
+        EmptyTranscriptsIcon {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 80
+            height: 80
+        }
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "No transcripts yet"
+            font.family: Theme.fontRounded
+            font.pixelSize: 14
+            font.weight: Font.Medium
+            color: Theme.oText3
+        }
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Start recording to see your transcripts here"
+            font.family: Theme.fontRounded
+            font.pixelSize: 12
+            font.weight: Font.Medium
+            color: Theme.oText4
+        }
+    }
+
+    Item {
+        id: body
+        anchors.top: header.bottom
+        anchors.bottom: parent.bottom
+        width: parent.width
+    }
+
+    ListView {
+        id: list
+        objectName: "historyList"
+        anchors.fill: body
+        anchors.leftMargin: 28
+        anchors.rightMargin: 28
+        topMargin: 2
+        bottomMargin: 8
+        visible: !controller.isEmpty
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        model: controller.transcripts
+
+        header: Column {
+            width: list.width
+
+            HistorySectionLabel {
+                visible: controller.showsRodazSection
+                text: "RODAZ EXECUTIONS"
+                color: Theme.rodaz
+            }
+
+            Repeater {
+                model: controller.showsRodazSection ? controller.rodazLogs : null
+
+                RodazLogRow {
+                    width: list.width
+                    onRerunRequested: controller.rerun(logId)
+                    onReportRequested: controller.reportNotWorking(logId)
+                    onDeleteRequested: controller.deleteRodazLog(logId)
+                }
+            }
+        }
+
+        section.property: "dayLabel"
+        section.delegate: HistorySectionLabel {
+            required property string section
+            text: section.toUpperCase()
+            color: Theme.oText4
+        }
+
+        delegate: TranscriptRow {
+            onCopyRequested: controller.copyTranscript(transcriptId)
+            onDeleteRequested: controller.deleteTranscript(transcriptId)
+        }
     }
 }
