@@ -1,5 +1,7 @@
 #include "Models/ModelStore.h"
 #include "Platform/Clipboard.h"
+#include "Services/Rodaz/RodazCoordinator.h"
+#include "StateFixture.h"
 #include "Views/History/HistoryController.h"
 #include "Views/History/HistoryRules.h"
 
@@ -41,6 +43,54 @@ QDateTime at(int year, int month, int day, int hour = 12)
 {
     return QDateTime(QDate(year, month, day), QTime(hour, 0));
 }
+
+// A Rodaz coordinator whose model clients only note what they are asked
+// ("script <command>", "fix <command>") and never answer, so a run waits.
+struct CoordinatorRig {
+    struct Client : LLMService {
+        QStringList *asked = nullptr;
+        void generateScript(const ScriptRequest &request, QObject *, Completion) override
+        {
+            asked->append(QStringLiteral("script ") + request.userIntent);
+        }
+    };
+
+    StateFixture fixture;
+    RodazCoordinator coordinator;
+    QStringList asked;
+    QList<QStringList> failedScripts;
+
+    explicit CoordinatorRig(ModelStore *store)
+    {
+        AppState *state = fixture.make();
+        state->setOpenRouterKey(QStringLiteral("sk-or"));
+        auto settings = AppState::openUserSettings();
+        settings->setValue(QStringLiteral("cachedInstalledApps"), QStringList{QStringLiteral("Files")});
+        settings->sync();
+        RodazCoordinator::Services services;
+        services.scriptClient = [this](LLMProvider, AppState *) {
+            auto client = std::make_unique<Client>();
+            client->asked = &asked;
+            return client;
+        };
+        services.fixedScript = [this](const QString &, const QString &intent,
+                                      const QList<RodazCoordinator::FailedAttempt> &failed, const QStringList &, bool,
+                                      QObject *, RodazAutoFixService::ScriptDone) {
+            asked.append(QStringLiteral("fix ") + intent);
+            QStringList scripts;
+            for (const RodazCoordinator::FailedAttempt &attempt : failed)
+                scripts.append(attempt.script);
+            failedScripts.append(scripts);
+        };
+        services.osContext = [] { return QStringLiteral("--- OS Context ---"); };
+        services.playCue = [](SoundService::Cue) {};
+        services.speak = [](const QString &) {};
+        coordinator.setServices(services);
+        coordinator.setAppState(state);
+        coordinator.setModelContainer(store);
+    }
+    ~CoordinatorRig() { coordinator.cancelPipeline(); }
+};
 
 } // namespace
 
@@ -371,6 +421,48 @@ private Q_SLOTS:
         QCOMPARE(args.at(4).toString(), QStringLiteral("--- OS Context ---"));
         QVERIFY(hiddenWhileCapturing);
         QVERIFY(window.isVisible());
+    }
+
+    // Re-run and "Not working" reach the coordinator with the clicked
+    // record's command; the report is about that record, not about the
+    // command the coordinator ran last (here: none since launch).
+    void rerunStartsACommandRunOfTheRecordsRequest()
+    {
+        CoordinatorRig rig(m_store.get());
+        m_page->setCoordinator(&rig.coordinator);
+        const RodazLog log = makeLog(QStringLiteral("  open the Downloads folder "), false, false);
+        m_store->insert(log);
+
+        m_page->rerun(log.id.toString());
+
+        QTRY_COMPARE(rig.asked.size(), 1);
+        QCOMPARE(rig.asked.at(0), QStringLiteral("script open the Downloads folder"));
+        QCOMPARE(rig.coordinator.lastUserIntent(), QStringLiteral("open the Downloads folder"));
+    }
+
+    void reportRetriesTheClickedRecordThroughTheCoordinator()
+    {
+        CoordinatorRig rig(m_store.get());
+        m_page->setCoordinator(&rig.coordinator);
+        RodazLog older = makeLog(QStringLiteral("open mail"), true, false, QStringLiteral("xdg-open mailto:"));
+        older.createdAt = older.createdAt.addSecs(-60);
+        m_store->insert(older);
+        m_store->insert(makeLog(QStringLiteral("mute"), true, false, QStringLiteral("pactl set-sink-mute 0 1")));
+
+        m_page->reportNotWorking(older.id.toString());
+
+        QTRY_COMPARE(rig.asked.size(), 1);
+        QCOMPARE(rig.asked.at(0), QStringLiteral("fix open mail"));
+        QCOMPARE(rig.failedScripts.at(0), QStringList{QStringLiteral("xdg-open mailto:")});
+        QCOMPARE(rig.coordinator.failedAttempts().constFirst().scriptType, QStringLiteral("shellScript"));
+        QCOMPARE(rig.coordinator.lastUserIntent(), QStringLiteral("open mail"));
+        // The coordinator's own record of the report joins the list, first.
+        QTRY_COMPARE(m_store->rodazLogs().size(), 3);
+        const RodazLog report = m_store->rodazLogs().constFirst();
+        QCOMPARE(report.userIntent, QStringLiteral("open mail"));
+        QCOMPARE(report.script, QStringLiteral("xdg-open mailto:"));
+        QVERIFY(report.wasUserReported);
+        QVERIFY(!report.succeeded);
     }
 
     void aFailedCaptureStillReports()

@@ -2,23 +2,38 @@ import QtQuick
 import Orvel
 
 // The empty-history drawing: a page with a cut corner and three text lines
-// in a soft accent glow; glow and page breathe slowly. Laid out for 80 x 80.
+// in a soft accent glow. Once shown, glow and page breathe (3 s each way)
+// and the page's outline shimmers (4 s each way). Laid out for 80 x 80.
 Item {
     id: icon
 
     property bool breathe: false
+    property bool shimmer: false
+    // 0 at rest, 1 fully breathed in.
+    property real breath: 0
 
     implicitWidth: 80
     implicitHeight: 80
 
-    Component.onCompleted: breathe = true
+    Component.onCompleted: {
+        breathe = true
+        shimmer = true
+    }
+
+    SequentialAnimation on breath {
+        running: icon.breathe
+        loops: Animation.Infinite
+        NumberAnimation { to: 1; duration: 3000; easing: Motion.easeInOut }
+        NumberAnimation { to: 0; duration: 3000; easing: Motion.easeInOut }
+    }
 
     // The glow: a radial fade from the accent at 8 % to clear at 40 px.
     Canvas {
         anchors.fill: parent
-        scale: icon.breathe ? 1.15 : 0.9
+        scale: 0.9 + 0.25 * icon.breath
         onPaint: {
             const ctx = getContext("2d")
+            ctx.reset()
             const g = ctx.createRadialGradient(width / 2, height / 2, 0, width / 2, height / 2, 40)
             g.addColorStop(0, Theme.opacity(Theme.oAccent, 0.08))
             g.addColorStop(1, "transparent")
@@ -27,21 +42,27 @@ Item {
             ctx.arc(width / 2, height / 2, Math.min(width, height) / 2, 0, 2 * Math.PI)
             ctx.fill()
         }
-
-        Behavior on scale { NumberAnimation { duration: 4000; easing.type: Easing.InOutSine } }
     }
 
     Item {
         anchors.centerIn: parent
         width: 36
         height: 46
-        scale: icon.breathe ? 1.02 : 0.98
+        scale: 0.98 + 0.04 * icon.breath
 
         DocumentShapeItem {
+            id: page
             anchors.fill: parent
             fillColor: Qt.rgba(1, 1, 1, 0.04)
             strokeBright: Theme.opacity(Theme.oAccent, 0.5)
             strokeDim: Theme.opacity(Theme.oAccent, 0.15)
+
+            SequentialAnimation on shimmer {
+                running: icon.shimmer
+                loops: Animation.Infinite
+                NumberAnimation { to: 1; duration: 4000; easing.type: Easing.Linear }
+                NumberAnimation { to: 0; duration: 4000; easing.type: Easing.Linear }
+            }
         }
 
         Column {
@@ -53,16 +74,5 @@ Item {
             Rectangle { width: 14; height: 2; radius: 1; color: Qt.rgba(1, 1, 1, 0.08) }
             Rectangle { width: 16; height: 2; radius: 1; color: Qt.rgba(1, 1, 1, 0.06) }
         }
-
-        Behavior on scale { NumberAnimation { duration: 4000; easing.type: Easing.InOutSine } }
-    }
-
-    SequentialAnimation on breathe {
-        running: true
-        loops: Animation.Infinite
-        PauseAnimation { duration: 4000 }
-        PropertyAction { value: false }
-        PauseAnimation { duration: 4000 }
-        PropertyAction { value: true }
     }
 }

@@ -11,6 +11,7 @@ Item {
     property string label
     property real labelSize: 10
     property color tint: Theme.oText4
+    property real spacing: 3
 
     signal clicked()
 
@@ -23,7 +24,7 @@ Item {
     Row {
         id: content
         anchors.centerIn: parent
-        spacing: 3
+        spacing: control.spacing
 
         SymbolIcon {
             anchors.verticalCenter: parent.verticalCenter

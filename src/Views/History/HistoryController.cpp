@@ -183,6 +183,11 @@ void HistoryController::finishReport(const RodazLog &log, bool restoreWindow)
         m_window->show();
     Q_EMIT falseSuccessReported(log.userIntent, log.script, log.scriptType, screenshot.value_or(QByteArray()),
                                 osContext);
+    // The coordinator retries the command the user clicked, not whatever ran last.
+    if (m_coordinator) {
+        m_coordinator->handleFalseSuccess(screenshot, osContext, log.script,
+                                          RodazCoordinator::ReportedCommand{log.userIntent, log.script, log.scriptType});
+    }
 }
 
 void HistoryController::reload()

@@ -99,9 +99,10 @@ Q_SIGNALS:
     void clearAllPendingChanged();
     // The request text of a run to run again (handed to the coordinator too).
     void rerunRequested(const QString &userIntent);
-    // A run the user says did not work: the clicked record's command, script
-    // and script type, the screenshot (empty when it failed) taken with the
-    // window hidden, and the desktop description.
+    // A run the user says did not work (handed to the coordinator too): the
+    // clicked record's command, script and script type, the screenshot
+    // (empty when it failed) taken with the window hidden, and the desktop
+    // description.
     void falseSuccessReported(const QString &userIntent, const QString &script, const QString &scriptType,
                               const QByteArray &screenshot, const QString &osContext);
 

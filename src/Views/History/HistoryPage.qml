@@ -55,6 +55,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     visible: controller.hasRodazLogs && !controller.clearAllPending
                     symbol: "wand.and.stars"
+                    spacing: 4
                     label: controller.rodazToggleText
                     labelSize: 11
                     tint: controller.showRodazLogs ? Theme.oAccent : Theme.oText4
@@ -152,6 +153,19 @@ Item {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         model: controller.transcripts
+
+        // The list keeps its first transcript in place when the Rodaz
+        // section above it grows or shrinks; while the user has not scrolled
+        // away from the top, the top stays in view instead.
+        property bool keepsTop: true
+        onMovementEnded: keepsTop = contentY <= originY - topMargin + 1
+        Connections {
+            target: list.headerItem
+            function onHeightChanged() {
+                if (list.keepsTop)
+                    list.contentY = list.originY - list.topMargin
+            }
+        }
 
         header: Column {
             width: list.width

@@ -144,7 +144,10 @@ Item {
             visible: row.showsExpander
             label: row.expanded ? "Show less" : "Show more"
             tint: Theme.oText4
-            onClicked: row.expanded = !row.expanded
+            onClicked: {
+                row.toggled = true
+                row.expanded = !row.expanded
+            }
         }
 
         Rectangle {
@@ -207,5 +210,10 @@ Item {
         }
     }
 
-    Behavior on implicitHeight { NumberAnimation { duration: 200; easing.type: Easing.OutQuad } }
+    // Only the expander animates the height, not the row's first layout.
+    property bool toggled: false
+    Behavior on implicitHeight {
+        enabled: row.toggled
+        NumberAnimation { duration: 200; easing: Motion.easeOut }
+    }
 }

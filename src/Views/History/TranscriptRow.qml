@@ -79,10 +79,11 @@ Item {
             wrapMode: Text.Wrap
             maximumLineCount: 3
             elide: Text.ElideRight
+            // 13.5 pt text with 4 pt between lines; Qt 6.4 takes whole pixels only.
             lineHeightMode: Text.FixedHeight
-            lineHeight: 13.5 * 1.25 + 4
+            lineHeight: Math.round(13.5 * 1.25) + 4
             font.family: Theme.fontRounded
-            font.pixelSize: 13.5
+            font.pixelSize: Math.round(13.5)
             font.weight: Font.Medium
             font.letterSpacing: -0.01
             color: Theme.oText2

@@ -3,13 +3,14 @@ import Orvel
 import OrvelScreens
 
 // The history page with a few days of transcripts and Rodaz runs, the same
-// page with a run open and hovered, and the empty page.
+// page with a run open and hovered, with the Rodaz section hidden (every day
+// group in view), asking to clear all, and the empty page.
 Rectangle {
     width: 1100
     height: 660
     color: Theme.oBg
 
-    property var shots: ["days", "expanded", "confirm", "empty"]
+    property var shots: ["days", "expanded", "rodaz-hidden", "confirm", "empty"]
     property string shot
     property QtObject store
 
@@ -36,6 +37,8 @@ Rectangle {
             const row = find(history, "expander")
             Screens.click(row)
             Screens.hover(find(history, "rerunButton"))
+        } else if (shot === "rodaz-hidden") {
+            Screens.click(find(history, "rodazToggle"))
         } else if (shot === "confirm") {
             Screens.click(find(history, "clearAll"))
         }
