@@ -62,9 +62,14 @@ qint64 OrvelProcess::nowMs()
 
 bool OrvelProcess::storeGroqKey(const QString &key, QString *error)
 {
+    return storeKey(QStringLiteral("groqKey"), key, error);
+}
+
+bool OrvelProcess::storeKey(const QString &name, const QString &key, QString *error)
+{
     KeychainSecretStore keychain;
     std::optional<SecretStore::Result> written;
-    keychain.write(QStringLiteral("groqKey"), key, [&](const SecretStore::Result &result) { written = result; });
+    keychain.write(name, key, [&](const SecretStore::Result &result) { written = result; });
     if (!serveUntil([&] { return written.has_value(); }, 20000)) {
         *error = QStringLiteral("the keychain did not answer");
         return false;
@@ -76,7 +81,7 @@ bool OrvelProcess::storeGroqKey(const QString &key, QString *error)
     return true;
 }
 
-bool OrvelProcess::start(const QStringList &environment, QString *error)
+bool OrvelProcess::start(const QStringList &environment, QString *error, const QVariantMap &extraSettings)
 {
     stop();
     m_lines.clear();
@@ -101,6 +106,8 @@ bool OrvelProcess::start(const QStringList &environment, QString *error)
         settings.setValue(QStringLiteral("hasCompletedOnboarding"), true);
         settings.setValue(QStringLiteral("appMode"), QStringLiteral("dictation"));
         settings.setValue(QStringLiteral("language"), QStringLiteral("english"));
+        for (auto it = extraSettings.begin(); it != extraSettings.end(); ++it)
+            settings.setValue(it.key(), it.value());
         settings.sync();
         if (settings.status() != QSettings::NoError) {
             *error = QStringLiteral("cannot write ") + path;
@@ -188,17 +195,46 @@ bool OrvelProcess::waitForLine(const QString &text, int timeoutMs, int count)
 
 std::optional<QList<OrvelProcess::StoredTranscript>> OrvelProcess::storedTranscripts(QString *error) const
 {
+    QList<StoredTranscript> found;
+    const bool ok = queryStore(
+        QStringLiteral("SELECT text, language, provider, durationSeconds FROM transcripts ORDER BY createdAt"),
+        [&found](const QSqlQuery &query) {
+            found.append({query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
+                          query.value(3).toDouble()});
+        },
+        error);
+    return ok ? std::optional(found) : std::nullopt;
+}
+
+std::optional<QList<OrvelProcess::StoredRodazLog>> OrvelProcess::storedRodazLogs(QString *error) const
+{
+    QList<StoredRodazLog> found;
+    const bool ok = queryStore(
+        QStringLiteral("SELECT userIntent, scriptType, script, succeeded, errorMessage, failureReason, model "
+                       "FROM rodaz_logs ORDER BY createdAt"),
+        [&found](const QSqlQuery &query) {
+            found.append({query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
+                          query.value(3).toBool(), query.value(4).toString(), query.value(5).toString(),
+                          query.value(6).toString()});
+        },
+        error);
+    return ok ? std::optional(found) : std::nullopt;
+}
+
+bool OrvelProcess::queryStore(const QString &sql, const std::function<void(const QSqlQuery &)> &row,
+                              QString *error) const
+{
     if (!m_profile) {
         *error = QStringLiteral("Orvel was never started");
-        return std::nullopt;
+        return false;
     }
     const QString path = m_profile->filePath(QStringLiteral("data/Orvel/Orvel/store.sqlite"));
     if (!QFile::exists(path)) {
         *error = QStringLiteral("no store at ") + path;
-        return std::nullopt;
+        return false;
     }
     const QString connection = QStringLiteral("e2e-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    std::optional<QList<StoredTranscript>> result;
+    bool ok = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
         db.setDatabaseName(path);
@@ -207,19 +243,16 @@ std::optional<QList<OrvelProcess::StoredTranscript>> OrvelProcess::storedTranscr
             *error = db.lastError().text();
         } else {
             QSqlQuery query(db);
-            if (!query.exec(QStringLiteral("SELECT text, language, provider, durationSeconds FROM transcripts "
-                                           "ORDER BY createdAt"))) {
+            if (!query.exec(sql)) {
                 *error = query.lastError().text();
             } else {
-                result.emplace();
-                while (query.next()) {
-                    result->append({query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
-                                    query.value(3).toDouble()});
-                }
+                ok = true;
+                while (query.next())
+                    row(query);
             }
             db.close();
         }
     }
     QSqlDatabase::removeDatabase(connection);
-    return result;
+    return ok;
 }

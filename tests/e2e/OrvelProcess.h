@@ -6,10 +6,13 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
 #include <optional>
+
+class QSqlQuery;
 
 // The real build/orvel as a user runs it, on the rig: a profile of its own
 // made before launch (onboarding done, dictation, English, the default
@@ -30,16 +33,29 @@ public:
         double durationSeconds = 0;
     };
 
+    struct StoredRodazLog {
+        QString userIntent;
+        QString scriptType;
+        QString script;
+        bool succeeded = false;
+        QString errorMessage;  // empty when none
+        QString failureReason; // empty when none
+        QString model;
+    };
+
     OrvelProcess();
     ~OrvelProcess();
 
     // Puts the Groq key into the keychain (service "Orvel", item "groqKey"),
     // where Orvel reads it at start. Needs the rig's keyring.
     static bool storeGroqKey(const QString &key, QString *error);
+    // The same for any of Orvel's keys ("openRouterKey", "elevenLabsKey", ...).
+    static bool storeKey(const QString &name, const QString &key, QString *error);
 
     // Writes the profile, starts Orvel with `environment` ("NAME=value"
     // lines) added to this process's, and waits until its shortcuts listen.
-    bool start(const QStringList &environment, QString *error);
+    // `settings` go into the profile over the defaults (e.g. appMode).
+    bool start(const QStringList &environment, QString *error, const QVariantMap &settings = {});
     // Ends Orvel (its shortcuts go with it).
     void stop();
     bool isRunning() const;
@@ -54,6 +70,8 @@ public:
 
     // The transcripts table of Orvel's store, opened read-only.
     std::optional<QList<StoredTranscript>> storedTranscripts(QString *error) const;
+    // The Rodaz runs of Orvel's store, oldest first.
+    std::optional<QList<StoredRodazLog>> storedRodazLogs(QString *error) const;
 
     // One clock for the log lines and the callers' own measurements.
     static qint64 nowMs();
@@ -63,6 +81,8 @@ public:
 
 private:
     void readOutput();
+    // Runs `sql` on Orvel's store, opened read-only, handing each row to `row`.
+    bool queryStore(const QString &sql, const std::function<void(const QSqlQuery &)> &row, QString *error) const;
 
     std::unique_ptr<QTemporaryDir> m_profile;
     QProcess m_process;
