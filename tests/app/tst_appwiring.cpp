@@ -7,6 +7,7 @@
 #include "App/OrvelApp.h"
 #include "FakeSoundService.h"
 #include "LogCapture.h"
+#include "NotingRodazServices.h"
 #include "Models/AppState.h"
 #include "Models/ModelStore.h"
 #include "Models/NotificationCenter.h"
@@ -17,8 +18,10 @@
 #include "Views/Overlays/ModePickerController.h"
 #include "Views/Onboarding/OnboardingFlowController.h"
 #include "Views/Overlays/RodazTaskPlanController.h"
+#include "Views/History/HistoryController.h"
 
 #include <QFile>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QSettings>
@@ -46,6 +49,20 @@ void storeOnboardingCompleted()
     settings->setValue(QStringLiteral("hasCompletedOnboarding"), true);
 }
 
+// The controller of the history page on screen, if any.
+HistoryController *shownHistory(QQuickItem *item)
+{
+    if (!item || !item->isVisible())
+        return nullptr;
+    if (auto *page = item->property("controller").value<HistoryController *>())
+        return page;
+    for (QQuickItem *child : item->childItems()) {
+        if (HistoryController *page = shownHistory(child))
+            return page;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 class TestAppWiring : public QObject
@@ -68,6 +85,7 @@ private Q_SLOTS:
     void onboardingRunAgainSuspendsHotkeysUntilItCompletes();
     void pillStopCancelsTheRodazPipeline();
     void pillStopCancelsADictationBeingTranscribed();
+    void historyPageHandsRecordsToTheRodazCoordinator();
     void newLaunchBringsTheWindowBack();
 
 private:
@@ -377,6 +395,47 @@ void TestAppWiring::pillStopCancelsADictationBeingTranscribed()
     QCOMPARE(state->recordingState(), RecordingState::idle);
     QVERIFY(state->liveTranscript().isEmpty());
     QTRY_COMPARE(pill->state(), FloatingPillController::PillState::idle());
+}
+
+void TestAppWiring::historyPageHandsRecordsToTheRodazCoordinator()
+{
+    storeOnboardingCompleted();
+    startApp();
+    NotingRodazServices noted;
+    RodazCoordinator *rodaz = m_app->rodazCoordinator();
+    rodaz->setServices(noted.services());
+    RodazLog log = RodazLog::make(QStringLiteral("open mail"), QStringLiteral("shellScript"),
+                                  QStringLiteral("xdg-open mailto:"), true, std::nullopt, std::nullopt, std::nullopt,
+                                  QStringLiteral("model"), false);
+    QVERIFY(m_app->modelContainer()->insert(log));
+
+    AppState *state = m_app->appState();
+    state->setSettingsTab(SettingsTab::transcripts);
+    state->setCurrentView(AppView::settings);
+    QQuickWindow *window = m_app->mainWindow();
+    HistoryController *page = nullptr;
+    QTRY_VERIFY((page = shownHistory(window->contentItem())));
+    QCOMPARE(page->coordinator(), rodaz);
+    QCOMPARE(page->store(), m_app->modelContainer());
+    QCOMPARE(page->window(), window);
+
+    page->rerun(log.id.toString());
+    QTRY_COMPARE(noted.asked, QStringList{QStringLiteral("script open mail")});
+
+    // The report's screenshot is taken with Orvel's window out of the way.
+    std::optional<bool> hiddenWhileCapturing;
+    page->setWindowSettleDelay(std::chrono::milliseconds(0));
+    page->captureScreen = [&] {
+        hiddenWhileCapturing = !window->isVisible();
+        return std::optional<QByteArray>(QByteArrayLiteral("png"));
+    };
+    page->reportNotWorking(log.id.toString());
+    QTRY_COMPARE(noted.asked.size(), 2);
+    QCOMPARE(noted.asked.at(1), QStringLiteral("fix open mail"));
+    QCOMPARE(noted.failedScripts.constLast().constLast(), QStringLiteral("xdg-open mailto:"));
+    QVERIFY(hiddenWhileCapturing.value_or(false));
+    QVERIFY(window->isVisible());
+    rodaz->cancelPipeline();
 }
 
 void TestAppWiring::newLaunchBringsTheWindowBack()

@@ -1,6 +1,7 @@
 #include "Models/ModelStore.h"
 #include "Platform/Clipboard.h"
 #include "Services/Rodaz/RodazCoordinator.h"
+#include "NotingRodazServices.h"
 #include "StateFixture.h"
 #include "Views/History/HistoryController.h"
 #include "Views/History/HistoryRules.h"
@@ -44,21 +45,11 @@ QDateTime at(int year, int month, int day, int hour = 12)
     return QDateTime(QDate(year, month, day), QTime(hour, 0));
 }
 
-// A Rodaz coordinator whose model clients only note what they are asked
-// ("script <command>", "fix <command>") and never answer, so a run waits.
+// A Rodaz coordinator whose runs wait at their first model request.
 struct CoordinatorRig {
-    struct Client : LLMService {
-        QStringList *asked = nullptr;
-        void generateScript(const ScriptRequest &request, QObject *, Completion) override
-        {
-            asked->append(QStringLiteral("script ") + request.userIntent);
-        }
-    };
-
     StateFixture fixture;
+    NotingRodazServices noted;
     RodazCoordinator coordinator;
-    QStringList asked;
-    QList<QStringList> failedScripts;
 
     explicit CoordinatorRig(ModelStore *store)
     {
@@ -67,25 +58,7 @@ struct CoordinatorRig {
         auto settings = AppState::openUserSettings();
         settings->setValue(QStringLiteral("cachedInstalledApps"), QStringList{QStringLiteral("Files")});
         settings->sync();
-        RodazCoordinator::Services services;
-        services.scriptClient = [this](LLMProvider, AppState *) {
-            auto client = std::make_unique<Client>();
-            client->asked = &asked;
-            return client;
-        };
-        services.fixedScript = [this](const QString &, const QString &intent,
-                                      const QList<RodazCoordinator::FailedAttempt> &failed, const QStringList &, bool,
-                                      QObject *, RodazAutoFixService::ScriptDone) {
-            asked.append(QStringLiteral("fix ") + intent);
-            QStringList scripts;
-            for (const RodazCoordinator::FailedAttempt &attempt : failed)
-                scripts.append(attempt.script);
-            failedScripts.append(scripts);
-        };
-        services.osContext = [] { return QStringLiteral("--- OS Context ---"); };
-        services.playCue = [](SoundService::Cue) {};
-        services.speak = [](const QString &) {};
-        coordinator.setServices(services);
+        coordinator.setServices(noted.services());
         coordinator.setAppState(state);
         coordinator.setModelContainer(store);
     }
@@ -435,8 +408,8 @@ private Q_SLOTS:
 
         m_page->rerun(log.id.toString());
 
-        QTRY_COMPARE(rig.asked.size(), 1);
-        QCOMPARE(rig.asked.at(0), QStringLiteral("script open the Downloads folder"));
+        QTRY_COMPARE(rig.noted.asked.size(), 1);
+        QCOMPARE(rig.noted.asked.at(0), QStringLiteral("script open the Downloads folder"));
         QCOMPARE(rig.coordinator.lastUserIntent(), QStringLiteral("open the Downloads folder"));
     }
 
@@ -451,9 +424,9 @@ private Q_SLOTS:
 
         m_page->reportNotWorking(older.id.toString());
 
-        QTRY_COMPARE(rig.asked.size(), 1);
-        QCOMPARE(rig.asked.at(0), QStringLiteral("fix open mail"));
-        QCOMPARE(rig.failedScripts.at(0), QStringList{QStringLiteral("xdg-open mailto:")});
+        QTRY_COMPARE(rig.noted.asked.size(), 1);
+        QCOMPARE(rig.noted.asked.at(0), QStringLiteral("fix open mail"));
+        QCOMPARE(rig.noted.failedScripts.at(0), QStringList{QStringLiteral("xdg-open mailto:")});
         QCOMPARE(rig.coordinator.failedAttempts().constFirst().scriptType, QStringLiteral("shellScript"));
         QCOMPARE(rig.coordinator.lastUserIntent(), QStringLiteral("open mail"));
         // The coordinator's own record of the report joins the list, first.
