@@ -16,6 +16,7 @@
 #include "Services/Dictation/RecordingCoordinator.h"
 #include "Services/Rodaz/RodazCoordinator.h"
 #include "Services/Rodaz/SystemSetupService.h"
+#include "Views/Onboarding/OnboardingServices.h"
 #include "Services/AI/VocraTTSService.h"
 #include "Services/AI/VoiceCatalogService.h"
 #include "Platform/AudioSinkSpeechOutput.h"
@@ -98,6 +99,7 @@ OrvelApp::OrvelApp(QObject *parent)
     m_speech = std::make_unique<VocraTTSService>(m_appState.get(), m_secrets.get(), m_speechOutput.get());
     m_coordinator->setSpeechService(m_speech.get());
     m_systemSetup = std::make_unique<SystemSetupService>();
+    OnboardingServices::install(m_systemSetup.get());
     m_voiceCatalog = std::make_unique<VoiceCatalogService>(m_appState.get(), m_secrets.get());
     SettingsServices::install(m_voiceCatalog.get(), m_speech.get());
 

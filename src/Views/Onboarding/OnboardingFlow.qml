@@ -8,6 +8,8 @@ Item {
     id: flowView
 
     required property AppState appState
+    // The main window's permission checks and guidance, for the permissions step.
+    property PermissionWatch permissionWatch
 
     OnboardingFlowController {
         id: flowController
@@ -61,7 +63,7 @@ Item {
     }
     Component {
         id: permissionsScreen
-        PermissionsView { appState: flowView.appState; flow: flowController }
+        PermissionsView { appState: flowView.appState; flow: flowController; permissionWatch: flowView.permissionWatch }
     }
     Component {
         id: systemSetupScreen

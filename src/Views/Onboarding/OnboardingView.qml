@@ -14,5 +14,6 @@ Item {
     OnboardingFlow {
         anchors.fill: parent
         appState: screen.appState
+        permissionWatch: screen.permissionWatch
     }
 }

@@ -2,12 +2,37 @@ import QtQuick
 import QtQuick.Layouts
 import Orvel
 
-// The last step: Orvel's optional tools and the installed applications.
+// The last step: Orvel's optional command-line tools (through Homebrew, when
+// the user agrees) and the list of installed applications for Rodaz. The
+// process has one setup run; this screen starts it or shows the one under way.
 Item {
     id: view
 
     required property AppState appState
     required property OnboardingFlowController flow
+    // The setup to show; the application's when not given.
+    property SystemSetupService setupService
+    readonly property SystemSetupScreenController setup: setup
+
+    // The system's own red and orange, as the tool states use them.
+    readonly property color systemRed: "#FF453A"
+    readonly property color systemOrange: "#FF9F0A"
+
+    SystemSetupScreenController {
+        id: setup
+        service: view.setupService
+        active: view.visible
+    }
+
+    function statusColor(status) {
+        switch (status) {
+        case "installing": return Theme.oAccent
+        case "installed":
+        case "skipped": return Theme.oGreen
+        case "failed": return view.systemRed
+        default: return Theme.oText4
+        }
+    }
 
     ColumnLayout {
         anchors.fill: parent
@@ -29,6 +54,7 @@ Item {
 
             Item { Layout.fillHeight: true }
             Text {
+                objectName: "systemSetup.title"
                 text: qsTr("Setting Up Rodaz")
                 font.family: Theme.fontSystem
                 font.pixelSize: 22
@@ -36,19 +62,234 @@ Item {
                 font.letterSpacing: -0.66
                 color: Theme.oText1
             }
+            Text {
+                Layout.fillWidth: true
+                Layout.topMargin: 4
+                Layout.bottomMargin: 24
+                text: setup.subtitle
+                wrapMode: Text.WordWrap
+                font.family: Theme.fontSystem
+                font.pixelSize: 13
+                font.weight: Font.Medium
+                color: Theme.oText3
+            }
+
+            // Progress: the phase, the percentage and the bar.
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.fillHeight: false
+                spacing: 8
+                RowLayout {
+                    Layout.fillWidth: true
+                    Text {
+                        text: setup.phaseLabel
+                        font.family: Theme.fontSystem
+                        font.pixelSize: 12
+                        font.weight: Font.DemiBold
+                        color: Theme.oText2
+                    }
+                    Item { Layout.fillWidth: true }
+                    Text {
+                        objectName: "systemSetup.percent"
+                        text: setup.percentText
+                        font.family: Theme.fontMono
+                        font.pixelSize: 12
+                        font.bold: true
+                        color: Theme.oText3
+                    }
+                }
+                Rectangle {
+                    id: track
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 8
+                    radius: 4
+                    color: Theme.opacity("white", 0.06)
+                    Rectangle {
+                        height: parent.height
+                        radius: 4
+                        width: Math.max(0, track.width * setup.progress)
+                        Behavior on width { NumberAnimation { duration: 400; easing.type: Easing.OutQuad } }
+                        gradient: Gradient {
+                            orientation: Gradient.Horizontal
+                            GradientStop { position: 0.0; color: "#FACC15" }
+                            GradientStop { position: 1.0; color: "#F59E0B" }
+                        }
+                    }
+                }
+            }
+
+            // The Homebrew notice, the tools and the application scan.
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.fillHeight: false
+                Layout.topMargin: 16
+                spacing: 6
+
+                Rectangle {
+                    objectName: "systemSetup.homebrewNotice"
+                    Layout.fillWidth: true
+                    visible: setup.showsHomebrewNotice
+                    implicitHeight: notice.implicitHeight + 24
+                    radius: 10
+                    color: Theme.opacity(view.systemOrange, 0.06)
+                    border.width: 1
+                    border.color: Theme.opacity(view.systemOrange, 0.15)
+                    RowLayout {
+                        id: notice
+                        anchors.fill: parent
+                        anchors.margins: 12
+                        spacing: 10
+                        SymbolIcon {
+                            name: "exclamationmark.triangle.fill"
+                            size: 14
+                            color: view.systemOrange
+                        }
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 2
+                            Text {
+                                text: qsTr("Homebrew not found")
+                                font.family: Theme.fontSystem
+                                font.pixelSize: 13
+                                font.weight: Font.DemiBold
+                                color: Theme.oText1
+                            }
+                            Text {
+                                Layout.fillWidth: true
+                                text: qsTr("Install Homebrew for full Rodaz capabilities. Rodaz will still work with built-in commands.")
+                                wrapMode: Text.WordWrap
+                                font.family: Theme.fontSystem
+                                font.pixelSize: 11
+                                font.weight: Font.Medium
+                                color: Theme.oText3
+                            }
+                        }
+                    }
+                }
+
+                Repeater {
+                    model: setup.tools
+                    delegate: Item {
+                        id: toolRow
+                        required property string toolId
+                        required property string name
+                        required property string description
+                        required property string icon
+                        required property string status
+                        required property string message
+                        objectName: "systemSetup.tool." + toolId
+                        Layout.fillWidth: true
+                        implicitHeight: row.implicitHeight
+
+                        SetupRow {
+                            id: row
+                            width: parent.width
+                            icon: toolRow.icon
+                            tint: view.statusColor(toolRow.status)
+                            title: toolRow.name
+                            detail: toolRow.description
+                            busy: toolRow.status === "installing"
+                            markSymbol: toolRow.status === "pending" ? "circle.dotted"
+                                      : toolRow.status === "failed" ? "xmark.circle.fill" : "checkmark.circle.fill"
+                            markColor: toolRow.status === "pending" ? Theme.oText4
+                                     : toolRow.status === "failed" ? view.systemRed : Theme.oGreen
+                            markText: toolRow.status === "skipped" ? qsTr("Already installed")
+                                    : toolRow.status === "failed" ? toolRow.message : ""
+                            markTextColor: toolRow.status === "failed" ? Theme.opacity(view.systemRed, 0.7) : Theme.oText4
+                        }
+                    }
+                }
+
+                SetupRow {
+                    objectName: "systemSetup.appDiscovery"
+                    Layout.fillWidth: true
+                    visible: setup.showsAppRow
+                    icon: "app.badge.fill"
+                    tint: setup.phase === "done" ? Theme.oGreen : Theme.oAccent
+                    title: qsTr("App Discovery")
+                    detail: setup.appRowDetail
+                    busy: setup.phase !== "done"
+                    markSymbol: "checkmark.circle.fill"
+                    markColor: Theme.oGreen
+                }
+            }
             Item { Layout.fillHeight: true }
         }
 
+        // The bottom area follows the phase.
         ColumnLayout {
             Layout.fillWidth: true
             Layout.leftMargin: 28
             Layout.rightMargin: 28
             Layout.bottomMargin: 28
             spacing: 12
+            visible: setup.phase === "idle"
+
             OrvelButton {
+                objectName: "systemSetup.installButton"
                 Layout.fillWidth: true
                 fullWidth: true
+                title: qsTr("Install & Continue")
+                onClicked: setup.installAndContinue()
+            }
+            Text {
+                objectName: "systemSetup.skipButton"
+                Layout.alignment: Qt.AlignHCenter
+                text: qsTr("Skip for now")
+                font.family: Theme.fontSystem
+                font.pixelSize: 12
+                font.weight: Font.Medium
+                color: Theme.oText4
+                Accessible.role: Accessible.Button
+                Accessible.name: text
+                TapHandler { onTapped: view.flow.complete() }
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 28
+            Layout.rightMargin: 28
+            Layout.bottomMargin: 28 + 14
+            Layout.topMargin: 14
+            spacing: 8
+            visible: setup.phase !== "idle" && setup.phase !== "done"
+
+            Item { Layout.fillWidth: true }
+            SmallSpinner {
+                Layout.preferredWidth: 16
+                Layout.preferredHeight: 16
+            }
+            Text {
+                objectName: "systemSetup.currentStep"
+                text: setup.currentToolName
+                font.family: Theme.fontSystem
+                font.pixelSize: 13
+                font.weight: Font.Medium
+                color: Theme.oText3
+            }
+            Item { Layout.fillWidth: true }
+        }
+
+        Item {
+            id: doneArea
+            Layout.fillWidth: true
+            Layout.leftMargin: 28
+            Layout.rightMargin: 28
+            Layout.bottomMargin: 28
+            Layout.preferredHeight: continueButton.implicitHeight
+            visible: setup.phase === "done"
+
+            OrvelButton {
+                id: continueButton
+                objectName: "systemSetup.continueButton"
+                width: parent.width
+                fullWidth: true
                 title: qsTr("Continue")
+                opacity: doneArea.visible ? 1 : 0
+                y: doneArea.visible ? 0 : 24
+                Behavior on opacity { NumberAnimation { duration: 300; easing.type: Easing.OutQuad } }
+                Behavior on y { NumberAnimation { duration: 300; easing.type: Easing.OutQuad } }
                 onClicked: view.flow.complete()
             }
         }

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "Services/Rodaz/SetupToolListModel.h"
+#include "Services/Rodaz/SystemSetupService.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+// The onboarding's last step over the process's one SystemSetupService. On
+// its first appearance the screen looks for Homebrew; without it the run
+// (which then only lists the installed applications) starts at once, with it
+// the screen waits for "Install & Continue" (or "Skip for now", which runs
+// nothing). A screen starts at most one run. A screen shown while a run is
+// under way (the user went back and came again) joins that run and shows its
+// progress; otherwise it shows nothing of an earlier run and starts over.
+// Main thread only.
+class SystemSetupScreenController : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+
+    // The service; without one the installed application service, else one
+    // of the screen's own.
+    Q_PROPERTY(SystemSetupService *service READ service WRITE setService NOTIFY changed)
+    // On screen: the first time, the appearance task runs.
+    Q_PROPERTY(bool active READ isActive WRITE setActive NOTIFY changed)
+    Q_PROPERTY(bool hasStarted READ hasStarted NOTIFY changed)
+    Q_PROPERTY(bool didPreflightCheck READ didPreflightCheck NOTIFY changed)
+    // The phase this screen shows: "idle" until it started or joined a run,
+    // then the run's.
+    Q_PROPERTY(QString phase READ phaseName NOTIFY changed)
+    Q_PROPERTY(QString phaseLabel READ phaseLabel NOTIFY changed)
+    Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
+    Q_PROPERTY(double progress READ progress NOTIFY changed)
+    Q_PROPERTY(QString percentText READ percentText NOTIFY changed)
+    Q_PROPERTY(QString currentToolName READ currentToolName NOTIFY changed)
+    // The run's tool rows; none before this screen's run.
+    Q_PROPERTY(SetupToolListModel *tools READ tools NOTIFY changed)
+    Q_PROPERTY(bool showsHomebrewNotice READ showsHomebrewNotice NOTIFY changed)
+    Q_PROPERTY(bool showsAppRow READ showsAppRow NOTIFY changed)
+    Q_PROPERTY(QString appRowDetail READ appRowDetail NOTIFY changed)
+
+public:
+    explicit SystemSetupScreenController(QObject *parent = nullptr);
+
+    SystemSetupService *service();
+    void setService(SystemSetupService *service);
+    bool isActive() const { return m_active; }
+    void setActive(bool active);
+    bool hasStarted() const { return m_hasStarted; }
+    bool didPreflightCheck() const { return m_didPreflightCheck; }
+
+    SystemSetupService::Phase phase() const;
+    QString phaseName() const;
+    QString phaseLabel() const { return phaseLabel(phase()); }
+    QString subtitle() const;
+    double progress() const;
+    QString percentText() const { return percentText(progress()); }
+    QString currentToolName() const;
+    SetupToolListModel *tools() const;
+    bool showsHomebrewNotice() const;
+    bool showsAppRow() const;
+    QString appRowDetail() const;
+
+    // "Install & Continue": starts this screen's run, once.
+    Q_INVOKABLE void installAndContinue();
+
+    static QString phaseLabel(SystemSetupService::Phase phase);
+    // The whole percent below progress × 100 ("66%" for two thirds).
+    static QString percentText(double progress);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void appear();
+    void start();
+    bool brewAvailable() const;
+
+    QPointer<SystemSetupService> m_service;
+    SystemSetupService *m_ownService = nullptr;
+    bool m_active = false;
+    bool m_appeared = false;
+    bool m_hasStarted = false;
+    bool m_didPreflightCheck = false;
+};

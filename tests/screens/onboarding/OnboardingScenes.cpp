@@ -1,0 +1,147 @@
+// State for the onboarding scenes: permission checks that answer as the shot
+// needs, and system setup runs over a stand-in Homebrew.
+#include "SceneSetup.h"
+
+#include "../../window/FakePermissionChecks.h"
+#include "Services/Rodaz/SystemSetupService.h"
+#include "Views/Onboarding/PermissionsScreenController.h"
+#include "Views/Onboarding/SystemSetupScreenController.h"
+#include "Views/Window/PermissionWatch.h"
+
+#include <QDir>
+#include <QFile>
+#include <QQuickItem>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+
+namespace {
+
+ORVEL_SCENE_SETUP("onboarding/Permissions", [](SceneContext &ctx) {
+    auto *checks = ctx.make<FakePermissionChecks>();
+    const QString shot = ctx.shot();
+    checks->setAll(shot == QLatin1String("all-granted"));
+    if (shot == QLatin1String("prewarm-running")) {
+        checks->granted[Permission::microphone] = true;
+        checks->granted[Permission::accessibility] = true;
+    }
+    auto *watch = ctx.make<PermissionWatch>();
+    watch->setChecks(checks);
+    ctx.properties.insert(QStringLiteral("permissionWatch"), QVariant::fromValue(watch));
+    if (shot == QLatin1String("prewarm-running")) {
+        ctx.afterShow = [](QQuickItem *root) {
+            auto *screen = root->findChild<PermissionsScreenController *>();
+            if (!screen)
+                return;
+            std::function<void(int, int, const QString &)> progress;
+            screen->setPrewarm([&progress](auto onProgress, auto) { progress = std::move(onProgress); });
+            screen->runAutomationPrewarm();
+            if (progress)
+                progress(3, 12, QStringLiteral("com.apple.Safari"));
+        };
+    }
+});
+
+// "brew list" prints "installed"; "brew install F" fails when "fail-F"
+// exists and waits while "hold-F" exists.
+const char fakeBrew[] = R"(#!/bin/sh
+dir=$(dirname "$0")
+case "$1" in
+list) [ -f "$dir/installed" ] && cat "$dir/installed"; exit 0 ;;
+install)
+    n=0
+    while [ -f "$dir/hold-$2" ] && [ $n -lt 600 ]; do sleep 0.05; n=$((n+1)); done
+    [ -f "$dir/fail-$2" ] && exit 1
+    exit 0 ;;
+esac
+exit 1
+)";
+
+// One shot's setup run; lets every held step go when the shot is taken.
+struct SetupRun {
+    QTemporaryDir dir;
+    std::shared_ptr<std::atomic<bool>> scanHeld = std::make_shared<std::atomic<bool>>(false);
+    std::unique_ptr<SystemSetupService> service;
+
+    SetupRun(bool withBrew)
+    {
+        const QString brewFolder = dir.filePath(QStringLiteral("brew"));
+        QDir().mkpath(brewFolder);
+        if (withBrew) {
+            write(QStringLiteral("brew"), fakeBrew);
+            QFile::setPermissions(file(QStringLiteral("brew")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        SystemSetupService::Options options;
+        options.brewFolders = {brewFolder};
+        options.scanApplications = [held = scanHeld] {
+            for (int i = 0; i < 400 && held->load(); ++i)
+                QThread::msleep(50);
+            QStringList apps;
+            for (int i = 1; i <= 42; ++i)
+                apps << QStringLiteral("App %1").arg(i);
+            return apps;
+        };
+        service = std::make_unique<SystemSetupService>(options);
+    }
+    ~SetupRun()
+    {
+        *scanHeld = false;
+        for (const QString &name : QDir(dir.filePath(QStringLiteral("brew"))).entryList({QStringLiteral("hold-*")}))
+            QFile::remove(file(name));
+    }
+    QString file(const QString &name) const { return dir.filePath(QStringLiteral("brew/") + name); }
+    void write(const QString &name, const QByteArray &content) const
+    {
+        QFile out(file(name));
+        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            out.write(content);
+    }
+};
+
+// Lets the run go on until the shot's state; a state never reached shows
+// in the picture.
+template <typename Condition> void waitFor(Condition condition, int ms)
+{
+    if (!QTest::qWaitFor(condition, ms))
+        qWarning("[Screens] The setup run did not reach the state of the shot");
+}
+
+ORVEL_SCENE_SETUP("onboarding/SystemSetup", [](SceneContext &ctx) {
+    const QString shot = ctx.shot();
+    const bool withBrew = shot == QLatin1String("ready") || shot == QLatin1String("installing")
+        || shot == QLatin1String("done-with-failure");
+    auto *run = ctx.make<SetupRun>(withBrew);
+    if (shot == QLatin1String("scanning"))
+        *run->scanHeld = true;
+    if (shot == QLatin1String("installing")) {
+        run->write(QStringLiteral("installed"), "brightness\n");
+        run->write(QStringLiteral("hold-blueutil"), {});
+    }
+    if (shot == QLatin1String("done-with-failure")) {
+        run->write(QStringLiteral("installed"), "brightness\nswitchaudio-osx\n");
+        run->write(QStringLiteral("fail-blueutil"), {});
+    }
+    ctx.properties.insert(QStringLiteral("setupService"), QVariant::fromValue(run->service.get()));
+    ctx.afterShow = [shot](QQuickItem *root) {
+        auto *screen = root->findChild<SystemSetupScreenController *>();
+        if (!screen)
+            return;
+        using Phase = SystemSetupService::Phase;
+        waitFor([screen] { return screen->didPreflightCheck(); }, 10000);
+        if (shot == QLatin1String("ready"))
+            return;
+        if (shot == QLatin1String("scanning")) {
+            waitFor([screen] { return screen->phase() == Phase::discoveringApps; }, 10000);
+            return;
+        }
+        screen->installAndContinue(); // without Homebrew it runs already
+        if (shot == QLatin1String("installing")) {
+            waitFor([screen] { return screen->currentToolName() == QLatin1String("Blueutil"); }, 10000);
+            return;
+        }
+        waitFor([screen] { return screen->phase() == Phase::done; }, 10000);
+    };
+});
+
+} // namespace
