@@ -81,7 +81,18 @@ bool OrvelProcess::storeKey(const QString &name, const QString &key, QString *er
     return true;
 }
 
-bool OrvelProcess::start(const QStringList &environment, QString *error, const QVariantMap &extraSettings)
+QString OrvelProcess::settingsPath() const
+{
+    if (!m_profile)
+        return {};
+    // Where Orvel's own settings land under the profile's config folder.
+    const QString ownConfig = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return m_profile->filePath(QStringLiteral("config")) + QLatin1Char('/')
+        + QDir(ownConfig).relativeFilePath(AppState::openUserSettings()->fileName());
+}
+
+bool OrvelProcess::start(const QStringList &environment, QString *error, const QVariantMap &extraSettings,
+                         Profile profile)
 {
     stop();
     m_lines.clear();
@@ -94,13 +105,11 @@ bool OrvelProcess::start(const QStringList &environment, QString *error, const Q
     const QString config = m_profile->filePath(QStringLiteral("config"));
     const QString data = m_profile->filePath(QStringLiteral("data"));
     QDir().mkpath(data);
-    {
+    QDir().mkpath(config);
+    if (profile == Profile::onboarded) {
         // The user-defaults store after a finished onboarding; every other
         // setting, the push-to-talk shortcut included, keeps its default.
-        // The file is where Orvel's own settings land under this config folder.
-        const QString ownConfig = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-        const QString path = config + QLatin1Char('/')
-            + QDir(ownConfig).relativeFilePath(AppState::openUserSettings()->fileName());
+        const QString path = settingsPath();
         QDir().mkpath(QFileInfo(path).absolutePath());
         QSettings settings(path, QSettings::IniFormat);
         settings.setValue(QStringLiteral("hasCompletedOnboarding"), true);
@@ -128,6 +137,13 @@ bool OrvelProcess::start(const QStringList &environment, QString *error, const Q
         return false;
     }
     // Without a finished onboarding Orvel takes no shortcut at all.
+    if (profile == Profile::fresh) {
+        if (!waitForLine(kNoOnboarding, 30000)) {
+            *error = QStringLiteral("Orvel did not open its first-run window");
+            return false;
+        }
+        return true;
+    }
     serveUntil([this] { return !matching(kListening).isEmpty() || !matching(kNoOnboarding).isEmpty() || !isRunning(); },
                30000);
     if (matching(kListening + QLatin1Char('1')).isEmpty()) {

@@ -52,10 +52,20 @@ public:
     // The same for any of Orvel's keys ("openRouterKey", "elevenLabsKey", ...).
     static bool storeKey(const QString &name, const QString &key, QString *error);
 
+    enum class Profile {
+        onboarded, // onboarding done, as above; start() waits for the shortcuts
+        fresh,     // nothing stored: a first run; start() waits for the window
+    };
+
     // Writes the profile, starts Orvel with `environment` ("NAME=value"
     // lines) added to this process's, and waits until its shortcuts listen.
-    // `settings` go into the profile over the defaults (e.g. appMode).
-    bool start(const QStringList &environment, QString *error, const QVariantMap &settings = {});
+    // `settings` go into the profile over the defaults (e.g. appMode); a
+    // fresh profile stores nothing.
+    bool start(const QStringList &environment, QString *error, const QVariantMap &settings = {},
+               Profile profile = Profile::onboarded);
+    // Orvel's settings file in its profile (it may not exist yet).
+    QString settingsPath() const;
+    qint64 processId() const { return m_process.processId(); }
     // Ends Orvel (its shortcuts go with it).
     void stop();
     bool isRunning() const;
