@@ -60,6 +60,12 @@ qint64 OrvelProcess::nowMs()
     return clock.elapsed();
 }
 
+bool OrvelProcess::hasFullRig()
+{
+    return qEnvironmentVariableIsSet("ORVEL_RIG_SINK") && qEnvironmentVariableIsSet("DISPLAY")
+        && qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS");
+}
+
 bool OrvelProcess::storeGroqKey(const QString &key, QString *error)
 {
     return storeKey(QStringLiteral("groqKey"), key, error);

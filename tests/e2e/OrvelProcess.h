@@ -46,6 +46,9 @@ public:
     OrvelProcess();
     ~OrvelProcess();
 
+    // The rig's display, virtual microphone and keyring are all there.
+    static bool hasFullRig();
+
     // Puts the Groq key into the keychain (service "Orvel", item "groqKey"),
     // where Orvel reads it at start. Needs the rig's keyring.
     static bool storeGroqKey(const QString &key, QString *error);

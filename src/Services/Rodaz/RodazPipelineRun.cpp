@@ -106,21 +106,8 @@ void RodazPipelineRun::requestPlan()
 {
     log(QStringLiteral("[Rodaz] Attempting multi-step action plan..."));
     const QString key = state() ? state()->openRouterKey() : QString();
-    services().actionPlan(key, userIntent(), coordinator()->failedAttempts(), coordinator()->installedApps(), this,
-                          [this](const LLMResult<RodazActionPlan> &result) {
-                              if (!result.ok()) {
-                                  log(QStringLiteral("[Rodaz] Action plan failed: %1").arg(result.error().description()));
-                                  requestFixedScript();
-                                  return;
-                              }
-                              // A plan with a step the safety check refuses is refused as a whole.
-                              if (const auto problem = planSafetyProblem(result.value())) {
-                                  log(QStringLiteral("[Rodaz] Action plan failed: %1").arg(*problem));
-                                  requestFixedScript();
-                                  return;
-                              }
-                              planStage(result.value());
-                          });
+    runActionPlan(key, QStringLiteral("Multi-step plan: "), m_attempt, [this] { requestFixedScript(); },
+                  [this](const QString &steps, const QString &report) { planSucceeded(steps, report); });
 }
 
 void RodazPipelineRun::scriptStage(const ScriptResponse &response)
@@ -130,14 +117,8 @@ void RodazPipelineRun::scriptStage(const ScriptResponse &response)
             .arg(rawValue(response.scriptType), ModelRequest::leadingCharacters(response.script, 100)));
     advancePanel(2);
 
-    if (const auto reason = ScriptExecutionService::safetyCheck(response.script)) {
-        setRodazState(RodazExecutionState::failed(*reason, n));
-        pillFailed(*reason);
-        panelFailed();
-        coordinator()->autoHideFailure();
-        end();
+    if (refusedBySafetyCheck(response.script, n))
         return;
-    }
 
     const QString suffix = n >= 4 ? QStringLiteral(" [Auto-fixed by Claude Opus]") : QString();
     requestApproval(response.script, response.explanation + suffix, response.explanation, response.scriptType, true,
@@ -160,25 +141,6 @@ void RodazPipelineRun::scriptStage(const ScriptResponse &response)
                                 else
                                     stepFailed(response, FailureKind::verification, QString(), verdict.reason);
                             });
-                        });
-                    });
-}
-
-void RodazPipelineRun::planStage(const RodazActionPlan &plan)
-{
-    const QString steps = plan.stepsText();
-    requestApproval(steps, QStringLiteral("Multi-step plan: ") + plan.explanation, plan.explanation, ScriptType::combined,
-                    false, [this, plan, steps] {
-                        setRodazState(RodazExecutionState::executing(5));
-                        showPill(PillState::rodazExecuting(5));
-                        advancePanel(3);
-                        executePlan(plan, [this, steps](const RodazCoordinator::PlanOutcome &outcome) {
-                            if (outcome.error) {
-                                log(QStringLiteral("[Rodaz] Action plan failed: %1").arg(*outcome.error));
-                                requestFixedScript();
-                                return;
-                            }
-                            planSucceeded(steps, outcome.report);
                         });
                     });
 }

@@ -29,7 +29,6 @@ private:
     void requestFixedScript();
     void requestPlan();
     void scriptStage(const ScriptResponse &response);
-    void planStage(const RodazActionPlan &plan);
     void scriptSucceeded(const ScriptResponse &response, const QString &output, const RodazVerification &verdict);
     void planSucceeded(const QString &steps, const QString &report);
     void stepFailed(const ScriptResponse &response, FailureKind kind, const QString &error, const QString &reason);

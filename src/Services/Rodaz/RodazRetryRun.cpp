@@ -51,14 +51,8 @@ void RodazRetryRun::repairedScript()
         }
         const ScriptResponse response = result.value();
         advancePanel(2);
-        if (const auto reason = ScriptExecutionService::safetyCheck(response.script)) {
-            setRodazState(RodazExecutionState::failed(*reason, n));
-            pillFailed(*reason);
-            panelFailed();
-            coordinator()->autoHideFailure();
-            end();
+        if (refusedBySafetyCheck(response.script, n))
             return;
-        }
         requestApproval(response.script, response.explanation + QStringLiteral(" [Auto-fix retry]"),
                         response.explanation, response.scriptType, false, [this, response, n] {
             setRodazState(RodazExecutionState::executing(n));
@@ -94,36 +88,10 @@ void RodazRetryRun::repairedScript()
 
 void RodazRetryRun::actionPlan()
 {
-    services().actionPlan(m_key, userIntent(), coordinator()->failedAttempts(), coordinator()->installedApps(), this,
-                          [this](const LLMResult<RodazActionPlan> &result) {
-        if (!result.ok()) {
-            log(QStringLiteral("[Rodaz] Action plan failed: %1").arg(result.error().description()));
-            repairedScript();
-            return;
-        }
-        const RodazActionPlan plan = result.value();
-        // A plan with a step the safety check refuses is refused as a whole.
-        if (const auto problem = planSafetyProblem(plan)) {
-            log(QStringLiteral("[Rodaz] Action plan failed: %1").arg(*problem));
-            repairedScript();
-            return;
-        }
-        const QString steps = plan.stepsText();
-        requestApproval(steps, QStringLiteral("Retry plan: ") + plan.explanation, plan.explanation, ScriptType::combined,
-                        false, [this, plan, steps] {
-            setRodazState(RodazExecutionState::executing(2));
-            showPill(PillState::rodazExecuting(2));
-            advancePanel(3);
-            executePlan(plan, [this, steps](const RodazCoordinator::PlanOutcome &outcome) {
-                if (outcome.error) {
-                    log(QStringLiteral("[Rodaz] Action plan failed: %1").arg(*outcome.error));
-                    repairedScript();
-                    return;
-                }
-                succeeded(steps, QStringLiteral("actionPlan"), outcome.report, std::nullopt);
-            });
-        });
-    });
+    runActionPlan(m_key, QStringLiteral("Retry plan: "), 2, [this] { repairedScript(); },
+                  [this](const QString &steps, const QString &report) {
+                      succeeded(steps, QStringLiteral("actionPlan"), report, std::nullopt);
+                  });
 }
 
 void RodazRetryRun::scriptFailed(const ScriptResponse &response, const QString &errorText, const QString &finalState,

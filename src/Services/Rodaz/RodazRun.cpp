@@ -204,6 +204,55 @@ void RodazRun::after(std::chrono::milliseconds delay, std::function<void()> work
     });
 }
 
+bool RodazRun::refusedBySafetyCheck(const QString &script, int attempt)
+{
+    const std::optional<QString> reason = ScriptExecutionService::safetyCheck(script);
+    if (!reason)
+        return false;
+    setRodazState(RodazExecutionState::failed(*reason, attempt));
+    pillFailed(*reason);
+    panelFailed();
+    m_coordinator->autoHideFailure();
+    end();
+    return true;
+}
+
+void RodazRun::runActionPlan(const QString &apiKey, const QString &stateLabel, int attempt,
+                             std::function<void()> fallback,
+                             std::function<void(const QString &steps, const QString &report)> succeeded)
+{
+    services().actionPlan(apiKey, userIntent(), m_coordinator->failedAttempts(), m_coordinator->installedApps(), this,
+                          [this, stateLabel, attempt, fallback, succeeded](const LLMResult<RodazActionPlan> &result) {
+        if (!result.ok()) {
+            log(QStringLiteral("[Rodaz] Action plan failed: %1").arg(result.error().description()));
+            fallback();
+            return;
+        }
+        const RodazActionPlan plan = result.value();
+        // A plan with a step the safety check refuses is refused as a whole.
+        if (const auto problem = planSafetyProblem(plan)) {
+            log(QStringLiteral("[Rodaz] Action plan failed: %1").arg(*problem));
+            fallback();
+            return;
+        }
+        const QString steps = plan.stepsText();
+        requestApproval(steps, stateLabel + plan.explanation, plan.explanation, ScriptType::combined, false,
+                        [this, plan, steps, attempt, fallback, succeeded] {
+            setRodazState(RodazExecutionState::executing(attempt));
+            showPill(PillState::rodazExecuting(attempt));
+            advancePanel(3);
+            executePlan(plan, [steps, fallback, succeeded](const RodazCoordinator::PlanOutcome &outcome) {
+                if (outcome.error) {
+                    log(QStringLiteral("[Rodaz] Action plan failed: %1").arg(*outcome.error));
+                    fallback();
+                    return;
+                }
+                succeeded(steps, outcome.report);
+            });
+        });
+    });
+}
+
 std::optional<QString> RodazRun::planSafetyProblem(const RodazActionPlan &plan)
 {
     for (const RodazAction &action : plan.actions) {

@@ -61,6 +61,19 @@ protected:
     // Runs work after the delay, on this run.
     void after(std::chrono::milliseconds delay, std::function<void()> work);
 
+    // A script the safety check refuses ends the run at once as attempt
+    // `attempt`, showing the reason, without cue, speech or record: true then.
+    bool refusedBySafetyCheck(const QString &script, int attempt);
+
+    // Asks the auto-fix stage for a multi-step action plan with apiKey and,
+    // once the plan passes the safety check and the approval gate (the state
+    // showing stateLabel followed by the plan's explanation), runs it as
+    // attempt `attempt`. A plan that cannot be made, that the safety check
+    // refuses or that fails while running is logged and `fallback` runs
+    // instead; a plan that ran hands its steps text and report to `succeeded`.
+    void runActionPlan(const QString &apiKey, const QString &stateLabel, int attempt, std::function<void()> fallback,
+                       std::function<void(const QString &steps, const QString &report)> succeeded);
+
     // Why a plan may not run: the first step that runs a script or types
     // text the safety check refuses.
     static std::optional<QString> planSafetyProblem(const RodazActionPlan &plan);
