@@ -55,7 +55,8 @@ private:
     // The stored step, read afresh from the settings file; -1 when none.
     int storedStep() const;
     QVariant storedValue(const QString &key) const;
-    // Clicks the engine card and types the key into the key screen.
+    // Starts Orvel fresh, clicks the engine card and types the key into the
+    // key screen.
     void walkToTheTutorial();
 
     FakeCloudServer m_cloud;
@@ -65,8 +66,7 @@ private:
 
 void TestOnboardingRig::initTestCase()
 {
-    QVERIFY2(qEnvironmentVariableIsSet("DISPLAY") && qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"),
-             "run through tests/rig/with-rig --display --audio --keyring");
+    QVERIFY2(OrvelProcess::hasFullRig(), "run through tests/rig/with-rig --display --audio --keyring");
     QVERIFY(SyntheticInput::shared().isAvailable());
     QVERIFY(m_cloud.start());
 }
@@ -133,6 +133,9 @@ int TestOnboardingRig::storedStep() const
 
 void TestOnboardingRig::walkToTheTutorial()
 {
+    startFresh();
+    if (QTest::currentTestFailed())
+        return;
     // A first run opens on the welcome: nothing stored, and its engine card
     // is where the click lands.
     QCOMPARE(storedStep(), -1);
@@ -151,17 +154,13 @@ void TestOnboardingRig::walkToTheTutorial()
 
 void TestOnboardingRig::firstRunStoresTheKeyInTheKeychainOnly()
 {
-    startFresh();
-    if (QTest::currentTestFailed())
-        return;
     walkToTheTutorial();
     if (QTest::currentTestFailed())
         return;
 
+    // The keychain's write may still be on its way.
     KeychainSecretStore keychain;
-    const SecretStore::Result stored = keychain.read(QStringLiteral("groqKey"));
-    QCOMPARE(stored.status, SecretStore::Status::ok);
-    QCOMPARE(stored.value, kGroqKey);
+    QTRY_COMPARE_WITH_TIMEOUT(keychain.read(QStringLiteral("groqKey")).value, kGroqKey, kTimeout);
     QFile settings(m_orvel.settingsPath());
     QVERIFY(settings.open(QIODevice::ReadOnly));
     const QByteArray content = settings.readAll();
@@ -172,11 +171,6 @@ void TestOnboardingRig::firstRunStoresTheKeyInTheKeychainOnly()
 
 void TestOnboardingRig::wholeOnboardingEndsInAWorkingDictation()
 {
-    if (!qEnvironmentVariableIsSet("ORVEL_RIG_SINK"))
-        QSKIP("needs the rig's microphone (--audio)");
-    startFresh();
-    if (QTest::currentTestFailed())
-        return;
     walkToTheTutorial();
     if (QTest::currentTestFailed())
         return;

@@ -3,6 +3,12 @@
 #include "SceneSetup.h"
 
 #include "../../window/FakePermissionChecks.h"
+#include "FakeTranscription.h"
+#include "ManualCaptureTimer.h"
+#include "Models/AppState.h"
+#include "Models/KeyboardShortcutCombo.h"
+#include "Platform/GlobalKeyListener.h"
+#include "Views/Onboarding/PracticePhaseController.h"
 #include "Services/Rodaz/SystemSetupService.h"
 #include "Views/Onboarding/PermissionsScreenController.h"
 #include "Views/Onboarding/SystemSetupScreenController.h"
@@ -41,6 +47,49 @@ ORVEL_SCENE_SETUP("onboarding/Permissions", [](SceneContext &ctx) {
                 progress(3, 12, QStringLiteral("com.apple.Safari"));
         };
     }
+});
+
+ORVEL_SCENE_SETUP("onboarding/Practice", [](SceneContext &ctx) {
+    auto *timer = ctx.make<ManualCaptureTimer>();
+    ctx.afterShow = [timer, shot = ctx.shot()](QQuickItem *root) {
+        auto *phase = root->findChild<PracticePhaseController *>();
+        if (!phase)
+            return;
+        // The phase again, over a stand-in engine and a clock of the scene's.
+        phase->setActive(false);
+        auto engine = std::make_unique<FakeTranscription>();
+        FakeTranscription *fake = engine.get();
+        phase->setTranscription(std::move(engine));
+        phase->setTimer(timer);
+        phase->setListensToWindow(false);
+        phase->setActive(true);
+
+        using Type = GlobalKeyEvent::Type;
+        const auto key = [](Type type, quint16 code, quint64 flags) {
+            GlobalKeyEvent event;
+            event.type = type;
+            event.keyCode = code;
+            event.modifierFlags = flags;
+            return event;
+        };
+        constexpr quint16 pageUp = 116;
+        if (shot == QLatin1String("wrong-key")) {
+            GlobalKeyEvent a = key(Type::keyDown, 0, 0);
+            a.charactersIgnoringModifiers = QStringLiteral("a");
+            phase->handleKeyEvent(a);
+            return;
+        }
+        phase->handleKeyEvent(key(Type::keyDown, pageUp, ModifierFlag::command));
+        if (fake->onAudioLevels)
+            fake->onAudioLevels({0.2, 0.5, 0.8, 0.6, 0.9, 0.4, 0.7, 0.3, 0.5, 0.2});
+        timer->advance(std::chrono::milliseconds(1200));
+        fake->update(QStringLiteral("Hello, this is my first dictation"));
+        if (shot == QLatin1String("holding"))
+            return;
+        phase->handleKeyEvent(key(Type::keyUp, pageUp, ModifierFlag::command));
+        fake->complete(QStringLiteral("Hello, this is my first dictation with Orvel."));
+        timer->advance(std::chrono::milliseconds(600));
+    };
 });
 
 // "brew list" prints "installed"; "brew install F" fails when "fail-F"
