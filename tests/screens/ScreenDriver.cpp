@@ -82,3 +82,9 @@ void ScreenDriver::advance(int ms)
 {
     m_clock->step(ms);
 }
+
+void ScreenDriver::draw()
+{
+    if (m_window)
+        m_window->grabWindow();
+}

@@ -48,6 +48,9 @@ public:
     Q_INVOKABLE void focus(QQuickItem *item);
     // Runs the animation clock for ms milliseconds.
     Q_INVOKABLE void advance(int ms);
+    // Draws one frame, so rows, columns and layouts place what changed
+    // before the next click or hover looks up an item's position.
+    Q_INVOKABLE void draw();
 
 private:
     SteppingAnimationDriver *m_clock;

@@ -1,26 +1,126 @@
 import QtQuick
 import Orvel
 
-// The card that asks for accessibility (first cut).
-Rectangle {
+// The card that asks for accessibility once onboarding is over: a lock badge,
+// the title, why Orvel needs it, the yellow button and the text buttons. What
+// it says and what the buttons do come from the controller; a launch that did
+// not start leaves a short red line under the yellow button.
+ModalCard {
     id: card
 
     required property AccessibilityModalController controller
 
-    width: 300
-    height: column.height + 20
-    radius: 16
-    color: "#0F0F12"
-    border.color: Qt.rgba(1, 1, 1, 0.06)
+    objectName: "window.accessibilityModal"
 
-    Column {
-        id: column
-        width: parent.width
-        topPadding: 24
-        spacing: 10
-        Text { anchors.horizontalCenter: parent.horizontalCenter; text: qsTr("Accessibility Required"); color: "#FAFAFA"; font.pixelSize: 16; font.weight: Font.DemiBold }
-        Text { width: parent.width - 48; anchors.horizontalCenter: parent.horizontalCenter; text: card.controller.description; color: "#52525B"; wrapMode: Text.WordWrap; horizontalAlignment: Text.AlignHCenter }
-        Text { anchors.horizontalCenter: parent.horizontalCenter; text: card.controller.primaryButtonTitle; color: "#FACC15"; TapHandler { onTapped: card.controller.primaryAction() } }
-        Text { anchors.horizontalCenter: parent.horizontalCenter; text: qsTr("Skip"); color: "#3F3F46"; TapHandler { onTapped: card.controller.skip() } }
+    Item { width: 1; height: 24 }
+
+    Rectangle {
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: 52
+        height: 52
+        radius: 26
+        color: Theme.opacity(Theme.oAccent, 0.12)
+
+        SymbolIcon {
+            anchors.centerIn: parent
+            name: "lock.shield.fill"
+            size: 24
+            color: Theme.oAccent
+        }
     }
+
+    Item { width: 1; height: 14 }
+
+    Text {
+        anchors.horizontalCenter: parent.horizontalCenter
+        text: qsTr("Accessibility Required")
+        color: Theme.oText1
+        font.family: Theme.fontSystem
+        font.pixelSize: 16
+        font.weight: Font.DemiBold
+    }
+
+    Item { width: 1; height: 4 }
+
+    Text {
+        x: 24
+        width: parent.width - 48
+        text: card.controller.description
+        wrapMode: Text.WordWrap
+        horizontalAlignment: Text.AlignHCenter
+        color: Theme.oText3
+        font.family: Theme.fontSystem
+        font.pixelSize: 13
+    }
+
+    Item { width: 1; height: 18 }
+
+    Rectangle {
+        id: primary
+        objectName: "window.accessibilityModal.primary"
+        x: 24
+        width: parent.width - 48
+        height: primaryLabel.implicitHeight + 20
+        radius: 10
+        color: Theme.oAccent
+
+        Accessible.role: Accessible.Button
+        Accessible.name: primaryLabel.text
+
+        Text {
+            id: primaryLabel
+            anchors.centerIn: parent
+            text: card.controller.primaryButtonTitle
+            color: "black"
+            font.family: Theme.fontSystem
+            font.pixelSize: 13
+            font.weight: Font.DemiBold
+        }
+        TapHandler { onTapped: card.controller.primaryAction() }
+    }
+
+    Text {
+        objectName: "window.accessibilityModal.error"
+        x: 24
+        width: parent.width - 48
+        visible: card.controller.errorText !== ""
+        topPadding: 8
+        text: card.controller.errorText
+        wrapMode: Text.WordWrap
+        horizontalAlignment: Text.AlignHCenter
+        color: Theme.oRed
+        font.family: Theme.fontSystem
+        font.pixelSize: 11
+        font.weight: Font.Medium
+    }
+
+    Item { width: 1; height: 10; visible: card.controller.offersInstalledCopy }
+
+    CardTextButton {
+        visible: card.controller.offersInstalledCopy
+        text: qsTr("Open Settings For This Copy")
+        color: Theme.oText3
+        font.weight: Font.Medium
+        onClicked: card.controller.openSettings()
+    }
+
+    Item { width: 1; height: 10 }
+
+    CardTextButton {
+        text: qsTr("Reveal in Finder")
+        color: Theme.opacity(Theme.oAccent, 0.7)
+        font.weight: Font.Medium
+        onClicked: card.controller.revealInFinder()
+    }
+
+    Item { width: 1; height: 8 }
+
+    CardTextButton {
+        objectName: "window.accessibilityModal.skip"
+        text: qsTr("Skip")
+        color: Theme.oText4
+        onClicked: card.controller.skip()
+    }
+
+    Item { width: 1; height: 20 }
 }

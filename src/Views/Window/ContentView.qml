@@ -22,6 +22,8 @@ Item {
 
     readonly property alias navigation: nav
     readonly property alias accessibilityModal: accessibility
+    readonly property alias topBar: topBar
+    readonly property alias tabBar: tabBar
 
     focus: true
 
@@ -65,7 +67,12 @@ Item {
     // --- 1. Background --------------------------------------------------
     Rectangle {
         anchors.fill: parent
-        color: "#09090B"
+        color: Theme.oBg
+    }
+
+    DotGridTexture {
+        anchors.fill: parent
+        opacity: 0.35
     }
 
     Shape {
@@ -79,7 +86,7 @@ Item {
                 focalY: centerY
                 focalRadius: 80
                 centerRadius: 520
-                GradientStop { position: 0; color: Qt.rgba(250 / 255, 204 / 255, 21 / 255, 0.03) }
+                GradientStop { position: 0; color: Theme.opacity(Theme.oAccent, 0.03) }
                 GradientStop { position: 1; color: "transparent" }
             }
             startX: 0; startY: 0
@@ -177,6 +184,7 @@ Item {
         }
 
         BottomTabBar {
+            id: tabBar
             anchors.horizontalCenter: parent.horizontalCenter
             anchors.bottom: parent.bottom
             anchors.bottomMargin: 18
@@ -220,37 +228,9 @@ Item {
     }
 
     // --- 4. Toast ---------------------------------------------------------
-    // The toast near the bottom edge while a screen posts one (a plain
-    // stand-in for the design system's toast layer); cleared 2 s after it
-    // appeared.
-    Item {
-        id: toastLayer
+    ToastLayer {
         anchors.fill: parent
-        readonly property bool present: root.appState.toastMessage !== ""
-        onPresentChanged: present ? clearToast.restart() : clearToast.stop()
-
-        Timer {
-            id: clearToast
-            interval: 2000
-            onTriggered: root.appState.clearToast()
-        }
-        Rectangle {
-            anchors.horizontalCenter: parent.horizontalCenter
-            anchors.bottom: parent.bottom
-            anchors.bottomMargin: 24
-            visible: toastLayer.present
-            width: toastText.implicitWidth + 40
-            height: toastText.implicitHeight + 24
-            radius: height / 2
-            color: Qt.rgba(0.12, 0.12, 0.14, 1)
-            Text {
-                id: toastText
-                anchors.centerIn: parent
-                text: root.appState.toastMessage
-                color: "white"
-                font.pixelSize: 13
-            }
-        }
+        appState: root.appState
     }
 
     // --- 5. Accessibility -------------------------------------------------

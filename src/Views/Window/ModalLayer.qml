@@ -1,4 +1,5 @@
 import QtQuick
+import Orvel
 
 // A modal layer of the main window: black at 0.6 over everything, taking
 // every click, with its card centred above. While shown it holds the
@@ -18,12 +19,12 @@ FocusScope {
     enabled: shown
 
     Behavior on opacity {
-        SpringAnimation { spring: 5; damping: 0.85; epsilon: 0.005 }
+        SpringNumber { response: 0.35; dampingFraction: 0.85 }
     }
 
     Rectangle {
         anchors.fill: parent
-        color: Qt.rgba(0, 0, 0, 0.6)
+        color: Theme.modalScrim
 
         MouseArea {
             anchors.fill: parent
@@ -41,7 +42,7 @@ FocusScope {
         scale: layer.shown ? 1 : 0.95
 
         Behavior on scale {
-            SpringAnimation { spring: 5; damping: 0.85; epsilon: 0.001 }
+            SpringNumber { response: 0.35; dampingFraction: 0.85 }
         }
     }
 

@@ -1,26 +1,106 @@
 import QtQuick
 import Orvel
 
-// Orvel's own guidance for one missing permission (first cut).
-Rectangle {
+// Orvel's own guidance for one missing permission (this system has no
+// privacy panes to open): what the feature needs and how to provide it, why
+// the last check failed when the system said so, "Check Again" and "Close".
+ModalCard {
     id: card
 
     required property PermissionWatch permissionWatch
 
-    width: 340
-    height: column.height + 20
-    radius: 16
-    color: "#0F0F12"
-    border.color: Qt.rgba(1, 1, 1, 0.06)
+    objectName: "window.permissionGuidance"
+    implicitWidth: 340
 
-    Column {
-        id: column
-        width: parent.width
-        topPadding: 20
-        spacing: 10
-        Text { anchors.horizontalCenter: parent.horizontalCenter; text: card.permissionWatch.guidanceTitle; color: "#FAFAFA"; font.pixelSize: 16 }
-        Text { width: parent.width - 48; anchors.horizontalCenter: parent.horizontalCenter; text: card.permissionWatch.guidanceText; color: "#A1A1AA"; wrapMode: Text.WordWrap }
-        Text { anchors.horizontalCenter: parent.horizontalCenter; text: qsTr("Check Again"); color: "#FACC15"; TapHandler { onTapped: card.permissionWatch.request(card.permissionWatch.guidance) } }
-        Text { anchors.horizontalCenter: parent.horizontalCenter; text: qsTr("Close"); color: "#52525B"; TapHandler { onTapped: card.permissionWatch.closeGuidance() } }
+    Item { width: 1; height: 24 }
+
+    Rectangle {
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: 52
+        height: 52
+        radius: 26
+        color: Theme.opacity(Theme.oAccent, 0.12)
+
+        SymbolIcon {
+            anchors.centerIn: parent
+            name: card.permissionWatch.guidance === "microphone" ? "mic.fill"
+                : card.permissionWatch.guidance === "screenRecording" ? "rectangle.on.rectangle"
+                : "lock.shield.fill"
+            size: 24
+            color: Theme.oAccent
+        }
     }
+
+    Item { width: 1; height: 14 }
+
+    Text {
+        anchors.horizontalCenter: parent.horizontalCenter
+        text: card.permissionWatch.guidanceTitle
+        color: Theme.oText1
+        font.family: Theme.fontSystem
+        font.pixelSize: 16
+        font.weight: Font.DemiBold
+    }
+
+    Item { width: 1; height: 6 }
+
+    Text {
+        x: 24
+        width: parent.width - 48
+        text: card.permissionWatch.guidanceText
+        wrapMode: Text.WordWrap
+        horizontalAlignment: Text.AlignHCenter
+        color: Theme.oText2
+        font.family: Theme.fontSystem
+        font.pixelSize: 13
+        lineHeight: 1.15
+    }
+
+    Text {
+        x: 24
+        width: parent.width - 48
+        visible: card.permissionWatch.guidanceProblem !== ""
+        topPadding: 8
+        text: card.permissionWatch.guidanceProblem
+        wrapMode: Text.WordWrap
+        horizontalAlignment: Text.AlignHCenter
+        color: Theme.oText3
+        font.family: Theme.fontMono
+        font.pixelSize: 11
+    }
+
+    Item { width: 1; height: 18 }
+
+    Rectangle {
+        x: 24
+        width: parent.width - 48
+        height: checkLabel.implicitHeight + 20
+        radius: 10
+        color: Theme.oAccent
+
+        Accessible.role: Accessible.Button
+        Accessible.name: checkLabel.text
+
+        Text {
+            id: checkLabel
+            anchors.centerIn: parent
+            text: qsTr("Check Again")
+            color: "black"
+            font.family: Theme.fontSystem
+            font.pixelSize: 13
+            font.weight: Font.DemiBold
+        }
+        TapHandler { onTapped: card.permissionWatch.request(card.permissionWatch.guidance) }
+    }
+
+    Item { width: 1; height: 10 }
+
+    CardTextButton {
+        text: qsTr("Close")
+        color: Theme.oText3
+        font.weight: Font.Medium
+        onClicked: card.permissionWatch.closeGuidance()
+    }
+
+    Item { width: 1; height: 20 }
 }

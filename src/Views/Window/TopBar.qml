@@ -1,42 +1,233 @@
 import QtQuick
+import QtQuick.Controls
 import Orvel
 
-// The 54 pt strip across the top of the working layout (first cut).
-Rectangle {
+// The 54 pt strip across the top of the working layout. Left: the home button
+// (logo, wordmark, recording dot). Middle, on the record screen only: the mode
+// pill. Right: the language chip with its picker, the engine tag and, while a
+// permission is missing, the red permissions badge with its popover. Every
+// action goes through the window's navigation or the permission watch.
+Item {
     id: bar
 
     required property AppState appState
     required property WindowNavigation navigation
     required property PermissionWatch permissionWatch
 
-    height: 54
-    color: "#09090B"
+    // Open while the language picker shows.
+    property bool showLanguagePicker: false
 
-    Row {
-        anchors.left: parent.left
-        anchors.leftMargin: 14
-        anchors.verticalCenter: parent.verticalCenter
-        spacing: 9
-        Text { text: "ORVEL"; color: "#A1A1AA"; font.pixelSize: 13; font.weight: Font.Black }
+    readonly property alias homeButton: home
+    readonly property alias languageChip: languageChip
+    readonly property alias engineTag: engineTag
+    readonly property alias permissionsBadge: badge
+    readonly property alias modePill: pill
+    readonly property alias languagePicker: languagePicker
+    readonly property alias permissionsPopover: permissionsPopover
+
+    height: 54
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.oBg
+    }
+    Rectangle {
+        anchors.fill: parent
+        gradient: Gradient {
+            GradientStop { position: 0; color: Qt.rgba(1, 1, 1, 0.025) }
+            GradientStop { position: 1; color: Qt.rgba(1, 1, 1, 0) }
+        }
+    }
+    Hairline {
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
     }
 
+    // --- Home button ------------------------------------------------------
+    Item {
+        id: home
+        objectName: "window.homeButton"
+        x: 14
+        anchors.verticalCenter: parent.verticalCenter
+        width: homeRow.implicitWidth + 6
+        height: homeRow.implicitHeight + 12
+
+        Accessible.role: Accessible.Button
+        Accessible.name: qsTr("Orvel · Home")
+
+        Row {
+            id: homeRow
+            y: 6
+            spacing: 9
+
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: "🎙️"
+                font.pixelSize: 24
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: "ORVEL"
+                color: Theme.oText2
+                font.family: Theme.fontRounded
+                font.pixelSize: 13
+                font.weight: Font.Black
+                font.letterSpacing: 0.22
+            }
+            StatusDot {
+                anchors.verticalCenter: parent.verticalCenter
+                recordingState: bar.appState.recordingState
+            }
+        }
+
+        HoverHandler { id: homeHover }
+        TapHandler { onTapped: bar.navigation.goHome() }
+        ToolTip.visible: homeHover.hovered
+        ToolTip.delay: 700
+        ToolTip.text: qsTr("Orvel · Home")
+    }
+
+    // --- Mode pill --------------------------------------------------------
+    LiquidModePill {
+        id: pill
+        anchors.centerIn: parent
+        appMode: bar.appState.appMode
+        opacity: bar.navigation.showsModePill ? 1 : 0
+        visible: opacity > 0
+        onActivated: (mode) => bar.navigation.chooseMode(mode)
+        Behavior on opacity { NumberAnimation { duration: 300; easing: Motion.easeOut } }
+    }
+
+    // --- Language chip, engine tag, permissions badge ----------------------
     Row {
+        id: trailing
         anchors.right: parent.right
         anchors.rightMargin: 14
         anchors.verticalCenter: parent.verticalCenter
-        spacing: 8
-        Text {
-            text: bar.permissionWatch.missingCount > 0
-                  ? bar.permissionWatch.missingCount + (bar.permissionWatch.missingCount === 1 ? " PERMISSION" : " PERMISSIONS")
-                  : ""
-            color: "#EF4444"
-            font.pixelSize: 10
+
+        TopBarCapsule {
+            id: languageChip
+            objectName: "window.languageChip"
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 5
+            fill: Qt.rgba(1, 1, 1, 0.03)
+            outline: Qt.rgba(1, 1, 1, 0.06)
+            toolTip: bar.navigation.languageName
+            onClicked: bar.showLanguagePicker = !bar.showLanguagePicker
+
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: bar.navigation.languageFlag
+                font.pixelSize: 13
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: bar.navigation.languageShortName.toUpperCase()
+                color: Theme.oText3
+                font.family: Theme.fontRounded
+                font.pixelSize: 10
+                font.weight: Font.ExtraBold
+                font.letterSpacing: 0.14
+            }
+        }
+
+        Item { width: 8; height: 1 }
+
+        TopBarCapsule {
+            id: engineTag
+            objectName: "window.engineTag"
+            anchors.verticalCenter: parent.verticalCenter
+            fill: Theme.opacity(Theme.oAccent, 0.08)
+            outline: Theme.opacity(Theme.oAccent, 0.22)
+            toolTip: qsTr("Model settings")
+            onClicked: bar.navigation.openModelSettings()
+
+            Text {
+                text: bar.navigation.engineName.toUpperCase()
+                color: Theme.opacity(Theme.oAccent, 0.9)
+                font.family: Theme.fontRounded
+                font.pixelSize: 10
+                font.weight: Font.ExtraBold
+                font.letterSpacing: 0.18
+            }
+        }
+
+        // The badge's place: it opens and closes with the badge, so the chip
+        // and the tag glide to the right edge when the last permission is
+        // granted.
+        Item {
+            id: badgeSlot
+            readonly property bool present: bar.permissionWatch.missingCount > 0
+            anchors.verticalCenter: parent.verticalCenter
+            width: present ? badge.implicitWidth + 8 : 0
+            height: badge.implicitHeight
+            Behavior on width { SpringNumber { response: 0.3; dampingFraction: 0.8 } }
+
+            TopBarCapsule {
+                id: badge
+                objectName: "window.permissionsBadge"
+                anchors.right: parent.right
+                width: implicitWidth
+                spacing: 6
+                fill: Theme.opacity(Theme.oRed, 0.12)
+                outline: Theme.opacity(Theme.oRed, 0.35)
+                toolTip: qsTr("Grant missing permissions")
+                opacity: badgeSlot.present ? 1 : 0
+                scale: badgeSlot.present ? 1 : 0.9
+                visible: opacity > 0
+                enabled: badgeSlot.present
+                onClicked: bar.permissionWatch.togglePopover()
+                Behavior on opacity { SpringNumber { response: 0.3; dampingFraction: 0.8 } }
+                Behavior on scale { SpringNumber { response: 0.3; dampingFraction: 0.8 } }
+
+                SymbolIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "exclamationmark.triangle.fill"
+                    size: 9.5
+                    color: Theme.oRed
+                }
+                Text {
+                    id: count
+                    anchors.verticalCenter: parent.verticalCenter
+                    // Keeps the last count while the badge fades out.
+                    property int shown: 1
+                    text: shown
+                    color: Theme.oRed
+                    font.family: Theme.fontMono
+                    font.pixelSize: 11
+                    font.weight: Font.ExtraBold
+                    Binding on shown {
+                        when: badgeSlot.present
+                        value: bar.permissionWatch.missingCount
+                        restoreMode: Binding.RestoreNone
+                    }
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: count.shown === 1 ? qsTr("PERMISSION") : qsTr("PERMISSIONS")
+                    color: Theme.oRed
+                    font.family: Theme.fontRounded
+                    font.pixelSize: 10
+                    font.weight: Font.Bold
+                    font.letterSpacing: 0.14
+                }
+            }
         }
     }
 
-    Rectangle {
-        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
-        height: 0.5
-        color: Qt.rgba(1, 1, 1, 0.06)
+    LanguagePickerPopover {
+        id: languagePicker
+        parent: languageChip
+        shown: bar.showLanguagePicker
+        selectedLanguage: bar.appState.language
+        onChosen: (languageId) => bar.navigation.chooseLanguage(languageId)
+        onDismissed: bar.showLanguagePicker = false
+    }
+
+    PermissionsPopover {
+        id: permissionsPopover
+        parent: badge
+        permissionWatch: bar.permissionWatch
+        shown: bar.permissionWatch.popoverOpen && badgeSlot.present
+        onDismissed: bar.permissionWatch.popoverOpen = false
     }
 }

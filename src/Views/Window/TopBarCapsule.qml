@@ -1,0 +1,44 @@
+import QtQuick
+import QtQuick.Controls
+import Orvel
+
+// A capsule button of the top bar's right side (language chip, engine tag,
+// permissions badge): its row of content with 10 pt on the sides and 5 pt
+// above and below, a fill, a 0.5 pt outline and a tooltip. No hover look.
+Item {
+    id: capsule
+
+    property color fill
+    property color outline
+    property string toolTip
+    property alias spacing: row.spacing
+    default property alias content: row.data
+
+    signal clicked()
+
+    implicitWidth: row.implicitWidth + 20
+    implicitHeight: row.implicitHeight + 10
+
+    Accessible.role: Accessible.Button
+    Accessible.name: toolTip
+
+    Rectangle {
+        anchors.fill: parent
+        radius: height / 2
+        color: capsule.fill
+        border.width: 0.5
+        border.color: capsule.outline
+    }
+
+    Row {
+        id: row
+        anchors.centerIn: parent
+    }
+
+    HoverHandler { id: hover }
+    TapHandler { onTapped: capsule.clicked() }
+
+    ToolTip.visible: hover.hovered && toolTip !== ""
+    ToolTip.delay: 700
+    ToolTip.text: toolTip
+}
