@@ -17,8 +17,6 @@ public:
     {
         m_view = std::make_unique<QQuickView>();
         m_view->engine()->addImportPath(QStringLiteral("qrc:/"));
-        if (context)
-            m_view->setInitialProperties({{QStringLiteral("fixture"), QVariant::fromValue(context)}});
         const QByteArray qml = "import QtQuick\nimport Orvel\n" + body;
         m_view->setResizeMode(QQuickView::SizeViewToRootObject);
         const QUrl url = QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("orvel-scene.qml")));
@@ -26,7 +24,11 @@ public:
         component.setData(qml, url);
         if (component.isError())
             qWarning().noquote() << component.errorString();
-        m_view->setContent(url, &component, component.create());
+        // The root's "fixture" property is the context, set before its bindings run.
+        QVariantMap initial;
+        if (context)
+            initial.insert(QStringLiteral("fixture"), QVariant::fromValue(context));
+        m_view->setContent(url, &component, component.createWithInitialProperties(initial));
         m_view->show();
         m_ok = QTest::qWaitForWindowExposed(m_view.get()) && m_view->rootObject();
     }

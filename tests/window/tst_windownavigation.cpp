@@ -1,6 +1,7 @@
 // The main window's navigation: the lit tab, the tab bar, the arrow keys and
 // the top bar's controls, all writing AppState's view, settings tab and mode.
 
+#include "../rodaz/RodazFakes.h"
 #include "StateFixture.h"
 #include "Views/Window/WindowNavigation.h"
 
@@ -50,6 +51,7 @@ private Q_SLOTS:
     void homeButtonReturnsToDictationWithoutTouchingRodaz();
     void leavingRodazCancelsARunUnderWay_data();
     void leavingRodazCancelsARunUnderWay();
+    void leavingRodazStopsTheCoordinatorsScript();
     void modePillOnlyOnTheRecordScreen();
     void engineTagOpensTheModelPanel();
     void choosingALanguageStoresItAndToasts();
@@ -308,6 +310,37 @@ void TestWindowNavigation::leavingRodazCancelsARunUnderWay()
     QCOMPARE(m_state->rodazState().kind, cancels ? RodazExecutionState::Kind::idle : before.kind);
 }
 
+void TestWindowNavigation::leavingRodazStopsTheCoordinatorsScript()
+{
+    // A real run: the script is executing when the pill leaves Rodaz mode.
+    RodazRig rig;
+    rig.state->setHasCompletedOnboarding(true);
+    rig.state->setAppMode(AppMode::rodaz);
+    rig.state->setScriptExecutionTrust(ScriptExecutionTrust::autoExecute);
+    rig.scripts = {"s:sleep 100"};
+    rig.runs = {"hang"};
+    rig.coordinator.handleTranscript(QStringLiteral("wait"));
+    rig.settle();
+    QCOMPARE(rig.stateText(), QStringLiteral("executing:1"));
+
+    WindowNavigation nav;
+    nav.setAppState(rig.state);
+    nav.setRodazCoordinator(&rig.coordinator);
+    nav.chooseMode(QStringLiteral("dictation"));
+    rig.settle();
+    QVERIFY(rig.hanging->isCanceled());
+    QCOMPARE(rig.state->appMode(), AppMode::dictation);
+
+    // The script's late end changes nothing: no verification, no cue.
+    rig.hanging->addResult(ScriptExecutionResult{QStringLiteral("late"), std::nullopt});
+    rig.hanging->finish();
+    rig.settle();
+    rig.advance(10000);
+    QCOMPARE(rig.stateText(), QStringLiteral("idle"));
+    QVERIFY(!rig.calls.contains(QStringLiteral("verify")));
+    QVERIFY(rig.cues.isEmpty() && rig.spoken.isEmpty());
+}
+
 void TestWindowNavigation::modePillOnlyOnTheRecordScreen()
 {
     QSignalSpy changed(m_nav.get(), &WindowNavigation::screenChanged);
@@ -359,5 +392,5 @@ void TestWindowNavigation::choosingALanguageStoresItAndToasts()
     QVERIFY(!m_state->toastMessage().has_value());
 }
 
-QTEST_GUILESS_MAIN(TestWindowNavigation)
+QTEST_MAIN(TestWindowNavigation)
 #include "tst_windownavigation.moc"
