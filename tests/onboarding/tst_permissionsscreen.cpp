@@ -1,7 +1,7 @@
 // The permissions step: the rows follow the checks both ways while the
 // screen is shown, requests and "Grant All" go through the window's
 // guidance in their order, and the pre-warm runs once per screen.
-#include "../window/FakePermissionChecks.h"
+#include "FakePermissionChecks.h"
 #include "Services/Dictation/AutomationPrewarmService.h"
 #include "Views/Onboarding/PermissionsScreenController.h"
 #include "Views/Window/PermissionWatch.h"

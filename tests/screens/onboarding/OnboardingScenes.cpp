@@ -2,7 +2,7 @@
 // needs, and system setup runs over a stand-in Homebrew.
 #include "SceneSetup.h"
 
-#include "../../window/FakePermissionChecks.h"
+#include "FakePermissionChecks.h"
 #include "FakeTranscription.h"
 #include "ManualCaptureTimer.h"
 #include "Models/AppState.h"
