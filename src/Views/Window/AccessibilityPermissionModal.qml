@@ -14,19 +14,8 @@ ModalCard {
 
     Item { width: 1; height: 24 }
 
-    Rectangle {
-        anchors.horizontalCenter: parent.horizontalCenter
-        width: 52
-        height: 52
-        radius: 26
-        color: Theme.opacity(Theme.oAccent, 0.12)
-
-        SymbolIcon {
-            anchors.centerIn: parent
-            name: "lock.shield.fill"
-            size: 24
-            color: Theme.oAccent
-        }
+    CardBadge {
+        symbol: "lock.shield.fill"
     }
 
     Item { width: 1; height: 14 }
@@ -55,28 +44,10 @@ ModalCard {
 
     Item { width: 1; height: 18 }
 
-    Rectangle {
-        id: primary
+    CardPrimaryButton {
         objectName: "window.accessibilityModal.primary"
-        x: 24
-        width: parent.width - 48
-        height: primaryLabel.implicitHeight + 20
-        radius: 10
-        color: Theme.oAccent
-
-        Accessible.role: Accessible.Button
-        Accessible.name: primaryLabel.text
-
-        Text {
-            id: primaryLabel
-            anchors.centerIn: parent
-            text: card.controller.primaryButtonTitle
-            color: "black"
-            font.family: Theme.fontSystem
-            font.pixelSize: 13
-            font.weight: Font.DemiBold
-        }
-        TapHandler { onTapped: card.controller.primaryAction() }
+        title: card.controller.primaryButtonTitle
+        onClicked: card.controller.primaryAction()
     }
 
     Text {

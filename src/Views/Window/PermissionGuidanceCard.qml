@@ -14,21 +14,10 @@ ModalCard {
 
     Item { width: 1; height: 24 }
 
-    Rectangle {
-        anchors.horizontalCenter: parent.horizontalCenter
-        width: 52
-        height: 52
-        radius: 26
-        color: Theme.opacity(Theme.oAccent, 0.12)
-
-        SymbolIcon {
-            anchors.centerIn: parent
-            name: card.permissionWatch.guidance === "microphone" ? "mic.fill"
-                : card.permissionWatch.guidance === "screenRecording" ? "rectangle.on.rectangle"
-                : "lock.shield.fill"
-            size: 24
-            color: Theme.oAccent
-        }
+    CardBadge {
+        symbol: card.permissionWatch.guidance === "microphone" ? "mic.fill"
+              : card.permissionWatch.guidance === "screenRecording" ? "rectangle.on.rectangle"
+              : "lock.shield.fill"
     }
 
     Item { width: 1; height: 14 }
@@ -71,26 +60,9 @@ ModalCard {
 
     Item { width: 1; height: 18 }
 
-    Rectangle {
-        x: 24
-        width: parent.width - 48
-        height: checkLabel.implicitHeight + 20
-        radius: 10
-        color: Theme.oAccent
-
-        Accessible.role: Accessible.Button
-        Accessible.name: checkLabel.text
-
-        Text {
-            id: checkLabel
-            anchors.centerIn: parent
-            text: qsTr("Check Again")
-            color: "black"
-            font.family: Theme.fontSystem
-            font.pixelSize: 13
-            font.weight: Font.DemiBold
-        }
-        TapHandler { onTapped: card.permissionWatch.request(card.permissionWatch.guidance) }
+    CardPrimaryButton {
+        title: qsTr("Check Again")
+        onClicked: card.permissionWatch.request(card.permissionWatch.guidance)
     }
 
     Item { width: 1; height: 10 }

@@ -1,0 +1,34 @@
+import QtQuick
+import Orvel
+
+// The yellow button of the window's modal cards: the full width less 24 pt
+// on each side, the title in black 13 pt semibold with 10 pt above and below,
+// on oAccent rounded 10 pt. No hover look.
+Rectangle {
+    id: button
+
+    property string title
+
+    signal clicked()
+
+    x: 24
+    width: parent ? parent.width - 48 : implicitWidth
+    implicitWidth: label.implicitWidth + 48
+    height: label.implicitHeight + 20
+    radius: 10
+    color: Theme.oAccent
+
+    Accessible.role: Accessible.Button
+    Accessible.name: title
+
+    Text {
+        id: label
+        anchors.centerIn: parent
+        text: button.title
+        color: "black"
+        font.family: Theme.fontSystem
+        font.pixelSize: 13
+        font.weight: Font.DemiBold
+    }
+    TapHandler { onTapped: button.clicked() }
+}
