@@ -1,14 +1,16 @@
 #include "Views/Overlays/FloatingPillController.h"
 
+#include "Design/Theme.h"
 #include "Platform/Clipboard.h"
 #include "Views/Overlays/OverlayPalette.h"
 #include "Views/Overlays/OverlaySurface.h"
 
 #include <QFont>
 #include <QFontMetricsF>
-#include <QGuiApplication>
+#include <QLocale>
 #include <QPointer>
 #include <QTextBoundaryFinder>
+#include <QTextLayout>
 
 #include <cmath>
 
@@ -357,10 +359,11 @@ int FloatingPillController::doneBubbleHeight(double textHeight, double lineHeigh
 
 namespace {
 
-// The bubble's text: 13 points, medium, 484 wide (the card less its margins).
+// The bubble's text as the bubble draws it: the design's system font at 13
+// points, medium, 484 wide (the card less its margins).
 QFont bubbleFont()
 {
-    QFont font = QGuiApplication::font();
+    QFont font(Theme::fontSystem());
     font.setPixelSize(13);
     font.setWeight(QFont::Medium);
     return font;
@@ -372,8 +375,21 @@ constexpr double kBubbleTextWidth = 484;
 
 double FloatingPillController::measuredTextHeight(const QString &text)
 {
-    const QFontMetricsF metrics(bubbleFont());
-    return metrics.boundingRect(QRectF(0, 0, kBubbleTextWidth, 1e6), Qt::TextWordWrap, text).height();
+    // Wrapped as the bubble's text wraps: at word boundaries where it can,
+    // anywhere inside a word longer than a line.
+    QTextLayout layout(text, bubbleFont());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    double height = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLeadingIncluded(true);
+        line.setLineWidth(kBubbleTextWidth);
+        height += line.height();
+    }
+    layout.endLayout();
+    return height;
 }
 
 double FloatingPillController::textLineHeight()

@@ -99,7 +99,7 @@ Item {
                     color: root.controller.titleColor
                     font.family: Theme.fontSystem
                     font.pixelSize: 14
-                    font.weight: Font.Black
+                    font.weight: Font.ExtraBold
                 }
                 Text {
                     text: root.controller.subtitle
@@ -377,12 +377,15 @@ Item {
             onHoveredChanged: bubble.controller.isHoveringDone = hovered
         }
 
+        // Black at 50 %, 14 points of blur, 6 points down.
         SoftShadow {
-            target: card
-            offsetY: 6
-            blur: 14
-            shadowOpacity: 0.5
-            radius: 18
+            anchors.fill: card
+            anchors.margins: -extent
+            anchors.topMargin: -extent + 6
+            anchors.bottomMargin: -extent - 6
+            color: Qt.rgba(0, 0, 0, 0.5)
+            radius: 14
+            cornerRadius: card.radius
         }
 
         Rectangle {
@@ -423,7 +426,7 @@ Item {
                             color: bubble.green
                             font.family: Theme.fontSystem
                             font.pixelSize: 14
-                            font.weight: Font.Black
+                            font.weight: Font.ExtraBold
                         }
                     }
 
@@ -468,6 +471,7 @@ Item {
                 }
 
                 Text {
+                    objectName: "doneText"
                     width: parent.width
                     text: bubble.controller.doneText
                     textFormat: Text.PlainText
@@ -479,33 +483,6 @@ Item {
                     font.pixelSize: 13
                     font.weight: Font.Medium
                 }
-            }
-        }
-    }
-
-    // A soft shadow under a rounded card, drawn as a few widening layers.
-    component SoftShadow: Item {
-        id: shadow
-
-        required property Item target
-        property real offsetY: 0
-        property real blur: 10
-        property real shadowOpacity: 0.5
-        property real radius: 0
-
-        Repeater {
-            model: 4
-
-            Rectangle {
-                required property int index
-                readonly property real grow: shadow.blur * (index + 1) / 4
-
-                x: shadow.target.x - grow / 2
-                y: shadow.target.y + shadow.offsetY - grow / 2
-                width: shadow.target.width + grow
-                height: shadow.target.height + grow
-                radius: shadow.radius + grow / 2
-                color: Qt.rgba(0, 0, 0, shadow.shadowOpacity / 5)
             }
         }
     }

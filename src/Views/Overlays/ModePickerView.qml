@@ -17,20 +17,14 @@ Item {
     Keys.onPressed: (event) => { event.accepted = root.controller.handleKey(event.key) }
 
     // Shadow: black at 0.5, 30 points of blur, 8 points down.
-    Repeater {
-        model: 5
-
-        Rectangle {
-            required property int index
-            readonly property real grow: 30 * (index + 1) / 5
-
-            x: card.x - grow / 2
-            y: card.y + 8 - grow / 2
-            width: card.width + grow
-            height: card.height + grow
-            radius: 14 + grow / 2
-            color: Qt.rgba(0, 0, 0, 0.5 / 6)
-        }
+    SoftShadow {
+        anchors.fill: card
+        anchors.margins: -extent
+        anchors.topMargin: -extent + 8
+        anchors.bottomMargin: -extent - 8
+        color: Qt.rgba(0, 0, 0, 0.5)
+        radius: 30
+        cornerRadius: card.radius
     }
 
     Rectangle {
@@ -41,22 +35,19 @@ Item {
         height: column.implicitHeight
         anchors.verticalCenter: parent.verticalCenter
         radius: 14
-        color: Qt.rgba(0.08, 0.08, 0.09, 1)
+        // The outline, one point wide inside the card's edge: white at 0.15
+        // at the top fading to 0.05 at the bottom.
+        gradient: Gradient {
+            GradientStop { position: 0; color: Qt.rgba(1, 1, 1, 0.15) }
+            GradientStop { position: 1; color: Qt.rgba(1, 1, 1, 0.05) }
+        }
         clip: true
 
-        // The outline: white at 0.15 at the top fading to 0.05 at the bottom.
         Rectangle {
             anchors.fill: parent
-            radius: 14
-            color: "transparent"
-            border.width: 1
-            border.color: Qt.rgba(1, 1, 1, 0.1)
-        }
-        Rectangle {
-            x: 14
-            width: parent.width - 28
-            height: 1
-            color: Qt.rgba(1, 1, 1, 0.15)
+            anchors.margins: 1
+            radius: 13
+            color: Qt.rgba(0.08, 0.08, 0.09, 1)
         }
 
         Column {
@@ -147,7 +138,6 @@ Item {
                     rowIndex: index
                 }
             }
-            Item { width: 1; height: 4 }
         }
     }
 
@@ -236,24 +226,27 @@ Item {
             }
         }
 
-        // The highlighted row's dot, with a soft glow.
+        // The highlighted row's dot, with a glow of its colour.
         Rectangle {
+            id: selectedDot
+
             visible: modeRow.selected
             anchors.right: parent.right
-            anchors.rightMargin: 16
+            anchors.rightMargin: 14
             anchors.verticalCenter: parent.verticalCenter
-            width: 12
-            height: 12
-            radius: 6
-            color: Theme.opacity(modeRow.c, 0.25)
-
-            Rectangle {
-                anchors.centerIn: parent
-                width: 8
-                height: 8
-                radius: 4
-                color: modeRow.c
-            }
+            width: 8
+            height: 8
+            radius: 4
+            color: modeRow.c
+        }
+        SoftShadow {
+            visible: modeRow.selected
+            anchors.fill: selectedDot
+            anchors.margins: -extent
+            color: Theme.opacity(modeRow.c, 0.5)
+            radius: 4
+            cornerRadius: 4
+            z: -1
         }
 
         MouseArea {

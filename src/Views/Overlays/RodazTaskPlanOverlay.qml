@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Shapes
 import Orvel
 
 // The task-plan panel's content: a header, the spoken request in quotes, one
@@ -30,14 +31,66 @@ Item {
         onActiveChanged: if (active) root.Window.window.startSystemMove()
     }
 
+    // Two shadows: an accent glow all around, black below.
+    SoftShadow {
+        anchors.fill: background
+        anchors.margins: -extent
+        color: Theme.opacity(root.purple, 0.15)
+        radius: 30
+        cornerRadius: 20
+    }
+    SoftShadow {
+        anchors.fill: background
+        anchors.margins: -extent
+        anchors.topMargin: -extent + 8
+        anchors.bottomMargin: -extent - 8
+        color: Qt.rgba(0, 0, 0, 0.6)
+        radius: 20
+        cornerRadius: 20
+    }
+
     Rectangle {
         id: background
 
         anchors.fill: parent
         radius: 20
         color: Theme.opacity(root.bg, 0.95)
-        border.width: 1
-        border.color: Theme.opacity(root.purple, 0.2)
+    }
+
+    // The outline, one point wide, lit from the top-left corner: the accent
+    // at 0.3, fading through the accent at 0.08 to white at 0.04.
+    Shape {
+        anchors.fill: parent
+
+        ShapePath {
+            strokeWidth: -1
+            fillRule: ShapePath.OddEvenFill
+            fillGradient: LinearGradient {
+                x1: 0
+                y1: 0
+                x2: root.width
+                y2: root.height
+                GradientStop { position: 0; color: Theme.opacity(root.purple, 0.3) }
+                GradientStop { position: 0.5; color: Theme.opacity(root.purple, 0.08) }
+                GradientStop { position: 1; color: Qt.rgba(1, 1, 1, 0.04) }
+            }
+            PathSvg {
+                path: root.roundedRect(0, 20) + " " + root.roundedRect(1, 19)
+            }
+        }
+    }
+
+    // An SVG rounded rectangle of the panel's size, inset by `d`.
+    function roundedRect(d, r) {
+        const x0 = d, y0 = d, x1 = width - d, y1 = height - d
+        return "M " + (x0 + r) + " " + y0 + " L " + (x1 - r) + " " + y0
+            + " A " + r + " " + r + " 0 0 1 " + x1 + " " + (y0 + r)
+            + " L " + x1 + " " + (y1 - r)
+            + " A " + r + " " + r + " 0 0 1 " + (x1 - r) + " " + y1
+            + " L " + (x0 + r) + " " + y1
+            + " A " + r + " " + r + " 0 0 1 " + x0 + " " + (y1 - r)
+            + " L " + x0 + " " + (y0 + r)
+            + " A " + r + " " + r + " 0 0 1 " + (x0 + r) + " " + y0 + " Z"
     }
 
     Column {
@@ -221,13 +274,35 @@ Item {
                     border.width: 1.5
                     border.color: Theme.opacity(root.textDimmed, 0.4)
                 }
-                BusyIndicator {
+                // A small indeterminate progress indicator in the accent.
+                Shape {
                     visible: card.inProgress
-                    running: visible
                     anchors.centerIn: parent
-                    width: 18
-                    height: 18
-                    palette.dark: root.purple
+                    width: 16
+                    height: 16
+
+                    RotationAnimation on rotation {
+                        running: card.inProgress
+                        from: 0
+                        to: 360
+                        duration: 1000
+                        loops: Animation.Infinite
+                    }
+
+                    ShapePath {
+                        strokeWidth: 2
+                        strokeColor: root.purple
+                        fillColor: "transparent"
+                        capStyle: ShapePath.RoundCap
+                        PathAngleArc {
+                            centerX: 8
+                            centerY: 8
+                            radiusX: 7
+                            radiusY: 7
+                            startAngle: 0
+                            sweepAngle: 270
+                        }
+                    }
                 }
                 SymbolIcon {
                     visible: card.status === "completed" || card.status === "failed"

@@ -27,21 +27,23 @@ Item {
     width: implicitWidth
     height: implicitHeight
 
-    // Shadows: black below, a faint accent glow around.
-    Repeater {
-        model: 4
-
-        Rectangle {
-            required property int index
-            readonly property real grow: 40 * (index + 1) / 4
-
-            x: -grow / 2
-            y: 10 - grow / 2
-            width: card.width + grow
-            height: card.height + grow
-            radius: 20 + grow / 2
-            color: Qt.rgba(0, 0, 0, 0.5 / 5)
-        }
+    // Two shadows: black at 50 % (40 points of blur, 10 points down), then a
+    // faint accent glow (30 points) all around.
+    SoftShadow {
+        anchors.fill: parent
+        anchors.margins: -extent
+        anchors.topMargin: -extent + 10
+        anchors.bottomMargin: -extent - 10
+        color: Qt.rgba(0, 0, 0, 0.5)
+        radius: 40
+        cornerRadius: 20
+    }
+    SoftShadow {
+        anchors.fill: parent
+        anchors.margins: -extent
+        color: Theme.opacity(card.accent, 0.1)
+        radius: 30
+        cornerRadius: 20
     }
 
     Rectangle {
@@ -185,7 +187,9 @@ Item {
             ScrollView {
                 anchors.fill: parent
                 anchors.margins: 1
-                ScrollBar.vertical.policy: ScrollBar.AsNeeded
+                // The indicator shows whenever the script is longer than the box.
+                ScrollBar.vertical.policy: scriptText.implicitHeight > scriptBox.height ? ScrollBar.AlwaysOn
+                                                                                         : ScrollBar.AlwaysOff
                 contentWidth: availableWidth
 
                 TextEdit {
@@ -293,13 +297,17 @@ Item {
                 height: cancel.height
                 scale: executeHover.hovered ? 1.02 : 1.0
 
-                Behavior on scale { SpringAnimation { spring: 12; damping: 0.5; epsilon: 0.001 } }
+                Behavior on scale { SpringNumber { response: 0.2; dampingFraction: 0.825 } }
 
-                Rectangle {
+                // The green glow under the pointer.
+                SoftShadow {
                     anchors.fill: parent
-                    anchors.margins: -6
-                    radius: 16
-                    color: Theme.opacity(Theme.oGreen, executeHover.hovered ? 0.15 : 0)
+                    anchors.margins: -extent
+                    color: Theme.opacity(Theme.oGreen, 0.3)
+                    radius: 12
+                    cornerRadius: 10
+                    opacity: executeHover.hovered ? 1 : 0
+                    Behavior on opacity { SpringNumber { response: 0.2; dampingFraction: 0.825 } }
                 }
                 Rectangle {
                     anchors.fill: parent
