@@ -23,6 +23,7 @@
 #include "Views/Overlays/FloatingPillController.h"
 #include "Views/Overlays/ModePickerController.h"
 #include "Views/Overlays/RodazTaskPlanController.h"
+#include "Views/Overlays/ScriptApprovalBridge.h"
 #include "Views/Settings/SettingsServices.h"
 
 #include <QAction>
@@ -93,6 +94,7 @@ OrvelApp::OrvelApp(QObject *parent)
     , m_rodazCoordinator(std::make_unique<RodazCoordinator>())
     , m_modePickerController(std::make_unique<ModePickerController>())
     , m_taskPlanController(std::make_unique<RodazTaskPlanController>())
+    , m_approvalBridge(std::make_unique<ScriptApprovalBridge>())
     , m_modelContainer(std::make_unique<ModelStore>())
 {
     m_speechOutput = std::make_unique<AudioSinkSpeechOutput>();
@@ -146,6 +148,7 @@ void OrvelApp::loadMainWindow()
     m_engine->setInitialProperties({
         {QStringLiteral("appState"), QVariant::fromValue(m_appState.get())},
         {QStringLiteral("rodazCoordinator"), QVariant::fromValue(m_rodazCoordinator.get())},
+        {QStringLiteral("approvalBridge"), QVariant::fromValue(m_approvalBridge.get())},
         {QStringLiteral("modelContainer"), QVariant::fromValue(static_cast<QObject *>(m_modelContainer.get()))},
     });
     m_engine->load(QUrl(QStringLiteral("qrc:/Orvel/Main.qml")));
@@ -198,6 +201,15 @@ void OrvelApp::contentAppeared()
     m_rodazCoordinator->setTaskPlanController(m_taskPlanController.get());
     m_rodazCoordinator->setModelContainer(m_modelContainer.get());
     m_rodazCoordinator->setSpeech(m_speech.get());
+
+    // A script that needs approval waits on the card in the main window,
+    // brought in front of the user.
+    m_approvalBridge->setAppState(m_appState.get());
+    m_approvalBridge->install(m_rodazCoordinator.get());
+    connect(m_approvalBridge.get(), &ScriptApprovalBridge::presentRequested, this, [this] {
+        if (m_mainWindow)
+            WindowPresenter::orderFront(m_mainWindow);
+    });
 
     // The stop button cancels whatever the pill shows: a dictation being
     // transcribed as well as a Rodaz run (cancel-all also ends the run).

@@ -19,6 +19,7 @@ class QSettings;
 class RecordingCoordinator;
 class RodazCoordinator;
 class RodazTaskPlanController;
+class ScriptApprovalBridge;
 class SpeechOutput;
 class SystemSetupService;
 class VocraTTSService;
@@ -60,6 +61,7 @@ public:
     RodazCoordinator *rodazCoordinator() const { return m_rodazCoordinator.get(); }
     ModePickerController *modePickerController() const { return m_modePickerController.get(); }
     RodazTaskPlanController *taskPlanController() const { return m_taskPlanController.get(); }
+    ScriptApprovalBridge *approvalBridge() const { return m_approvalBridge.get(); }
     ModelStore *modelContainer() const { return m_modelContainer.get(); }
     QQuickWindow *mainWindow() const { return m_mainWindow; }
     MenuBarContent *menuBarContent() const { return m_menuBarContent.get(); }
@@ -81,6 +83,7 @@ private:
     std::unique_ptr<RodazCoordinator> m_rodazCoordinator;
     std::unique_ptr<ModePickerController> m_modePickerController;
     std::unique_ptr<RodazTaskPlanController> m_taskPlanController;
+    std::unique_ptr<ScriptApprovalBridge> m_approvalBridge;
     std::unique_ptr<ModelStore> m_modelContainer;
     // Spoken feedback, shared by whoever speaks (the mode switch for now).
     std::unique_ptr<SpeechOutput> m_speechOutput;

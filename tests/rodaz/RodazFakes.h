@@ -86,7 +86,8 @@ struct RodazRig {
 
     void installGate()
     {
-        coordinator.onPermissionRequest = [this](const QString &, const QString &, ScriptType, std::function<void(bool)> answer) {
+        coordinator.onPermissionRequest = [this](const QString &, const QString &, const QString &, ScriptType,
+                                                 std::function<void(bool)> answer) {
             approvals.append(answer);
         };
     }

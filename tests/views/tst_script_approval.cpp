@@ -111,7 +111,8 @@ void TestScriptApproval::aCancelledRunIsAnsweredFalse()
     QList<bool> answers;
     m_state->setRodazState(RodazExecutionState::awaitingPermission(QStringLiteral("gnome-calculator &"), QString(),
                                                                     ScriptType::shellScript));
-    rodaz.onPermissionRequest(QStringLiteral("gnome-calculator &"), QString(), ScriptType::shellScript,
+    rodaz.onPermissionRequest(QStringLiteral("open the calculator"), QStringLiteral("gnome-calculator &"), QString(),
+                              ScriptType::shellScript,
                               [&answers](bool approved) { answers.append(approved); });
     QVERIFY(m_bridge->isWaiting());
     rodaz.cancelPipeline();
@@ -121,7 +122,8 @@ void TestScriptApproval::aCancelledRunIsAnsweredFalse()
     QCOMPARE(answers, QList<bool>{false});
 
     // A request that arrives after the run was cancelled is refused at once.
-    rodaz.onPermissionRequest(QStringLiteral("x"), QString(), ScriptType::shellScript,
+    rodaz.onPermissionRequest(QStringLiteral("open the calculator"), QStringLiteral("x"), QString(),
+                              ScriptType::shellScript,
                               [&answers](bool approved) { answers.append(approved); });
     QCOMPARE(answers, (QList<bool>{false, false}));
     QVERIFY(!m_bridge->isWaiting());
@@ -134,14 +136,14 @@ void TestScriptApproval::theCardShowsTheAskingRunsCommand()
     m_bridge->install(&rodaz);
     QSignalSpy presented(m_bridge.get(), &ScriptApprovalBridge::presentRequested);
 
-    // A typed command: the live transcript holds an older dictation.
+    // A typed command (or a re-run): the live transcript holds an older
+    // dictation; the command comes with the request.
     m_state->setLiveTranscript(QStringLiteral("an older dictation"));
-    rodaz.handleTranscript(QStringLiteral("empty the trash"));
     m_state->setRodazState(RodazExecutionState::awaitingPermission(QStringLiteral("rm -rf ~/.local/share/Trash/*"),
                                                                     QStringLiteral("Empties the trash"),
                                                                     ScriptType::shellScript));
-    rodaz.onPermissionRequest(QStringLiteral("rm -rf ~/.local/share/Trash/*"), QStringLiteral("Empties the trash"),
-                              ScriptType::shellScript, [](bool) {});
+    rodaz.onPermissionRequest(QStringLiteral("empty the trash"), QStringLiteral("rm -rf ~/.local/share/Trash/*"),
+                              QStringLiteral("Empties the trash"), ScriptType::shellScript, [](bool) {});
     QCOMPARE(m_bridge->userCommand(), QStringLiteral("empty the trash"));
     QCOMPARE(m_bridge->script(), QStringLiteral("rm -rf ~/.local/share/Trash/*"));
     QCOMPARE(m_bridge->explanation(), QStringLiteral("Empties the trash"));
@@ -189,7 +191,8 @@ void TestScriptApproval::goneBridgeRefuses()
     m_bridge.reset(); // a waiting run is answered, never left suspended
     QCOMPARE(m_answers.value(QStringLiteral("A")), QList<bool>{false});
     QList<bool> answers;
-    rodaz.onPermissionRequest(QStringLiteral("x"), QString(), ScriptType::shellScript,
+    rodaz.onPermissionRequest(QStringLiteral("open the calculator"), QStringLiteral("x"), QString(),
+                              ScriptType::shellScript,
                               [&answers](bool approved) { answers.append(approved); });
     QCOMPARE(answers, QList<bool>{false});
 }

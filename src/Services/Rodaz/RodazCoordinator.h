@@ -58,11 +58,13 @@ public:
 
     using FailedAttempt = RodazFailedAttempt;
 
-    // The approval gate the main window installs: shows the script and
-    // answers true (run it) or false (refuse) through `answer`. An answer
-    // after the run was cancelled is ignored.
-    using PermissionRequest = std::function<void(const QString &script, const QString &explanation, ScriptType type,
-                                                 std::function<void(bool approved)> answer)>;
+    // The approval gate the main window installs: shows the script with the
+    // command of the run that asks and answers true (run it) or false
+    // (refuse) through `answer`. An answer after the run was cancelled is
+    // ignored.
+    using PermissionRequest =
+        std::function<void(const QString &userIntent, const QString &script, const QString &explanation,
+                           ScriptType type, std::function<void(bool approved)> answer)>;
 
     // How a multi-step plan ran: the step report, or why it stopped.
     struct PlanOutcome {

@@ -148,7 +148,7 @@ void RodazRun::requestApproval(const QString &script, const QString &stateExplan
     // Answered once; an answer after the run ended (cancelled) is ignored.
     const QPointer<RodazRun> self(this);
     auto answered = std::make_shared<bool>(false);
-    gate(script, explanation, type, [self, answered, logLines, approved](bool shouldExecute) {
+    gate(m_userIntent, script, explanation, type, [self, answered, logLines, approved](bool shouldExecute) {
         if (*answered || !self || self->m_ended)
             return;
         *answered = true;

@@ -33,16 +33,15 @@ void ScriptApprovalBridge::install(RodazCoordinator *coordinator)
     if (!coordinator)
         return;
     QPointer<ScriptApprovalBridge> self = this;
-    QPointer<RodazCoordinator> rodaz = coordinator;
-    coordinator->onPermissionRequest = [self, rodaz](const QString &script, const QString &explanation,
-                                                     ScriptType type, Answer answer) {
+    coordinator->onPermissionRequest = [self](const QString &userIntent, const QString &script,
+                                              const QString &explanation, ScriptType type, Answer answer) {
         if (!self) {
             answer(false);
             return;
         }
-        // The command of the run that asks, taken now: the live transcript
-        // may belong to another command by the time the card shows.
-        self->request(rodaz ? rodaz->lastUserIntent() : QString(), script, explanation, type, std::move(answer));
+        // The command of the run that asks, never the live transcript: that
+        // may belong to another dictation (typed commands, re-runs, retries).
+        self->request(userIntent, script, explanation, type, std::move(answer));
     };
 }
 

@@ -1,27 +1,32 @@
 import QtQuick
 import Orvel
 
-// The Rodaz script approval layer, present while a script waits for the
-// user's answer (a stand-in until the approval card is built).
+// The Rodaz script approval layer: while a script waits for the user, the
+// window is dimmed and the approval card sits in the middle, holding the
+// keyboard focus. What the card shows and where its answer goes is the
+// bridge's business; without a bridge nobody can answer and nothing shows.
 ModalLayer {
     id: layer
 
-    required property AppState appState
-    required property RodazCoordinator rodazCoordinator
+    objectName: "approvalLayer"
 
-    shown: appState.rodazStateKind === "awaitingPermission"
+    property ScriptApprovalBridge bridge
 
-    Rectangle {
-        width: 420
-        height: 120
-        radius: 16
-        color: "#0F0F12"
-        border.color: Qt.rgba(1, 1, 1, 0.06)
-        Text {
-            anchors.centerIn: parent
-            text: "A Rodaz script is waiting for approval"
-            color: "#FAFAFA"
-            font.pixelSize: 13
-        }
+    shown: bridge !== null && bridge.isPresented
+
+    // The card's buttons take no keys, so Tab has nowhere to go either: it
+    // must not walk into the screens beneath.
+    Keys.onTabPressed: (event) => event.accepted = true
+    Keys.onBacktabPressed: (event) => event.accepted = true
+
+    ScriptApprovalView {
+        script: layer.bridge ? layer.bridge.script : ""
+        explanation: layer.bridge ? layer.bridge.explanation : ""
+        scriptTypeIcon: layer.bridge ? layer.bridge.scriptTypeIcon : ""
+        scriptTypeLabel: layer.bridge ? layer.bridge.scriptTypeLabel : ""
+        userCommand: layer.bridge ? layer.bridge.userCommand : ""
+        safetyWarning: layer.bridge ? layer.bridge.safetyWarning : ""
+        onApprove: layer.bridge.approve()
+        onDeny: layer.bridge.deny()
     }
 }

@@ -17,6 +17,8 @@ Item {
     required property AppState appState
     required property RodazCoordinator rodazCoordinator
     property QtObject modelContainer
+    // Answers the Rodaz run waiting on the approval card.
+    property ScriptApprovalBridge approvalBridge
     // Started with the view; whoever creates the view may hand in another.
     property PermissionWatch permissionWatch: ownPermissionWatch
 
@@ -222,8 +224,7 @@ Item {
 
     // --- 3. Rodaz script approval ---------------------------------------
     ApprovalLayer {
-        appState: root.appState
-        rodazCoordinator: root.rodazCoordinator
+        bridge: root.approvalBridge
         onReleased: root.forceActiveFocus()
     }
 

@@ -10,6 +10,7 @@ Window {
     required property AppState appState
     required property RodazCoordinator rodazCoordinator
     property QtObject modelContainer
+    property ScriptApprovalBridge approvalBridge
 
     signal quitRequested()
 
@@ -25,6 +26,7 @@ Window {
         appState: window.appState
         rodazCoordinator: window.rodazCoordinator
         modelContainer: window.modelContainer
+        approvalBridge: window.approvalBridge
     }
 
     // The window moves when its background is dragged; controls keep their
