@@ -25,6 +25,21 @@ void DictatingUser::pressEscape()
     m_keyboard.tap(QStringLiteral("Escape"));
 }
 
+void DictatingUser::pressReturn()
+{
+    m_keyboard.tap(QStringLiteral("Return"));
+}
+
+void DictatingUser::click(const QPoint &point)
+{
+    m_keyboard.clickAt(point.x(), point.y());
+}
+
+bool DictatingUser::focus(quint64 window)
+{
+    return m_keyboard.focusWindow(window);
+}
+
 void DictatingUser::letGoOfEverything()
 {
     for (const char *key : {"Prior", "Super_L", "Escape"})

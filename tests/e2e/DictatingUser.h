@@ -2,11 +2,12 @@
 
 #include "UserKeyboard.h"
 
+#include <QPoint>
 #include <QString>
 
 // The user in front of Orvel: holds the push-to-talk shortcut (Super+Page Up,
 // the default) with XTest on a connection of its own, speaks into the rig's
-// virtual microphone and presses Escape.
+// virtual microphone, presses Escape and Return, and clicks.
 class DictatingUser
 {
 public:
@@ -17,6 +18,11 @@ public:
     // Lets go of Super only; Page Up stays down.
     void letGoOfSuper();
     void pressEscape();
+    void pressReturn();
+    // A click at a point of the screen.
+    void click(const QPoint &point);
+    // Puts the keyboard on a window (there is no window manager to do it).
+    bool focus(quint64 window);
     // Lets go of every key this user may hold (after a failure mid-hold).
     void letGoOfEverything();
 

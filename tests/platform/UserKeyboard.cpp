@@ -96,6 +96,24 @@ bool UserKeyboard::focusWindowOfItsOwn()
     return focus == window;
 }
 
+void UserKeyboard::clickAt(int x, int y)
+{
+    XTestFakeMotionEvent(m_display, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(m_display, Button1, True, CurrentTime);
+    XTestFakeButtonEvent(m_display, Button1, False, CurrentTime);
+    XSync(m_display, False);
+}
+
+bool UserKeyboard::focusWindow(quint64 window)
+{
+    XSetInputFocus(m_display, Window(window), RevertToPointerRoot, CurrentTime);
+    XSync(m_display, False);
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(m_display, &focus, &revert);
+    return focus == Window(window);
+}
+
 bool UserKeyboard::grabKeyboard()
 {
     const int result =

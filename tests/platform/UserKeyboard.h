@@ -6,8 +6,8 @@
 struct _XDisplay;
 
 // The user's hands in the X11 tests: key presses and releases by keysym name
-// ("Super_L", "Prior", "a"), sent through XTEST on a connection of the test's
-// own, so Orvel sees them as the user's.
+// ("Super_L", "Prior", "a") and pointer clicks, sent through XTEST on a
+// connection of the test's own, so Orvel sees them as the user's.
 class UserKeyboard
 {
 public:
@@ -26,6 +26,11 @@ public:
     // Maps a small window of this connection's own and gives it the keyboard
     // focus (another program than the witness); it goes with the keyboard.
     bool focusWindowOfItsOwn();
+    // Moves the pointer to a point of the screen and clicks the left button there.
+    void clickAt(int x, int y);
+    // Gives the keyboard focus to another client's window, as a window
+    // manager would (the rig runs none).
+    bool focusWindow(quint64 window);
     static quint32 keysym(const QString &keysymName);
     static unsigned superMask();
     static unsigned controlMask();

@@ -59,6 +59,7 @@ private Q_SLOTS:
     void languageChangeRestartsTheRecording();
     void shortcutRecordingIsNeverTouched();
     void escapeAbortsTheScreensOwnRecording();
+    void leavingSavesWithoutHandingOn_data();
     void leavingSavesWithoutHandingOn();
     void missingKeyPointsToTheModelPage();
     void engineErrorsShowUntilDismissedOrRestarted();
@@ -398,18 +399,41 @@ void TestRecordScreen::escapeAbortsTheScreensOwnRecording()
     QCOMPARE(m_state->recordingState(), RecordingState::idle);
 }
 
+void TestRecordScreen::leavingSavesWithoutHandingOn_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("destroyed"); // else the screen is left and kept a moment
+    QTest::newRow("rodaz, screen destroyed") << "rodaz" << true;
+    QTest::newRow("rodaz, screen left") << "rodaz" << false;
+    QTest::newRow("llm, screen left") << "command" << false;
+}
+
 void TestRecordScreen::leavingSavesWithoutHandingOn()
 {
-    m_state->setAppMode(AppMode::rodaz);
+    QFETCH(QString, mode);
+    QFETCH(bool, destroyed);
+    m_state->setAppMode(*fromRawValue<AppMode>(mode));
     start();
     m_engine->update(QStringLiteral("shut down the"));
-    m_screen.reset(); // the screen goes away
+    if (destroyed)
+        m_screen.reset(); // the screen goes away
+    else
+        m_screen->leave();
 
     QCOMPARE(m_engine->stops, 1);
     QCOMPARE(m_state->recordingState(), RecordingState::idle);
     QCOMPARE(saved().size(), 1);
+    QCOMPARE(saved().first().text, QStringLiteral("shut down the"));
+    // Not even the silence stop hands the half-spoken command on later.
+    m_clock.advance(10000);
     QVERIFY(m_toRodaz.isEmpty());
     QVERIFY(!m_request.has_value());
+    QCOMPARE(saved().size(), 1);
+    if (!destroyed) {
+        // Leaving twice changes nothing.
+        m_screen->leave();
+        QCOMPARE(m_engine->stops, 1);
+    }
 }
 
 void TestRecordScreen::missingKeyPointsToTheModelPage()

@@ -47,6 +47,10 @@ Item {
     // the keys go on to whoever else wants them.
     Keys.onUpPressed: (event) => event.accepted = nav.navigateByKey(-1)
     Keys.onDownPressed: (event) => event.accepted = nav.navigateByKey(1)
+    // Return belongs to the screen shown (the record screen records with it)
+    // while the window itself holds the keys, not a card or a field.
+    Keys.onReturnPressed: (event) => event.accepted = root.activeFocus && screens.handOnReturn()
+    Keys.onEnterPressed: (event) => event.accepted = root.activeFocus && screens.handOnReturn()
 
     function appeared() {
         accessibility.appeared()
@@ -175,6 +179,14 @@ Item {
             }
 
             Component.onCompleted: show(nav.screen)
+
+            function handOnReturn() {
+                const screen = currentItem
+                if (!screen || typeof screen.handleReturn !== "function")
+                    return false
+                screen.handleReturn()
+                return true
+            }
 
             Connections {
                 target: nav
