@@ -34,17 +34,17 @@ private Q_SLOTS:
     void copyAndClear();
     void bannerShowsTheErrorUntilClosed();
     void leavingWhileRecordingSavesIt();
+    void leavingForAnotherScreenSavesIt();
 
 private:
-    void create();
+    // The screen alone, or whatever holds it (root properties appState and
+    // modelContainer).
+    void create(const QByteArray &qml = "import QtQuick\nimport Orvel\nRecordScreen { width: 1100; height: 580 }");
     // The shown item of that name (both layouts carry a record button).
     QQuickItem *shown(const QString &name) const;
     void click(QQuickItem *item);
     void type(const QString &text);
-    RecordScreenController *controller() const
-    {
-        return m_screen->property("controller").value<RecordScreenController *>();
-    }
+    RecordScreenController *controller() const { return m_screen->findChild<RecordScreenController *>(); }
 
     std::unique_ptr<StateFixture> m_fixture;
     AppState *m_state = nullptr;
@@ -79,10 +79,10 @@ void TestRecordScreenView::init()
     m_clipboard.clear();
 }
 
-void TestRecordScreenView::create()
+void TestRecordScreenView::create(const QByteArray &qml)
 {
     QQmlComponent component(m_qml);
-    component.setData("import QtQuick\nimport Orvel\nRecordScreen { width: 1100; height: 580 }", QUrl());
+    component.setData(qml, QUrl());
     QVERIFY2(component.isReady(), qPrintable(component.errorString()));
     QObject *object = component.createWithInitialProperties(
         {{QStringLiteral("appState"), QVariant::fromValue(m_state)},
@@ -292,6 +292,25 @@ void TestRecordScreenView::leavingWhileRecordingSavesIt()
     QCOMPARE(m_state->recordingState(), RecordingState::idle);
     QCOMPARE(m_store->transcripts().size(), 1);
     QVERIFY(m_toRodaz.isEmpty());
+}
+
+void TestRecordScreenView::leavingForAnotherScreenSavesIt()
+{
+    // As the main window changes screens: the record screen is replaced.
+    create("import QtQuick\nimport QtQuick.Controls\nimport Orvel\n"
+           "StackView { id: stack; width: 1100; height: 580\n"
+           "  property AppState appState; property QtObject modelContainer\n"
+           "  initialItem: RecordScreen { appState: stack.appState; modelContainer: stack.modelContainer }\n"
+           "  Component { id: elsewhere; Item {} }\n"
+           "  function goElsewhere() { replace(null, elsewhere, {}, StackView.Immediate) }\n"
+           "}");
+    click(shown("recorder.micButton"));
+    m_engine->update(QStringLiteral("half a thought"));
+    QMetaObject::invokeMethod(m_screen, "goElsewhere");
+    QCOMPARE(m_engine->stops, 1);
+    QCOMPARE(m_state->recordingState(), RecordingState::idle);
+    QCOMPARE(m_store->transcripts().size(), 1);
+    QCOMPARE(m_store->transcripts().constFirst().text, QStringLiteral("half a thought"));
 }
 
 QTEST_MAIN(TestRecordScreenView)
