@@ -78,9 +78,7 @@ private:
 
 void TestRecordScreenRig::initTestCase()
 {
-    QVERIFY2(qEnvironmentVariableIsSet("ORVEL_RIG_SINK") && qEnvironmentVariableIsSet("DISPLAY")
-                 && qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"),
-             "run through tests/rig/with-rig --display --audio --keyring");
+    QVERIFY2(OrvelProcess::hasFullRig(), "run through tests/rig/with-rig --display --audio --keyring");
     QVERIFY(m_user.isReady());
     QVERIFY(m_cloud.start());
     QString error;
