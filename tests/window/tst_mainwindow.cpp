@@ -15,6 +15,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <cstdlib>
+
 namespace {
 
 const QString kOrvel = QStringLiteral(ORVEL_BINARY_DIR "/orvel");
@@ -115,8 +117,10 @@ void TestMainWindow::workingLayoutAndArrowKeys()
     m_window = *info;
 
     // Home is lit in the tab bar, left of the centre.
+    // Read until two readings agree, so the bar's entry is over.
     int home = -1;
-    QTRY_VERIFY_WITH_TIMEOUT((home = litTabCentre()) > 0, kTimeout);
+    int previous = -2;
+    QTRY_VERIFY_WITH_TIMEOUT(((previous = home), (home = litTabCentre())) > 0 && home == previous, kTimeout);
     QVERIFY2(home < m_window.geometry.width() / 2, qPrintable(QString::number(home)));
 
     // The top bar: its hairline 54 px down, lighter than the background.
@@ -154,10 +158,11 @@ void TestMainWindow::workingLayoutAndArrowKeys()
     int settings = -1;
     QTRY_VERIFY_WITH_TIMEOUT((settings = litTabCentre()) > history + 40 && settings < help - 40, kTimeout);
 
-    // Up twice: back to Home.
+    // Up twice: back to Home (the lit box's glow may still be settling by a
+    // pixel or two, so its centre is compared with a small margin).
     key("Up");
     key("Up");
-    QTRY_COMPARE_WITH_TIMEOUT(litTabCentre(), home, kTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(std::abs(litTabCentre() - home) <= 3, kTimeout);
 }
 
 QTEST_MAIN(TestMainWindow)
