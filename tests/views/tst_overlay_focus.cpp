@@ -37,14 +37,14 @@ private Q_SLOTS:
     void bubbleFitsItsText();
     void pickerTakesTheKeysAndGivesTheFocusBack();
     void escapeClosesThePickerWithoutAChange();
-
-private:
-    // Not run yet: a click sent from this process reaches the overlay windows
-    // it owns only now and then on the rig (the press arrives, the click does
-    // not always fire). They stay here until that is understood.
     void stopButtonTakesAClickWithoutTheFocus();
     void copyPutsTheTextOnTheClipboard();
+
+private:
+    // Not run yet: without a window manager a click on another program moves
+    // no focus, and the picker learns of such clicks only from the focus.
     void clickingAnotherWindowConfirms();
+
 
     static OverlayWindow *windowOf(OverlaySurface *surface) { return dynamic_cast<OverlayWindow *>(surface); }
     void clickOn(OverlayWindow *window, const char *objectName);

@@ -87,7 +87,8 @@ public:
 
         friend bool operator==(const PillState &a, const PillState &b);
 
-    private:
+        // No access specifier in here: moc would take it for the outer
+        // class's and hide the invokable methods below from QML.
         static PillState withKind(Kind kind)
         {
             PillState s;
