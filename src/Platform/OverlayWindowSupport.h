@@ -2,6 +2,10 @@
 
 #include <QtGlobal>
 
+#include <functional>
+#include <memory>
+
+class QObject;
 class QWindow;
 
 // What Orvel's floating windows ask of the window system: to stay above the
@@ -23,5 +27,11 @@ bool hasCompositor();
 // back later: through the window manager when there is one, else directly.
 quint64 focusedWindow();
 void restoreFocus(quint64 window);
+
+// Calls `handler` on the main thread after each left or right mouse press on
+// the display that lands outside every visible window of this application,
+// for as long as the returned object lives. None when the desktop cannot
+// tell (no X11 display, or no XInput 2.1).
+std::unique_ptr<QObject> watchClicksOutside(std::function<void()> handler);
 
 } // namespace OverlayWindowSupport

@@ -87,14 +87,12 @@ public:
     bool isVisible() const override { return visible; }
     void setIgnoresMouseEvents(bool value) override { ignores = value; }
     bool ignoresMouseEvents() const override { return ignores; }
-    void setFocusLostHandler(std::function<void()> handler) override { focusLost = std::move(handler); }
 
     OverlaySurfaceOptions options;
     bool visible = false;
     bool ignores = false;
     int frontCount = 0;
     QStringList log;
-    std::function<void()> focusLost;
 
 private:
     QRect m_frame;
@@ -119,11 +117,28 @@ public:
         focus = window;
         restored.append(window);
     }
+    std::unique_ptr<QObject> watchClicksOutside(std::function<void()> handler) override
+    {
+        clickHandler = std::move(handler);
+        auto watch = std::make_unique<QObject>();
+        clickWatch = watch.get();
+        return watch;
+    }
+    // A press in another application, as the desktop reports it while
+    // a watch lives (a queued report may still come after).
+    void clickInAnotherApplication()
+    {
+        if (clickHandler)
+            clickHandler();
+    }
+    bool isWatchingClicks() const { return !clickWatch.isNull(); }
 
     std::optional<QRect> screen = QRect(0, 0, 1440, 900);
     std::optional<QRect> visibleScreen = QRect(0, 28, 1440, 872);
     bool translucency = true;
     quint64 focus = 0;
     QList<quint64> restored;
+    std::function<void()> clickHandler;
+    QPointer<QObject> clickWatch;
     QList<FakeOverlaySurface *> surfaces; // owned by the controllers
 };

@@ -34,7 +34,8 @@ private Q_SLOTS:
     void escapeClosesWithoutAChange();
     void closedPickerIgnoresKeys();
     void focusGoesBackToTheWindowThatHadIt();
-    void losingTheFocusToAnotherApplicationConfirms();
+    void aClickInAnotherApplicationConfirms();
+    void clicksAreWatchedOnlyWhileItShows();
     void aFadeEndFromAnEarlierHideDoesNotHideANewShow();
     void withoutTranslucencyThereIsNoVeil();
     void withoutStateNothingOpens();
@@ -243,13 +244,42 @@ void TestModePicker::focusGoesBackToTheWindowThatHadIt()
     QCOMPARE(m_host->restored, (QList<quint64>{0x2a00007, 0x2a00007}));
 }
 
-void TestModePicker::losingTheFocusToAnotherApplicationConfirms()
+void TestModePicker::aClickInAnotherApplicationConfirms()
 {
     m_picker->show();
     m_picker->moveDown();
-    m_host->surfaces.first()->focusLost();
+    m_host->clickInAnotherApplication();
     QCOMPARE(m_state->appMode(), AppMode::rodaz);
     QVERIFY(!m_picker->isVisible());
+    QCOMPARE(m_spoken, QStringList{QStringLiteral("Rodaz mode activated")});
+    // The watch goes once the report that closed the picker has returned.
+    QTRY_VERIFY(!m_host->isWatchingClicks());
+}
+
+void TestModePicker::clicksAreWatchedOnlyWhileItShows()
+{
+    m_picker->show();
+    QVERIFY(m_host->isWatchingClicks());
+    m_picker->hide();
+    // A report still queued from before the hide changes nothing.
+    m_picker->moveDown();
+    m_host->clickInAnotherApplication();
+    QCOMPARE(m_state->appMode(), AppMode::dictation);
+    QTRY_VERIFY(!m_host->isWatchingClicks());
+
+    // Nor does one from an earlier showing land on the next.
+    m_picker->show();
+    m_picker->hide();
+    m_picker->show();
+    auto earlier = m_host->clickHandler;
+    m_picker->hide();
+    m_picker->show();
+    m_picker->moveDown();
+    earlier();
+    QVERIFY(m_picker->isVisible());
+    QCOMPARE(m_state->appMode(), AppMode::dictation);
+    m_host->clickInAnotherApplication();
+    QCOMPARE(m_state->appMode(), AppMode::rodaz);
 }
 
 void TestModePicker::aFadeEndFromAnEarlierHideDoesNotHideANewShow()

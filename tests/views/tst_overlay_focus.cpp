@@ -1,7 +1,8 @@
 // The overlays on a real X display: the pill never takes the keyboard focus
-// from the application the user types in, its Copy button fills the
-// clipboard, and the mode picker takes the keys while open and gives the
-// focus back when it closes. A witness window stands for that application.
+// from the application the user types in, its stop and Copy buttons take
+// clicks, and the mode picker takes the keys while open, confirms on a click
+// in another application but not on its own card, and gives the focus back
+// when it closes. A witness window stands for that application.
 
 #include "StateFixture.h"
 #include "UserKeyboard.h"
@@ -19,10 +20,54 @@
 #include <QtQml/QQmlExtensionPlugin>
 
 #include <cmath>
+#include <functional>
 
 Q_IMPORT_QML_PLUGIN(OrvelPlugin)
 
 using PillState = FloatingPillController::PillState;
+
+namespace {
+
+class EventCounter : public QObject
+{
+public:
+    EventCounter(QEvent::Type type, int *count)
+        : m_type(type)
+        , m_count(count)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == m_type)
+            ++*m_count;
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    int *m_count;
+};
+
+// A mode picker over fresh state, in the given mode, shown.
+struct ShownPicker {
+    explicit ShownPicker(AppMode mode = AppMode::dictation)
+    {
+        state->setAppMode(mode);
+        picker.setAppState(state);
+        picker.speak = [this](const QString &phrase) { spoken.append(phrase); };
+        picker.show();
+    }
+    OverlayWindow *window() const { return dynamic_cast<OverlayWindow *>(picker.window()); }
+
+    StateFixture fixture;
+    AppState *state = fixture.make();
+    ModePickerController picker;
+    QStringList spoken;
+};
+
+} // namespace
 
 class TestOverlayFocus : public QObject
 {
@@ -39,12 +84,10 @@ private Q_SLOTS:
     void escapeClosesThePickerWithoutAChange();
     void stopButtonTakesAClickWithoutTheFocus();
     void copyPutsTheTextOnTheClipboard();
+    void clickingAnotherWindowConfirms();
+    void clicksOnThePickerStayWithIt();
 
 private:
-    // Not run yet: without a window manager a click on another program moves
-    // no focus, and the picker learns of such clicks only from the focus.
-    void clickingAnotherWindowConfirms();
-
 
     static OverlayWindow *windowOf(OverlaySurface *surface) { return dynamic_cast<OverlayWindow *>(surface); }
     void clickOn(OverlayWindow *window, const char *objectName);
@@ -71,7 +114,18 @@ void TestOverlayFocus::init()
 void TestOverlayFocus::clickOn(OverlayWindow *window, const char *objectName)
 {
     QVERIFY2(window->rootObject(), "the view did not load");
-    auto *item = window->rootObject()->findChild<QQuickItem *>(QString::fromLatin1(objectName));
+    // Through the visual tree: a Repeater's rows are not its QObject children.
+    const QString name = QString::fromLatin1(objectName);
+    std::function<QQuickItem *(QQuickItem *)> find = [&](QQuickItem *item) -> QQuickItem * {
+        if (item->objectName() == name)
+            return item;
+        for (QQuickItem *child : item->childItems()) {
+            if (QQuickItem *found = find(child))
+                return found;
+        }
+        return nullptr;
+    };
+    QQuickItem *item = find(window->rootObject());
     QVERIFY2(item, objectName);
     QTRY_VERIFY(item->isVisible() && item->width() > 0);
     const QPointF centre = item->mapToGlobal(QPointF(item->width() / 2, item->height() / 2));
@@ -187,15 +241,10 @@ void TestOverlayFocus::bubbleFitsItsText()
 
 void TestOverlayFocus::pickerTakesTheKeysAndGivesTheFocusBack()
 {
-    StateFixture fixture;
-    AppState *state = fixture.make();
-    ModePickerController picker;
-    picker.setAppState(state);
-    QStringList spoken;
-    picker.speak = [&spoken](const QString &phrase) { spoken.append(phrase); };
-
-    picker.show();
-    OverlayWindow *window = windowOf(picker.window());
+    ShownPicker shown;
+    ModePickerController &picker = shown.picker;
+    AppState *state = shown.state;
+    OverlayWindow *window = shown.window();
     QVERIFY(window);
     QTRY_VERIFY(window->isExposed());
     QTRY_COMPARE(focus(), quint64(window->winId()));
@@ -214,7 +263,7 @@ void TestOverlayFocus::pickerTakesTheKeysAndGivesTheFocusBack()
     m_user.tap(QStringLiteral("Return"));
     QTRY_COMPARE(state->appMode(), AppMode::rodaz);
     QVERIFY(!picker.isVisible());
-    QCOMPARE(spoken, QStringList{QStringLiteral("Rodaz mode activated")});
+    QCOMPARE(shown.spoken, QStringList{QStringLiteral("Rodaz mode activated")});
 
     // The next dictation types where the user was.
     QTRY_COMPARE(focus(), quint64(m_witness.window()));
@@ -225,14 +274,10 @@ void TestOverlayFocus::pickerTakesTheKeysAndGivesTheFocusBack()
 
 void TestOverlayFocus::escapeClosesThePickerWithoutAChange()
 {
-    StateFixture fixture;
-    AppState *state = fixture.make();
-    state->setAppMode(AppMode::command);
-    ModePickerController picker;
-    picker.setAppState(state);
-    picker.show();
-    OverlayWindow *window = windowOf(picker.window());
-    QTRY_COMPARE(focus(), quint64(window->winId()));
+    ShownPicker shown(AppMode::command);
+    ModePickerController &picker = shown.picker;
+    AppState *state = shown.state;
+    QTRY_COMPARE(focus(), quint64(shown.window()->winId()));
     QCOMPARE(picker.selectedIndex(), 2);
     m_user.tap(QStringLiteral("Down"));
     m_user.tap(QStringLiteral("Escape"));
@@ -245,12 +290,10 @@ void TestOverlayFocus::escapeClosesThePickerWithoutAChange()
 
 void TestOverlayFocus::clickingAnotherWindowConfirms()
 {
-    StateFixture fixture;
-    AppState *state = fixture.make();
-    ModePickerController picker;
-    picker.setAppState(state);
-    picker.show();
-    OverlayWindow *window = windowOf(picker.window());
+    ShownPicker shown;
+    ModePickerController &picker = shown.picker;
+    AppState *state = shown.state;
+    OverlayWindow *window = shown.window();
     QTRY_COMPARE(focus(), quint64(window->winId()));
     m_user.tap(QStringLiteral("Down"));
     m_user.tap(QStringLiteral("Down"));
@@ -260,6 +303,32 @@ void TestOverlayFocus::clickingAnotherWindowConfirms()
     QVERIFY(SyntheticInput::shared().click(QPointF(150, 150), SyntheticInput::MouseButton::left, 1));
     QTRY_VERIFY(!picker.isVisible());
     QCOMPARE(state->appMode(), AppMode::command);
+    QTRY_COMPARE(focus(), quint64(m_witness.window()));
+}
+
+void TestOverlayFocus::clicksOnThePickerStayWithIt()
+{
+    ShownPicker shown;
+    ModePickerController &picker = shown.picker;
+    AppState *state = shown.state;
+    OverlayWindow *window = shown.window();
+    QTRY_COMPARE(focus(), quint64(window->winId()));
+
+    // A click on the card's own header is the picker's, not another
+    // application's: it confirms nothing, and the row clicked next still
+    // chooses its mode. The display reports the press to the picker's watch
+    // before it sends the window its release, so once the window has the
+    // release, one more turn of the event loop has the watch's report too.
+    int releases = 0;
+    EventCounter counter(QEvent::MouseButtonRelease, &releases);
+    window->installEventFilter(&counter);
+    clickOn(window, "pickerHeader");
+    QTRY_COMPARE(releases, 1);
+    QCoreApplication::processEvents();
+    QVERIFY(picker.isVisible());
+    clickOn(window, "modeRow1");
+    QTRY_VERIFY(!picker.isVisible());
+    QCOMPARE(state->appMode(), AppMode::rodaz);
     QTRY_COMPARE(focus(), quint64(m_witness.window()));
 }
 

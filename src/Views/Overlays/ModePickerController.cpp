@@ -79,19 +79,10 @@ void ModePickerController::show()
         OverlaySurfaceOptions options;
         options.view = QUrl(QStringLiteral("qrc:/Orvel/ModePickerView.qml"));
         options.title = QStringLiteral("Orvel mode picker");
-    options.controller = this;
+        options.controller = this;
         options.size = QSize(kWidth, 56 * int(m_modes.size()) + 48 + 80);
         options.takesFocus = true;
         m_window = m_host->createSurface(options);
-        if (m_window) {
-            QPointer<ModePickerController> self = this;
-            // Clicking into another application confirms, as a click outside
-            // the card does.
-            m_window->setFocusLostHandler([self] {
-                if (self && self->m_isVisible)
-                    self->confirm();
-            });
-        }
     }
     // The veil needs translucency; without it the screen stays as it is.
     const std::optional<QRect> screen = m_host->screenFrame();
@@ -116,6 +107,31 @@ void ModePickerController::show()
         m_window->orderFront();
         m_window->animateAlpha(1, kFadeInMs, QEasingCurve::OutCubic);
     }
+    installClickOutsideMonitor();
+}
+
+void ModePickerController::installClickOutsideMonitor()
+{
+    removeClickMonitor();
+    QPointer<ModePickerController> self = this;
+    const qint64 generation = m_generation;
+    // A click in another application confirms the highlighted mode; clicks
+    // on Orvel's own windows never get here.
+    std::unique_ptr<QObject> monitor = m_host->watchClicksOutside([self, generation] {
+        if (self && self->m_generation == generation && self->m_isVisible)
+            self->confirm();
+    });
+    m_clickMonitor = monitor.release();
+    if (m_clickMonitor)
+        m_clickMonitor->setParent(this);
+}
+
+void ModePickerController::removeClickMonitor()
+{
+    // Also from inside its own report: deleted once that has returned.
+    if (m_clickMonitor)
+        m_clickMonitor->deleteLater();
+    m_clickMonitor = nullptr;
 }
 
 void ModePickerController::positionAtCenter()
@@ -132,6 +148,7 @@ void ModePickerController::hide()
 {
     const bool wasVisible = m_isVisible;
     setVisible(false);
+    removeClickMonitor();
     if (!m_window)
         return;
     const qint64 generation = ++m_generation;

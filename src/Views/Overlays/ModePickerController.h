@@ -86,6 +86,8 @@ Q_SIGNALS:
 private:
     void setVisible(bool visible);
     void positionAtCenter();
+    void installClickOutsideMonitor();
+    void removeClickMonitor();
 
     OverlayHost *m_host;
     OverlayClock *m_clock;
@@ -99,5 +101,7 @@ private:
     qint64 m_generation = 0;
     // Who had the keyboard before the picker took it.
     quint64 m_previousFocus = 0;
+    // Presses in other applications while the picker shows.
+    QPointer<QObject> m_clickMonitor;
     const QList<AppMode> m_modes{AppMode::dictation, AppMode::rodaz, AppMode::command};
 };

@@ -57,6 +57,7 @@ Item {
             spacing: 0
 
             Item {
+                objectName: "pickerHeader"
                 width: parent.width
                 height: header.implicitHeight + 20
 

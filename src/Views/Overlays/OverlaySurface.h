@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QEasingCurve>
+#include <QObject>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -10,8 +11,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-class QObject;
 
 // One floating window of Orvel as its controller sees it: placed, faded,
 // ordered front and out, taking mouse clicks or not. The real one is an
@@ -36,9 +35,6 @@ public:
     virtual bool isVisible() const = 0;
     virtual void setIgnoresMouseEvents(bool ignores) = 0;
     virtual bool ignoresMouseEvents() const = 0;
-    // Called when a surface made with takesFocus loses the keyboard focus to
-    // another application's window.
-    virtual void setFocusLostHandler(std::function<void()> handler) = 0;
 };
 
 // How a surface is made.
@@ -82,4 +78,10 @@ public:
     // The window with the keyboard focus (0 for none), and giving it back.
     virtual quint64 focusedWindow() const = 0;
     virtual void restoreFocus(quint64 window) = 0;
+    // Calls `handler` for every left or right mouse press that lands in
+    // another application (outside all of Orvel's windows) until the returned
+    // watch is deleted; none when the desktop cannot tell. The handler may
+    // run after the watch was given up (it was queued): delete the watch with
+    // deleteLater() and check in the handler that it is still wanted.
+    virtual std::unique_ptr<QObject> watchClicksOutside(std::function<void()> handler) = 0;
 };

@@ -123,7 +123,6 @@ void OverlayWindow::orderFront()
 
 void OverlayWindow::orderOut()
 {
-    m_hadFocus = false;
     hide();
 }
 
@@ -143,23 +142,6 @@ void OverlayWindow::resizeEvent(QResizeEvent *event)
 {
     QQuickView::resizeEvent(event);
     updateMask();
-}
-
-void OverlayWindow::focusInEvent(QFocusEvent *event)
-{
-    QQuickView::focusInEvent(event);
-    m_hadFocus = true;
-}
-
-void OverlayWindow::focusOutEvent(QFocusEvent *event)
-{
-    QQuickView::focusOutEvent(event);
-    // Only a focus that moved to another application counts; Orvel's own
-    // windows (the backdrop takes none) leave QGuiApplication a focus window.
-    if (m_hadFocus && QQuickView::isVisible() && !QGuiApplication::focusWindow() && m_focusLost) {
-        m_hadFocus = false;
-        m_focusLost();
-    }
 }
 
 void OverlayWindow::mousePressEvent(QMouseEvent *event)
@@ -221,6 +203,10 @@ public:
 
     quint64 focusedWindow() const override { return OverlayWindowSupport::focusedWindow(); }
     void restoreFocus(quint64 window) override { OverlayWindowSupport::restoreFocus(window); }
+    std::unique_ptr<QObject> watchClicksOutside(std::function<void()> handler) override
+    {
+        return OverlayWindowSupport::watchClicksOutside(std::move(handler));
+    }
 
 private:
     QPointer<QQmlEngine> m_engine;

@@ -31,14 +31,11 @@ public:
     bool isVisible() const override { return QQuickView::isVisible(); }
     void setIgnoresMouseEvents(bool ignores) override;
     bool ignoresMouseEvents() const override;
-    void setFocusLostHandler(std::function<void()> handler) override { m_focusLost = std::move(handler); }
 
     bool usesMask() const { return m_usesMask; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
 
 private Q_SLOTS:
@@ -49,6 +46,4 @@ private:
     OverlaySurfaceOptions m_options;
     bool m_usesMask = false;
     QPointer<QPropertyAnimation> m_fade;
-    std::function<void()> m_focusLost;
-    bool m_hadFocus = false;
 };

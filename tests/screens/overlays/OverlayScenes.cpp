@@ -24,6 +24,7 @@ public:
     bool supportsTranslucency() const override { return true; }
     quint64 focusedWindow() const override { return 0; }
     void restoreFocus(quint64) override {}
+    std::unique_ptr<QObject> watchClicksOutside(std::function<void()>) override { return nullptr; }
 };
 
 NoWindows noWindows;
