@@ -2,13 +2,14 @@
 // holds Super+Page Up while speech plays into the microphone, Orvel cuts the
 // recording into segments and uploads them to the fake cloud while the key is
 // held, and the fake's texts stand in the focused window of another program,
-// in order, with one saved transcript. Escape during a recording leaves
-// nothing behind.
+// in order, with one saved transcript, while Orvel's status pill shows without
+// taking the focus. Escape during a recording leaves nothing behind.
 #include "DictatingUser.h"
 #include "FakeCloudServer.h"
 #include "OrvelProcess.h"
 #include "RezFixtures.h"
 #include "WitnessProcess.h"
+#include "../app/X11Probe.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -144,6 +145,12 @@ void TestDictationE2E::heldDictationStandsInTheWindowInOrderAndIsSavedOnce()
 
     m_user.holdPushToTalk();
     QVERIFY(m_orvel.waitForLine(kStreaming, kTimeout));
+    // The pill is up for the recording; the text typed below shows that the
+    // window kept the focus all along.
+    std::optional<X11Probe::WindowInfo> pill;
+    QTRY_VERIFY_WITH_TIMEOUT((pill = X11Probe::findWindow(m_orvel.processId(), QStringLiteral("Orvel status"))) &&
+                                 pill->viewable,
+                             kTimeout);
     QVERIFY2(m_user.speak(speech.wavPath, &error), qPrintable(error));
 
     // Still held: at least two segments went up, and their texts are typed
