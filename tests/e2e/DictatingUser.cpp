@@ -20,14 +20,28 @@ void DictatingUser::letGoOfSuper()
     m_keyboard.release(QStringLiteral("Super_L"));
 }
 
+void DictatingUser::pressModeSwitch()
+{
+    m_keyboard.press(QStringLiteral("Super_L"));
+    m_keyboard.press(QStringLiteral("Shift_L"));
+    m_keyboard.tap(QStringLiteral("g"));
+    m_keyboard.release(QStringLiteral("Shift_L"));
+    m_keyboard.release(QStringLiteral("Super_L"));
+}
+
 void DictatingUser::pressEscape()
 {
-    m_keyboard.tap(QStringLiteral("Escape"));
+    tap(QStringLiteral("Escape"));
+}
+
+void DictatingUser::tap(const QString &keysymName)
+{
+    m_keyboard.tap(keysymName);
 }
 
 void DictatingUser::pressReturn()
 {
-    m_keyboard.tap(QStringLiteral("Return"));
+    tap(QStringLiteral("Return"));
 }
 
 void DictatingUser::click(const QPoint &point)
@@ -42,7 +56,7 @@ bool DictatingUser::focus(quint64 window)
 
 void DictatingUser::letGoOfEverything()
 {
-    for (const char *key : {"Prior", "Super_L", "Escape"})
+    for (const char *key : {"Prior", "Super_L", "Shift_L", "Escape"})
         m_keyboard.release(QString::fromLatin1(key));
 }
 

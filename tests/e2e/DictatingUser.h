@@ -7,7 +7,8 @@
 
 // The user in front of Orvel: holds the push-to-talk shortcut (Super+Page Up,
 // the default) with XTest on a connection of its own, speaks into the rig's
-// virtual microphone, presses Escape and Return, and clicks.
+// virtual microphone, presses the mode-switch shortcut (Super+Shift+G), other
+// keys and clicks.
 class DictatingUser
 {
 public:
@@ -17,8 +18,11 @@ public:
     void releasePushToTalk();
     // Lets go of Super only; Page Up stays down.
     void letGoOfSuper();
+    void pressModeSwitch();
     void pressEscape();
     void pressReturn();
+    // Presses and releases one key, by keysym name ("Down", "Tab", "z").
+    void tap(const QString &keysymName);
     // A click at a point of the screen.
     void click(const QPoint &point);
     // Puts the keyboard on a window (there is no window manager to do it).

@@ -114,17 +114,10 @@ void TestRodazE2E::cleanup()
 
 bool TestRodazE2E::speakCommand(QString *error)
 {
-    // Orvel takes its shortcut on its key listener's own thread just after it
-    // says it listens; a press in that first moment goes unseen, and the user
-    // presses again.
     const int before = m_orvel.matching(kListening).size();
-    bool heard = false;
-    for (int tries = 0; tries < 3 && !heard; ++tries) {
-        m_user.holdPushToTalk();
-        heard = m_orvel.waitForLine(kListening, 5000, before + 1);
-        if (!heard)
-            m_user.releasePushToTalk();
-    }
+    const bool heard = OrvelProcess::pressUntilSeen([this] { m_user.holdPushToTalk(); },
+                                                    [&] { return m_orvel.matching(kListening).size() > before; },
+                                                    [this] { m_user.releasePushToTalk(); }, 5000);
     if (!heard) {
         *error = QStringLiteral("Orvel did not start listening for a Rodaz command");
         return false;
