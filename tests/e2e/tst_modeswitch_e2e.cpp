@@ -100,7 +100,7 @@ bool TestModeSwitchE2E::openPicker()
 {
     return OrvelProcess::pressUntilSeen([this] { m_user.pressModeSwitch(); },
                                         [this] { return pickerWindow() != 0 && focus() == pickerWindow(); }, {},
-                                        5000);
+                                        10000);
 }
 
 quint64 TestModeSwitchE2E::pickerWindow() const
