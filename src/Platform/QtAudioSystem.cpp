@@ -28,6 +28,10 @@ constexpr qsizetype kFramesPerBuffer = 1024;
 // A live input delivers every few tens of milliseconds; this long without a
 // byte means it is gone.
 constexpr int kSilentInputMs = 2000;
+// Its first audio may take longer: the sound server can hold the first
+// fragment back for its whole latency (two seconds for an idle sink's
+// monitor).
+constexpr int kFirstAudioMs = 5000;
 
 AudioFormat fromQt(const QAudioFormat &format)
 {
@@ -81,15 +85,20 @@ public:
         m_lastData.start();
     }
 
+    // Since the last audio, or since the input was started before any.
     qint64 msSinceData() const { return m_lastData.elapsed(); }
+    bool hasData() const { return m_hasData; }
+    void inputStarted() { m_lastData.restart(); }
 
 protected:
     qint64 readData(char *, qint64) override { return -1; }
 
     qint64 writeData(const char *data, qint64 length) override
     {
-        if (length > 0)
+        if (length > 0) {
             m_lastData.restart();
+            m_hasData = true;
+        }
         m_pending.append(data, length);
         const qsizetype bufferBytes = kFramesPerBuffer * m_format.bytesPerFrame();
         qsizetype offset = 0;
@@ -107,6 +116,7 @@ private:
     AudioCapture::BufferHandler m_handler;
     QByteArray m_pending;
     QElapsedTimer m_lastData;
+    bool m_hasData = false;
 };
 
 class QtAudioCapture : public AudioCapture
@@ -212,6 +222,7 @@ private:
             closeOnThread();
             return reason;
         }
+        m_sink->inputStarted();
         QObject::connect(m_source, &QAudioSource::stateChanged, m_source, [this](QAudio::State state) {
             if (state == QAudio::StoppedState && m_source->error() != QAudio::NoError)
                 fail(describe(m_source->error()));
@@ -226,7 +237,7 @@ private:
                                              [this](const QAudioDevice &d) { return d.id() == m_device.id(); });
             if (!present)
                 fail(QStringLiteral("The microphone was disconnected."));
-            else if (m_sink->msSinceData() > kSilentInputMs)
+            else if (m_sink->msSinceData() > (m_sink->hasData() ? kSilentInputMs : kFirstAudioMs))
                 fail(QStringLiteral("The microphone stopped sending audio."));
         });
         m_watchdog->start();

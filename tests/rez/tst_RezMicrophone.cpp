@@ -23,6 +23,7 @@ private Q_SLOTS:
     void listsTheSoundServersInputs();
     void cutsFallInPausesAndTheTextKeepsItsOrder();
     void inputRemovedMidRecording();
+    void firstAudioMayComeLate();
 
 private:
     // Plays the file into the virtual microphone and returns when it is done.
@@ -177,6 +178,24 @@ void TestRezMicrophone::inputRemovedMidRecording()
     QString final;
     engine.finishStreaming(10, [&](const QString &text) { final = text; });
     QTRY_COMPARE_WITH_TIMEOUT(final, QStringLiteral("what was said before"), 10000);
+}
+
+// Nothing plays into the virtual microphone, so the sound server hands over
+// its first audio only after the idle sink's whole latency (about two
+// seconds); from then on it comes every few tens of milliseconds. Such a
+// start is not an input that went silent.
+void TestRezMicrophone::firstAudioMayComeLate()
+{
+    RezSTTService engine;
+    engine.startStreaming(QStringLiteral("gsk-rig"), QString(), std::nullopt, QStringLiteral("default"));
+    QVERIFY(engine.isCapturing());
+    QTRY_VERIFY_WITH_TIMEOUT(engine.sampleCount() >= 1600 || !engine.isCapturing(), 10000);
+    QVERIFY2(engine.isCapturing(), qPrintable(engine.errorText()));
+    // And it keeps coming: a second's worth more.
+    const qint64 first = engine.sampleCount();
+    QTRY_VERIFY_WITH_TIMEOUT(engine.sampleCount() >= first + 16000 || !engine.isCapturing(), 10000);
+    QVERIFY2(engine.isCapturing(), qPrintable(engine.errorText()));
+    engine.stopStreaming();
 }
 
 QTEST_GUILESS_MAIN(TestRezMicrophone)
