@@ -1,6 +1,7 @@
 // The system setup step over a setup service with a fake Homebrew: what the
 // screen shows through a run, what it starts by itself and what it leaves to
 // the user, and that a returning screen joins the run under way.
+#include "FakeHomebrew.h"
 #include "StateFixture.h"
 #include "Services/Rodaz/SystemSetupService.h"
 #include "Views/Onboarding/OnboardingFlowController.h"
@@ -14,22 +15,6 @@
 #include <atomic>
 
 namespace {
-
-// "brew list" prints the file "installed"; "brew install F" logs F, fails
-// when "fail-F" exists and, when "hold-F" exists, waits until it is gone.
-const char fakeBrew[] = R"(#!/bin/sh
-dir=$(dirname "$0")
-case "$1" in
-list) [ -f "$dir/installed" ] && cat "$dir/installed"; exit 0 ;;
-install)
-    echo "$2" >> "$dir/installs"
-    n=0
-    while [ -f "$dir/hold-$2" ] && [ $n -lt 400 ]; do sleep 0.05; n=$((n+1)); done
-    [ -f "$dir/fail-$2" ] && exit 1
-    exit 0 ;;
-esac
-exit 1
-)";
 
 const QStringList foundApps{QStringLiteral("Firefox"), QStringLiteral("GIMP"), QStringLiteral("Inkscape")};
 
@@ -51,28 +36,14 @@ class TestSystemSetupScreen : public QObject
 
 private:
     QTemporaryDir m_dir;
-    QString m_brewFolder;
+    FakeHomebrew m_brew;
     QString m_noBrewFolder;
     std::shared_ptr<std::atomic<int>> m_scans = std::make_shared<std::atomic<int>>(0);
 
-    QString brewFile(const QString &name) const { return m_brewFolder + u'/' + name; }
-    void touch(const QString &name, const QByteArray &content = {}) const
-    {
-        QFile file(brewFile(name));
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(content);
-    }
-    QStringList installs() const
-    {
-        QFile file(brewFile(QStringLiteral("installs")));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
-    }
     std::unique_ptr<SystemSetupService> makeService(bool withBrew) const
     {
         SystemSetupService::Options options;
-        options.brewFolders = {withBrew ? m_brewFolder : m_noBrewFolder};
+        options.brewFolders = {withBrew ? m_brew.folder() : m_noBrewFolder};
         options.scanApplications = [scans = m_scans] {
             ++*scans;
             return foundApps;
@@ -91,22 +62,16 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        m_brewFolder = m_dir.filePath(QStringLiteral("brew"));
+        QVERIFY(m_brew.isValid());
         m_noBrewFolder = m_dir.filePath(QStringLiteral("empty"));
-        QVERIFY(QDir().mkpath(m_brewFolder) && QDir().mkpath(m_noBrewFolder));
-        touch(QStringLiteral("brew"), fakeBrew);
-        QVERIFY(QFile::setPermissions(brewFile(QStringLiteral("brew")),
-                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(QDir().mkpath(m_noBrewFolder));
         // No real Homebrew can answer.
         qputenv("PATH", "/usr/bin:/bin");
     }
 
     void init()
     {
-        for (const QString &name : QDir(m_brewFolder).entryList(QDir::Files)) {
-            if (name != QLatin1String("brew"))
-                QFile::remove(brewFile(name));
-        }
+        m_brew.reset();
         *m_scans = 0;
     }
 
@@ -184,13 +149,13 @@ void TestSystemSetupScreen::withHomebrewItWaitsForTheUser()
              QStringLiteral("Installing tools for voice commands — brightness, dock, bluetooth, and more."));
     QVERIFY(!screen.showsAppRow());
     QCOMPARE(m_scans->load(), 0);
-    QVERIFY(installs().isEmpty());
+    QVERIFY(m_brew.installs().isEmpty());
 
     // A double press starts one run.
     screen.installAndContinue();
     screen.installAndContinue();
     QTRY_COMPARE(screen.phase(), SystemSetupService::Phase::done);
-    QCOMPARE(installs(), (QStringList{"brightness", "dockutil", "blueutil", "switchaudio-osx"}));
+    QCOMPARE(m_brew.installs(), (QStringList{"brightness", "dockutil", "blueutil", "switchaudio-osx"}));
     QCOMPARE(m_scans->load(), 1);
     QVERIFY(!screen.showsHomebrewNotice());
     QCOMPARE(screen.appRowDetail(), QStringLiteral("Found 3 apps on this computer"));
@@ -198,40 +163,40 @@ void TestSystemSetupScreen::withHomebrewItWaitsForTheUser()
 
 void TestSystemSetupScreen::installProgress_data()
 {
-    QTest::addColumn<QByteArray>("installed");
+    QTest::addColumn<QStringList>("installed");
     QTest::addColumn<QString>("failing");
     QTest::addColumn<QStringList>("expectedPercents");
     QTest::addColumn<QStringList>("expectedSteps");
     QTest::addColumn<QStringList>("expectedStatuses");
 
     QTest::newRow("four to install")
-        << QByteArray() << QString() << QStringList{"0%", "20%", "40%", "60%", "80%", "100%"}
+        << QStringList() << QString() << QStringList{"0%", "20%", "40%", "60%", "80%", "100%"}
         << QStringList{"", "Brightness CLI", "Dockutil", "Blueutil", "SwitchAudioSource", "Scanning applications...", ""}
         << QStringList{"installed", "installed", "installed", "installed"};
     QTest::newRow("two there, two to install")
-        << QByteArray("brightness\ndockutil\n") << QString() << QStringList{"0%", "33%", "66%", "100%"}
+        << QStringList{"brightness", "dockutil"} << QString() << QStringList{"0%", "33%", "66%", "100%"}
         << QStringList{"", "Blueutil", "SwitchAudioSource", "Scanning applications...", ""}
         << QStringList{"skipped", "skipped", "installed", "installed"};
     QTest::newRow("all four there")
-        << QByteArray("brightness\ndockutil\nblueutil\nswitchaudio-osx\n") << QString()
+        << QStringList{"brightness", "dockutil", "blueutil", "switchaudio-osx"} << QString()
         << QStringList{"0%", "100%"} << QStringList{"", "Scanning applications...", ""}
         << QStringList{"skipped", "skipped", "skipped", "skipped"};
     QTest::newRow("a failed install, the run goes on")
-        << QByteArray("brightness\n") << QStringLiteral("dockutil") << QStringList{"0%", "25%", "50%", "75%", "100%"}
+        << QStringList{"brightness"} << QStringLiteral("dockutil") << QStringList{"0%", "25%", "50%", "75%", "100%"}
         << QStringList{"", "Dockutil", "Blueutil", "SwitchAudioSource", "Scanning applications...", ""}
         << QStringList{"skipped", "failed", "installed", "installed"};
 }
 
 void TestSystemSetupScreen::installProgress()
 {
-    QFETCH(QByteArray, installed);
+    QFETCH(QStringList, installed);
     QFETCH(QString, failing);
     QFETCH(QStringList, expectedPercents);
     QFETCH(QStringList, expectedSteps);
     QFETCH(QStringList, expectedStatuses);
-    touch(QStringLiteral("installed"), installed);
+    m_brew.setInstalled(installed);
     if (!failing.isEmpty())
-        touch(QStringLiteral("fail-") + failing);
+        m_brew.setBehaviour(failing, FakeHomebrew::Behaviour::fail);
 
     auto service = makeService(true);
     SystemSetupScreenController screen;
@@ -279,13 +244,13 @@ void TestSystemSetupScreen::skipRunsNothing()
     QCOMPARE(state->onboardingStep(), OnboardingStep::systemSetup);
     QCOMPARE(service->phase(), SystemSetupService::Phase::idle);
     QCOMPARE(m_scans->load(), 0);
-    QVERIFY(installs().isEmpty());
+    QVERIFY(m_brew.installs().isEmpty());
 }
 
 void TestSystemSetupScreen::returningJoinsTheRunUnderWay()
 {
-    touch(QStringLiteral("installed"), "brightness\nblueutil\nswitchaudio-osx\n");
-    touch(QStringLiteral("hold-dockutil"));
+    m_brew.setInstalled({"brightness", "blueutil", "switchaudio-osx"});
+    m_brew.hold(QStringLiteral("dockutil"));
     auto service = makeService(true);
     int checks = 0;
     connect(service.get(), &SystemSetupService::phaseChanged, this, [&] {
@@ -313,11 +278,11 @@ void TestSystemSetupScreen::returningJoinsTheRunUnderWay()
     QCOMPARE(statuses(again.tools()), (QStringList{"skipped", "installing", "skipped", "skipped"}));
     again.installAndContinue(); // nothing more to start
 
-    QFile::remove(brewFile(QStringLiteral("hold-dockutil")));
+    m_brew.release(QStringLiteral("dockutil"));
     QTRY_COMPARE(again.phase(), SystemSetupService::Phase::done);
     QCOMPARE(again.percentText(), QStringLiteral("100%"));
     QCOMPARE(checks, 1);
-    QCOMPARE(installs(), QStringList{QStringLiteral("dockutil")});
+    QCOMPARE(m_brew.installs(), QStringList{QStringLiteral("dockutil")});
     QCOMPARE(m_scans->load(), 1);
 }
 

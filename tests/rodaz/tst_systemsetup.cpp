@@ -1,3 +1,4 @@
+#include "FakeHomebrew.h"
 #include "Models/AppState.h"
 #include "Services/Rodaz/SystemSetupService.h"
 
@@ -14,30 +15,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-// Homebrew as the setup sees it: "brew list" prints the formulae named in
-// the file "installed"; "brew install F" logs F and does what the file
-// "behaviour-F" says (default: succeeds).
-const char fakeBrew[] = R"(#!/bin/sh
-dir=$(dirname "$0")
-case "$1" in
-list)
-    [ -f "$dir/installed" ] && cat "$dir/installed"
-    exit 0 ;;
-install)
-    echo "$2" >> "$dir/installs"
-    behaviour=$(cat "$dir/behaviour-$2" 2>/dev/null)
-    case "$behaviour" in
-    fail) echo "Error: $2: no bottle available"; exit 1 ;;
-    flood) yes "==> Pouring $2 bottle, a long line of installer output" | head -n 200000; exit 0 ;;
-    prompt) printf 'Replace the existing link? [y/N] '; read answer || exit 1; exit 0 ;;
-    hang) sleep 600 & echo $! > "$dir/hang.pid"; wait; exit 0 ;;
-    esac
-    echo "installed $2"
-    exit 0 ;;
-esac
-exit 1
-)";
 
 QString writeFile(const QString &path, const QByteArray &content)
 {
@@ -72,24 +49,14 @@ class SystemSetupTest : public QObject
 
 private:
     QTemporaryDir m_dir;
-    QString m_brewFolder;
+    FakeHomebrew m_brew;
     QString m_noBrewFolder;
-
-    QString brewFile(const QString &name) const { return m_brewFolder + u'/' + name; }
 
     SystemSetupService::Options options(bool withBrew) const
     {
         SystemSetupService::Options o;
-        o.brewFolders = {withBrew ? m_brewFolder : m_noBrewFolder};
+        o.brewFolders = {withBrew ? m_brew.folder() : m_noBrewFolder};
         return o;
-    }
-
-    QStringList installs() const
-    {
-        QFile file(brewFile(QStringLiteral("installs")));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
     }
 
     static QStringList statuses(const SystemSetupService &service)
@@ -111,11 +78,9 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        m_brewFolder = m_dir.filePath(QStringLiteral("brew/bin"));
+        QVERIFY(m_brew.isValid());
         m_noBrewFolder = m_dir.filePath(QStringLiteral("empty/bin"));
         QVERIFY(QDir().mkpath(m_noBrewFolder));
-        const QString brew = writeFile(brewFile(QStringLiteral("brew")), fakeBrew);
-        QVERIFY(QFile::setPermissions(brew, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         // Only the test's own folders: no real Homebrew can answer.
         qputenv("PATH", "/usr/bin:/bin");
 
@@ -132,11 +97,7 @@ private Q_SLOTS:
 
     void init()
     {
-        for (const QString &name : {QStringLiteral("installed"), QStringLiteral("installs"), QStringLiteral("hang.pid")})
-            QFile::remove(brewFile(name));
-        const QStringList behaviours = QDir(m_brewFolder).entryList({QStringLiteral("behaviour-*")});
-        for (const QString &name : behaviours)
-            QFile::remove(brewFile(name));
+        m_brew.reset();
         const auto settings = AppState::openUserSettings();
         settings->remove(QStringLiteral("cachedInstalledApps"));
         settings->remove(QStringLiteral("hasCompletedSystemSetup"));
@@ -166,7 +127,7 @@ private Q_SLOTS:
         QCOMPARE(service.discoveredAppCount(), 2);
         QCOMPARE(SystemSetupService::cachedApps(), apps);
         QCOMPARE(AppState::openUserSettings()->value(QStringLiteral("hasCompletedSystemSetup")).toBool(), true);
-        QVERIFY(installs().isEmpty());
+        QVERIFY(m_brew.installs().isEmpty());
     }
 
     void installsWhatIsMissing_data()
@@ -209,9 +170,9 @@ private Q_SLOTS:
         QFETCH(QList<double>, expectedProgress);
         QFETCH(QStringList, expectedInstalls);
 
-        writeFile(brewFile(QStringLiteral("installed")), installed.join(u'\n').toUtf8() + '\n');
+        m_brew.setInstalled(installed);
         for (const QString &formula : failing)
-            writeFile(brewFile(QStringLiteral("behaviour-") + formula), "fail");
+            m_brew.setBehaviour(formula, FakeHomebrew::Behaviour::fail);
 
         SystemSetupService service(options(true));
         QAbstractItemModelTester tester(service.tools());
@@ -239,7 +200,7 @@ private Q_SLOTS:
         for (int i = 0; i < progress.size(); ++i)
             QVERIFY2(qFuzzyCompare(progress.at(i), expectedProgress.at(i)),
                      qPrintable(QStringLiteral("step %1: %2").arg(i).arg(progress.at(i))));
-        QCOMPARE(installs(), expectedInstalls);
+        QCOMPARE(m_brew.installs(), expectedInstalls);
         QCOMPARE(installingNames.size(), expectedInstalls.size() + 2); // + scanning, + done
         for (const SetupTool &tool : service.tools()->tools())
             QCOMPARE(tool.message, tool.status == SetupTool::Status::failed ? QStringLiteral("Install failed") : QString());
@@ -251,8 +212,8 @@ private Q_SLOTS:
     {
         // About 10 MB through the pipe; the installer only ends once all of
         // it has been read.
-        writeFile(brewFile(QStringLiteral("installed")), "brightness\ndockutil\nblueutil\n");
-        writeFile(brewFile(QStringLiteral("behaviour-switchaudio-osx")), "flood");
+        m_brew.setInstalled({"brightness", "dockutil", "blueutil"});
+        m_brew.setBehaviour(QStringLiteral("switchaudio-osx"), FakeHomebrew::Behaviour::flood);
         SystemSetupService service(options(true));
         QVERIFY(finish(service, 60000));
         QCOMPARE(statuses(service).last(), QStringLiteral("installed"));
@@ -262,8 +223,8 @@ private Q_SLOTS:
     {
         // Standard input is /dev/null: the question gets end-of-file at
         // once, long before any time-out.
-        writeFile(brewFile(QStringLiteral("installed")), "brightness\ndockutil\nblueutil\n");
-        writeFile(brewFile(QStringLiteral("behaviour-switchaudio-osx")), "prompt");
+        m_brew.setInstalled({"brightness", "dockutil", "blueutil"});
+        m_brew.setBehaviour(QStringLiteral("switchaudio-osx"), FakeHomebrew::Behaviour::prompt);
         SystemSetupService service(options(true));
         QElapsedTimer clock;
         clock.start();
@@ -274,8 +235,8 @@ private Q_SLOTS:
 
     void hangingInstallerIsStoppedAtTheTimeOut()
     {
-        writeFile(brewFile(QStringLiteral("installed")), "dockutil\nblueutil\n");
-        writeFile(brewFile(QStringLiteral("behaviour-brightness")), "hang");
+        m_brew.setInstalled({"dockutil", "blueutil"});
+        m_brew.setBehaviour(QStringLiteral("brightness"), FakeHomebrew::Behaviour::hang);
         SystemSetupService::Options o = options(true);
         o.commandTimeout = 1500ms;
         SystemSetupService service(o);
@@ -285,7 +246,7 @@ private Q_SLOTS:
                  (QStringList{"failed", "skipped", "skipped", "installed"}));
         QCOMPARE(service.phase(), SystemSetupService::Phase::done);
         // Everything the installer started was ended with it.
-        QFile pidFile(brewFile(QStringLiteral("hang.pid")));
+        QFile pidFile(m_brew.hangPidFile());
         QVERIFY(pidFile.open(QIODevice::ReadOnly));
         const qint64 sleeper = pidFile.readAll().trimmed().toLongLong();
         QVERIFY(sleeper > 0);
@@ -294,7 +255,7 @@ private Q_SLOTS:
 
     void secondStartJoinsTheRunningRun()
     {
-        writeFile(brewFile(QStringLiteral("installed")), "dockutil\nblueutil\nswitchaudio-osx\n");
+        m_brew.setInstalled({"dockutil", "blueutil", "switchaudio-osx"});
         SystemSetupService service(options(true));
         QSignalSpy finished(&service, &SystemSetupService::setupFinished);
         QSignalSpy running(&service, &SystemSetupService::runningChanged);
@@ -318,14 +279,14 @@ private Q_SLOTS:
         QVERIFY(startedWhileInstalling);
         QCOMPARE(finished.count(), 1);
         QCOMPARE(checkingBrew, 1);
-        QCOMPARE(installs(), QStringList{QStringLiteral("brightness")});
+        QCOMPARE(m_brew.installs(), QStringList{QStringLiteral("brightness")});
         QCOMPARE(running.count(), 2);
         QVERIFY(!service.isRunning());
     }
 
     void newRunAfterDoneStartsAfresh()
     {
-        writeFile(brewFile(QStringLiteral("installed")), "brightness\ndockutil\nblueutil\nswitchaudio-osx\n");
+        m_brew.setInstalled({"brightness", "dockutil", "blueutil", "switchaudio-osx"});
         SystemSetupService service(options(true));
         QVERIFY(finish(service));
         QCOMPARE(service.progress(), 1.0);
@@ -358,7 +319,7 @@ private Q_SLOTS:
         QCOMPARE(service.phase(), SystemSetupService::Phase::idle);
         QCOMPARE(service.progress(), 0.0);
         QCOMPARE(service.tools()->rowCount(), 0);
-        QVERIFY(installs().isEmpty());
+        QVERIFY(m_brew.installs().isEmpty());
     }
 
     void commandsFindHomebrewFirst_data()

@@ -2,6 +2,7 @@
 // needs, and system setup runs over a stand-in Homebrew.
 #include "SceneSetup.h"
 
+#include "FakeHomebrew.h"
 #include "FakePermissionChecks.h"
 #include "FakeTranscription.h"
 #include "ManualCaptureTimer.h"
@@ -92,37 +93,17 @@ ORVEL_SCENE_SETUP("onboarding/Practice", [](SceneContext &ctx) {
     };
 });
 
-// "brew list" prints "installed"; "brew install F" fails when "fail-F"
-// exists and waits while "hold-F" exists.
-const char fakeBrew[] = R"(#!/bin/sh
-dir=$(dirname "$0")
-case "$1" in
-list) [ -f "$dir/installed" ] && cat "$dir/installed"; exit 0 ;;
-install)
-    n=0
-    while [ -f "$dir/hold-$2" ] && [ $n -lt 600 ]; do sleep 0.05; n=$((n+1)); done
-    [ -f "$dir/fail-$2" ] && exit 1
-    exit 0 ;;
-esac
-exit 1
-)";
-
 // One shot's setup run; lets every held step go when the shot is taken.
 struct SetupRun {
-    QTemporaryDir dir;
+    FakeHomebrew brew;
+    QTemporaryDir noBrew;
     std::shared_ptr<std::atomic<bool>> scanHeld = std::make_shared<std::atomic<bool>>(false);
     std::unique_ptr<SystemSetupService> service;
 
     SetupRun(bool withBrew)
     {
-        const QString brewFolder = dir.filePath(QStringLiteral("brew"));
-        QDir().mkpath(brewFolder);
-        if (withBrew) {
-            write(QStringLiteral("brew"), fakeBrew);
-            QFile::setPermissions(file(QStringLiteral("brew")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        }
         SystemSetupService::Options options;
-        options.brewFolders = {brewFolder};
+        options.brewFolders = {withBrew ? brew.folder() : noBrew.path()};
         options.scanApplications = [held = scanHeld] {
             for (int i = 0; i < 400 && held->load(); ++i)
                 QThread::msleep(50);
@@ -136,15 +117,7 @@ struct SetupRun {
     ~SetupRun()
     {
         *scanHeld = false;
-        for (const QString &name : QDir(dir.filePath(QStringLiteral("brew"))).entryList({QStringLiteral("hold-*")}))
-            QFile::remove(file(name));
-    }
-    QString file(const QString &name) const { return dir.filePath(QStringLiteral("brew/") + name); }
-    void write(const QString &name, const QByteArray &content) const
-    {
-        QFile out(file(name));
-        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            out.write(content);
+        brew.reset();
     }
 };
 
@@ -164,12 +137,12 @@ ORVEL_SCENE_SETUP("onboarding/SystemSetup", [](SceneContext &ctx) {
     if (shot == QLatin1String("scanning"))
         *run->scanHeld = true;
     if (shot == QLatin1String("installing")) {
-        run->write(QStringLiteral("installed"), "brightness\n");
-        run->write(QStringLiteral("hold-blueutil"), {});
+        run->brew.setInstalled({QStringLiteral("brightness")});
+        run->brew.hold(QStringLiteral("blueutil"));
     }
     if (shot == QLatin1String("done-with-failure")) {
-        run->write(QStringLiteral("installed"), "brightness\nswitchaudio-osx\n");
-        run->write(QStringLiteral("fail-blueutil"), {});
+        run->brew.setInstalled({QStringLiteral("brightness"), QStringLiteral("switchaudio-osx")});
+        run->brew.setBehaviour(QStringLiteral("blueutil"), FakeHomebrew::Behaviour::fail);
     }
     ctx.properties.insert(QStringLiteral("setupService"), QVariant::fromValue(run->service.get()));
     ctx.afterShow = [shot](QQuickItem *root) {
