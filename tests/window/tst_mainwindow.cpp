@@ -3,6 +3,7 @@
 // the lit tab. Leaves a picture of the window in test-output/.
 
 #include "../app/X11Probe.h"
+#include "OrvelProcess.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,15 +12,12 @@
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <cstdlib>
 
 namespace {
 
-const QString kOrvel = QStringLiteral(ORVEL_BINARY_DIR "/orvel");
 constexpr int kTimeout = 20000;
 
 // The accent colour, #FACC15, as the lit tab draws it.
@@ -35,7 +33,6 @@ class TestMainWindow : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase();
     void cleanup();
     void workingLayoutAndArrowKeys();
 
@@ -45,32 +42,15 @@ private:
     int litTabCentre() const;
     void key(const char *name);
 
-    std::unique_ptr<QProcess> m_orvel;
+    OrvelProcess m_orvel;
     X11Probe::WindowInfo m_window;
 };
 
-void TestMainWindow::initTestCase()
-{
-    // Onboarding is done; the rig's folders are fresh for this run.
-    const QString folder = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Orvel");
-    QVERIFY(QDir().mkpath(folder));
-    QSettings settings(folder + QStringLiteral("/Orvel.conf"), QSettings::IniFormat);
-    settings.setValue(QStringLiteral("hasCompletedOnboarding"), true);
-    settings.sync();
-    QCOMPARE(settings.status(), QSettings::NoError);
-}
-
 void TestMainWindow::cleanup()
 {
-    if (m_orvel && m_orvel->state() != QProcess::NotRunning) {
-        m_orvel->terminate();
-        if (!m_orvel->waitForFinished(5000))
-            m_orvel->kill();
-        m_orvel->waitForFinished(5000);
-    }
-    if (m_orvel && QTest::currentTestFailed())
-        qInfo().noquote() << "Orvel's output:\n" << QString::fromUtf8(m_orvel->readAll());
-    m_orvel.reset();
+    m_orvel.stop();
+    if (QTest::currentTestFailed())
+        qInfo().noquote() << "Orvel's output:\n" << m_orvel.output();
 }
 
 QImage TestMainWindow::shot() const
@@ -106,12 +86,11 @@ void TestMainWindow::key(const char *name)
 
 void TestMainWindow::workingLayoutAndArrowKeys()
 {
-    m_orvel = std::make_unique<QProcess>();
-    m_orvel->setProcessChannelMode(QProcess::MergedChannels);
-    m_orvel->start(kOrvel);
-    QVERIFY(m_orvel->waitForStarted(kTimeout));
+    // Onboarding is done.
+    QString error;
+    QVERIFY2(m_orvel.start({}, &error), qPrintable(error + '\n' + m_orvel.output()));
     std::optional<X11Probe::WindowInfo> info;
-    QTRY_VERIFY_WITH_TIMEOUT((info = X11Probe::findWindow(m_orvel->processId(), QStringLiteral("Orvel")))
+    QTRY_VERIFY_WITH_TIMEOUT((info = X11Probe::findWindow(m_orvel.processId(), QStringLiteral("Orvel")))
                                  && info->viewable,
                              kTimeout);
     m_window = *info;
