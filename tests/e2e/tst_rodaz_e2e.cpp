@@ -150,10 +150,12 @@ void TestRodazE2E::spokenCommandRunsIsVerifiedRecordedAndSpoken()
     QString error;
     QVERIFY2(speakCommand(&error), qPrintable(error));
 
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(proof), kTimeout);
-    QFile file(proof);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll().trimmed(), QByteArrayLiteral("made-by-rodaz"));
+    // The shell creates the file before echo writes to it: wait for the words.
+    const auto proofText = [&proof] {
+        QFile file(proof);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(proofText(), QByteArrayLiteral("made-by-rodaz"), kTimeout);
 
     // The model was asked with the transcribed command.
     QCOMPARE(m_cloud.requestCount(kChatRoute), 1);
