@@ -3,6 +3,7 @@
 #include "App/AppDelegate.h"
 #include "Core/Logging.h"
 #include "App/MenuBarContent.h"
+#include "App/RodazDesktopHandoff.h"
 #include "App/SingleInstance.h"
 #include "App/WindowPresenter.h"
 #include "Design/Fonts.h"
@@ -95,6 +96,7 @@ OrvelApp::OrvelApp(QObject *parent)
     , m_modePickerController(std::make_unique<ModePickerController>())
     , m_taskPlanController(std::make_unique<RodazTaskPlanController>())
     , m_approvalBridge(std::make_unique<ScriptApprovalBridge>())
+    , m_desktopHandoff(std::make_unique<RodazDesktopHandoff>())
     , m_modelContainer(std::make_unique<ModelStore>())
 {
     m_speechOutput = std::make_unique<AudioSinkSpeechOutput>();
@@ -206,10 +208,22 @@ void OrvelApp::contentAppeared()
     // brought in front of the user.
     m_approvalBridge->setAppState(m_appState.get());
     m_approvalBridge->install(m_rodazCoordinator.get());
-    connect(m_approvalBridge.get(), &ScriptApprovalBridge::presentRequested, this, [this] {
-        if (m_mainWindow)
-            WindowPresenter::orderFront(m_mainWindow);
+    // Once the card goes, the window returns to where it was, and what the
+    // run does next happens in the user's window, not in Orvel's.
+    m_desktopHandoff->setWindow(m_mainWindow);
+    connect(m_approvalBridge.get(), &ScriptApprovalBridge::presentRequested, m_desktopHandoff.get(),
+            &RodazDesktopHandoff::present);
+    connect(m_approvalBridge.get(), &ScriptApprovalBridge::requestChanged, m_desktopHandoff.get(), [this] {
+        if (!m_approvalBridge->isPresented())
+            m_desktopHandoff->restoreWindow();
     });
+    QPointer<RodazDesktopHandoff> handoff = m_desktopHandoff.get();
+    m_rodazCoordinator->onHandBackDesktop = [handoff](quint64 userWindow, std::function<void()> ready) {
+        if (handoff)
+            handoff->handBack(userWindow, std::move(ready));
+        else
+            ready();
+    };
 
     // The stop button cancels whatever the pill shows: a dictation being
     // transcribed as well as a Rodaz run (cancel-all also ends the run).

@@ -18,6 +18,7 @@ class QQmlApplicationEngine;
 class QSettings;
 class RecordingCoordinator;
 class RodazCoordinator;
+class RodazDesktopHandoff;
 class RodazTaskPlanController;
 class ScriptApprovalBridge;
 class SpeechOutput;
@@ -84,6 +85,7 @@ private:
     std::unique_ptr<ModePickerController> m_modePickerController;
     std::unique_ptr<RodazTaskPlanController> m_taskPlanController;
     std::unique_ptr<ScriptApprovalBridge> m_approvalBridge;
+    std::unique_ptr<RodazDesktopHandoff> m_desktopHandoff;
     std::unique_ptr<ModelStore> m_modelContainer;
     // Spoken feedback, shared by whoever speaks (the mode switch for now).
     std::unique_ptr<SpeechOutput> m_speechOutput;

@@ -1,12 +1,20 @@
 #include "Models/RodazTaskPlan.h"
 
 #include "Core/TextEquality.h"
+#include "Models/RodazTaskStepModel.h"
 
 #include <QVariantMap>
 
 RodazTaskPlan::RodazTaskPlan(QObject *parent)
     : QObject(parent)
+    , m_stepModel(new RodazTaskStepModel(this))
 {
+}
+
+void RodazTaskPlan::stepsUpdated()
+{
+    m_stepModel->setSteps(m_steps);
+    Q_EMIT stepsChanged();
 }
 
 QList<RodazTaskStep> RodazTaskPlan::standardSteps()
@@ -26,7 +34,7 @@ void RodazTaskPlan::setSteps(const QList<RodazTaskStep> &steps)
     if (m_steps == steps)
         return;
     m_steps = steps;
-    Q_EMIT stepsChanged();
+    stepsUpdated();
 }
 
 void RodazTaskPlan::setIsVisible(bool visible)
@@ -81,7 +89,7 @@ void RodazTaskPlan::beginPipeline(const QString &userIntent)
 void RodazTaskPlan::setStepStatus(int index, RodazTaskStepStatus status)
 {
     m_steps[index].status = status;
-    Q_EMIT stepsChanged();
+    stepsUpdated();
 }
 
 void RodazTaskPlan::advanceTo(int step)
@@ -110,6 +118,36 @@ void RodazTaskPlan::markAllCompleted()
         setStepStatus(i, RodazTaskStepStatus::completed);
 }
 
+void RodazTaskPlan::markSkipped(int step, const QString &reason)
+{
+    if (step < 0 || step >= m_steps.size())
+        return;
+    m_steps[step].subtitle = reason;
+    m_steps[step].skipped = true;
+    setStepStatus(step, RodazTaskStepStatus::completed);
+}
+
+void RodazTaskPlan::setAwaitingUser(bool awaiting)
+{
+    const QList<RodazTaskStep> standard = standardSteps();
+    bool changed = false;
+    for (RodazTaskStep &step : m_steps) {
+        QString subtitle;
+        if (awaiting && step.status == RodazTaskStepStatus::inProgress)
+            subtitle = QStringLiteral("Waiting for your approval");
+        else if (step.id >= 0 && step.id < standard.size() && !step.skipped)
+            subtitle = standard.at(step.id).subtitle;
+        else
+            continue;
+        if (step.subtitle != subtitle) {
+            step.subtitle = subtitle;
+            changed = true;
+        }
+    }
+    if (changed)
+        stepsUpdated();
+}
+
 void RodazTaskPlan::reset()
 {
     setSteps({});
@@ -129,6 +167,7 @@ QVariantList RodazTaskPlan::stepsForView() const
             {QStringLiteral("title"), step.title},
             {QStringLiteral("subtitle"), step.subtitle},
             {QStringLiteral("status"), static_cast<int>(step.status)},
+            {QStringLiteral("skipped"), step.skipped},
         });
     }
     return list;

@@ -6,12 +6,18 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+class RodazTaskStepModel;
+Q_MOC_INCLUDE("Models/RodazTaskStepModel.h")
+
 // One step of the Rodaz task plan.
 struct RodazTaskStep {
     int id = 0;
     QString title;
     QString subtitle;
     RodazTaskStepStatus status = RodazTaskStepStatus::pending;
+    // The step did not really run (a verification without a key); the
+    // subtitle says why. The run went past it all the same.
+    bool skipped = false;
 
     friend bool operator==(const RodazTaskStep &, const RodazTaskStep &) = default;
 };
@@ -24,6 +30,8 @@ class RodazTaskPlan : public QObject
     QML_ELEMENT
     QML_UNCREATABLE("Owned by the task-plan controller")
     Q_PROPERTY(QVariantList steps READ stepsForView NOTIFY stepsChanged)
+    // The same steps as a list the panel's cards follow in place.
+    Q_PROPERTY(RodazTaskStepModel *stepModel READ stepModel CONSTANT)
     Q_PROPERTY(bool isVisible READ isVisible WRITE setIsVisible NOTIFY isVisibleChanged)
     Q_PROPERTY(QString userIntent READ userIntent WRITE setUserIntent NOTIFY userIntentChanged)
     Q_PROPERTY(QString modelName READ modelName WRITE setModelName NOTIFY modelNameChanged)
@@ -51,8 +59,15 @@ public:
     void beginPipeline(const QString &userIntent);
     void advanceTo(int step);
     void markCurrentFailed();
+    // Every step completed; one that was skipped stays marked so.
     void markAllCompleted();
+    // The step did not run, the run goes on past it; its subtitle says why.
+    void markSkipped(int step, const QString &reason);
+    // While the run waits for the user, the step in progress says so.
+    void setAwaitingUser(bool awaiting);
     void reset();
+
+    RodazTaskStepModel *stepModel() const { return m_stepModel; }
 
 Q_SIGNALS:
     void stepsChanged();
@@ -67,7 +82,10 @@ private:
     int statusTypeForView() const { return static_cast<int>(m_statusType); }
     void setStepStatus(int index, RodazTaskStepStatus status);
 
+    void stepsUpdated();
+
     QList<RodazTaskStep> m_steps;
+    RodazTaskStepModel *m_stepModel = nullptr;
     bool m_isVisible = false;
     QString m_userIntent;
     QString m_modelName;

@@ -52,37 +52,54 @@ QString title(Display *display, Window window)
 
 } // namespace
 
-std::optional<WindowInfo> findWindow(qint64 pid, const QString &wanted)
+namespace {
+
+// The window of `pid` titled `wanted` among `parent`'s children, or inside
+// them down to `depth` levels (a window manager's frames hold the clients).
+std::optional<WindowInfo> search(Display *display, Window parentWindow, qint64 pid, const QString &wanted, int depth)
 {
-    DisplayHandle display(XOpenDisplay(nullptr));
-    if (!display)
-        return std::nullopt;
     Window root = 0, parent = 0;
     Window *children = nullptr;
     unsigned int count = 0;
-    if (!XQueryTree(display.get(), DefaultRootWindow(display.get()), &root, &parent, &children, &count))
+    if (!XQueryTree(display, parentWindow, &root, &parent, &children, &count))
         return std::nullopt;
     std::optional<WindowInfo> found;
     for (unsigned int i = 0; i < count && !found; ++i) {
         const Window window = children[i];
-        if (cardinal(display.get(), window, "_NET_WM_PID") != pid || title(display.get(), window) != wanted)
+        if (cardinal(display, window, "_NET_WM_PID") != pid || title(display, window) != wanted) {
+            if (depth > 0)
+                found = search(display, window, pid, wanted, depth - 1);
             continue;
+        }
         XWindowAttributes attributes;
-        if (!XGetWindowAttributes(display.get(), window, &attributes))
+        if (!XGetWindowAttributes(display, window, &attributes))
             continue;
         WindowInfo info;
         info.id = window;
         info.viewable = attributes.map_state == IsViewable;
-        info.geometry = QRect(attributes.x, attributes.y, attributes.width, attributes.height);
+        int x = attributes.x, y = attributes.y;
+        Window child = 0;
+        XTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child);
+        info.geometry = QRect(x, y, attributes.width, attributes.height);
         XSizeHints hints;
         long supplied = 0;
-        if (XGetWMNormalHints(display.get(), window, &hints, &supplied) && (hints.flags & PMinSize))
+        if (XGetWMNormalHints(display, window, &hints, &supplied) && (hints.flags & PMinSize))
             info.minimumSize = QSize(hints.min_width, hints.min_height);
         found = info;
     }
     if (children)
         XFree(children);
     return found;
+}
+
+} // namespace
+
+std::optional<WindowInfo> findWindow(qint64 pid, const QString &wanted)
+{
+    DisplayHandle display(XOpenDisplay(nullptr));
+    if (!display)
+        return std::nullopt;
+    return search(display.get(), DefaultRootWindow(display.get()), pid, wanted, 2);
 }
 
 bool requestClose(quint64 window)

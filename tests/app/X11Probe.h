@@ -18,7 +18,8 @@ struct WindowInfo {
     QSize minimumSize;
 };
 
-// The top-level window of process `pid` titled `title`, if it exists.
+// The window of process `pid` titled `title`, at the top level or inside a
+// window manager's frame, if it exists; its geometry in screen coordinates.
 std::optional<WindowInfo> findWindow(qint64 pid, const QString &title);
 
 // Sends WM_DELETE_WINDOW, what a window manager sends when the user clicks

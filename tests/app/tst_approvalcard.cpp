@@ -1,7 +1,8 @@
 // The approval card in the running application: a Rodaz script that needs
 // the user's approval waits on the card in the main window, which comes to
 // the front with the card holding the keyboard; "Execute" lets the run go
-// on, "Cancel" ends it without running anything.
+// on, "Cancel" ends it without running anything; either way the window
+// then goes back to where it was.
 
 #include "App/AppDelegate.h"
 #include "App/OrvelApp.h"
@@ -186,6 +187,9 @@ void TestApprovalCard::theCardAnswersTheWaitingRun()
     else
         QTRY_COMPARE(state->rodazState().kind, Kind::success);
     QTRY_VERIFY(!layer->isVisible());
+    // Answered either way, the window goes back to where the user left it:
+    // closed (a script ran only once it was).
+    QTRY_VERIFY(!window->isVisible());
 }
 
 void TestApprovalCard::escapeWhileTheCardShowsRefuses()

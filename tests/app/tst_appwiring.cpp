@@ -19,8 +19,14 @@
 #include "Views/Onboarding/OnboardingFlowController.h"
 #include "Views/Overlays/RodazTaskPlanController.h"
 #include "Views/History/HistoryController.h"
+#include "Views/Window/WindowNavigation.h"
+#include "../ai/ProcessGroups.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
@@ -84,6 +90,8 @@ private Q_SLOTS:
     void setupRunsAgainOnChange();
     void onboardingRunAgainSuspendsHotkeysUntilItCompletes();
     void pillStopCancelsTheRodazPipeline();
+    void everyWayOutOfRodazStopsTheScript_data();
+    void everyWayOutOfRodazStopsTheScript();
     void pillStopCancelsADictationBeingTranscribed();
     void historyPageHandsRecordsToTheRodazCoordinator();
     void newLaunchBringsTheWindowBack();
@@ -379,6 +387,94 @@ void TestAppWiring::pillStopCancelsTheRodazPipeline()
     QTRY_VERIFY(!m_app->taskPlanController()->taskPlan()->isVisible());
 }
 
+void TestAppWiring::everyWayOutOfRodazStopsTheScript_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("mode picker row") << "picker";
+    QTest::newRow("mode shortcut and the picker's keys") << "shortcut";
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("pill stop button") << "stop";
+    QTest::newRow("window's mode pill") << "windowPill";
+}
+
+// A slow script of an automatic run: whichever way the user leaves Rodaz,
+// its process group is stopped before its later effect, and nothing is
+// stored, played or spoken as a success.
+void TestAppWiring::everyWayOutOfRodazStopsTheScript()
+{
+    QFETCH(QString, way);
+    storeOnboardingCompleted();
+    startApp();
+    AppState *state = m_app->appState();
+    state->setAppMode(AppMode::rodaz);
+    state->setScriptExecutionTrust(ScriptExecutionTrust::autoExecute);
+
+    QTemporaryDir files;
+    const QString pidFile = files.filePath(QStringLiteral("pid"));
+    const QString effect = files.filePath(QStringLiteral("effect"));
+    const QString script = QStringLiteral("echo $$ > '%1'; sleep 30; touch '%2'").arg(pidFile, effect);
+    struct Client : LLMService {
+        QString script;
+        void generateScript(const ScriptRequest &, QObject *context, Completion done) override
+        {
+            QTimer::singleShot(0, context, [done, answer = script] {
+                done(ScriptResponse{ScriptType::shellScript, answer, QStringLiteral("Waits, then leaves a file.")});
+            });
+        }
+    };
+    QStringList after;
+    RodazCoordinator::Services services;
+    services.scriptClient = [script](LLMProvider, AppState *) {
+        auto client = std::make_unique<Client>();
+        client->script = script;
+        return client;
+    };
+    services.verify = [&after](const QString &, const QString &, const QString &, const QString &, QObject *,
+                               RodazAutoFixService::VerifyDone) { after.append(QStringLiteral("verify")); };
+    services.osContext = [] { return QStringLiteral("--- OS Context ---"); };
+    services.playCue = [&after](SoundService::Cue cue) { after.append(SoundService::rawValue(cue)); };
+    services.speak = [&after](const QString &phrase) { after.append(phrase); };
+    RodazCoordinator *rodaz = m_app->rodazCoordinator();
+    rodaz->setServices(services);
+
+    rodaz->handleTranscript(QStringLiteral("wait and leave a file"));
+    QTRY_VERIFY(QFileInfo(pidFile).size() > 0);
+    QFile pidText(pidFile);
+    QVERIFY(pidText.open(QIODevice::ReadOnly));
+    const int group = pidText.readAll().trimmed().toInt();
+    QVERIFY(group > 0);
+    auto leftovers = qScopeGuard([group] { killGroup(group); });
+    QCOMPARE(state->rodazState().kind, RodazExecutionState::Kind::executing);
+
+    ModePickerController *picker = m_app->modePickerController();
+    if (way == QLatin1String("picker")) {
+        picker->show();
+        picker->choose(0);
+    } else if (way == QLatin1String("shortcut")) {
+        NotificationCenter::defaultCenter()->post(QString::fromLatin1(Notifications::modeSwitchTriggered));
+        QTRY_VERIFY(picker->isVisible());
+        QVERIFY(picker->handleKey(Qt::Key_Down));
+        QVERIFY(picker->handleKey(Qt::Key_Return));
+    } else if (way == QLatin1String("escape")) {
+        NotificationCenter::defaultCenter()->post(QString::fromLatin1(Notifications::cancelAllTriggered));
+    } else if (way == QLatin1String("stop")) {
+        m_app->coordinator()->pill()->stop();
+    } else {
+        auto *navigation = m_app->mainWindow()->findChild<WindowNavigation *>();
+        QVERIFY(navigation);
+        navigation->chooseMode(QStringLiteral("command"));
+    }
+
+    QTRY_VERIFY(livingMembersOfGroup(group).isEmpty());
+    QVERIFY(!rodaz->isRunning());
+    QVERIFY(state->rodazState().isIdle());
+    QVERIFY(!state->isBusy());
+    QVERIFY(!QFileInfo::exists(effect));
+    QVERIFY2(after.isEmpty(), qPrintable(after.join(u',')));
+    QVERIFY(m_app->modelContainer()->rodazLogs().isEmpty());
+    QTRY_VERIFY(!m_app->taskPlanController()->taskPlan()->isVisible());
+}
+
 void TestAppWiring::pillStopCancelsADictationBeingTranscribed()
 {
     startApp();
@@ -422,18 +518,17 @@ void TestAppWiring::historyPageHandsRecordsToTheRodazCoordinator()
     page->rerun(log.id.toString());
     QTRY_COMPARE(noted.asked, QStringList{QStringLiteral("script open mail")});
 
-    // The report's screenshot is taken with Orvel's window out of the way.
-    std::optional<bool> hiddenWhileCapturing;
-    page->setWindowSettleDelay(std::chrono::milliseconds(0));
+    // The report's screenshot leaves Orvel's window where it is.
+    std::optional<bool> shownWhileCapturing;
     page->captureScreen = [&] {
-        hiddenWhileCapturing = !window->isVisible();
+        shownWhileCapturing = window->isVisible();
         return std::optional<QByteArray>(QByteArrayLiteral("png"));
     };
     page->reportNotWorking(log.id.toString());
     QTRY_COMPARE(noted.asked.size(), 2);
     QCOMPARE(noted.asked.at(1), QStringLiteral("fix open mail"));
     QCOMPARE(noted.failedScripts.constLast().constLast(), QStringLiteral("xdg-open mailto:"));
-    QVERIFY(hiddenWhileCapturing.value_or(false));
+    QVERIFY(shownWhileCapturing.value_or(false));
     QVERIFY(window->isVisible());
     rodaz->cancelPipeline();
 }

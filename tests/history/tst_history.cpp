@@ -95,7 +95,6 @@ private Q_SLOTS:
         m_page = std::make_unique<HistoryController>();
         m_page->setToday(QDate(2026, 1, 2));
         m_page->setClipboard(&m_clipboard);
-        m_page->setWindowSettleDelay(std::chrono::milliseconds(0));
         m_page->captureScreen = [] { return std::optional<QByteArray>(QByteArrayLiteral("png")); };
         m_page->currentOSContext = [] { return QStringLiteral("--- OS Context ---"); };
         m_page->setStore(m_store.get());
@@ -364,9 +363,10 @@ private Q_SLOTS:
         QWindow window;
         window.show();
         m_page->setWindow(&window);
-        bool hiddenWhileCapturing = false;
+        const QPoint place = window.position();
+        bool shownWhileCapturing = false;
         m_page->captureScreen = [&] {
-            hiddenWhileCapturing = !window.isVisible();
+            shownWhileCapturing = window.isVisible();
             return std::optional<QByteArray>(QByteArrayLiteral("png"));
         };
         QSignalSpy reported(m_page.get(), &HistoryController::falseSuccessReported);
@@ -392,8 +392,10 @@ private Q_SLOTS:
         QCOMPARE(args.at(2).toString(), QStringLiteral("combined"));
         QCOMPARE(args.at(3).toByteArray(), QByteArrayLiteral("png"));
         QCOMPARE(args.at(4).toString(), QStringLiteral("--- OS Context ---"));
-        QVERIFY(hiddenWhileCapturing);
+        // The window stays where it is: no hiding, no moving.
+        QVERIFY(shownWhileCapturing);
         QVERIFY(window.isVisible());
+        QCOMPARE(window.position(), place);
     }
 
     // Re-run and "Not working" reach the coordinator with the clicked

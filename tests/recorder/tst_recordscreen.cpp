@@ -6,6 +6,7 @@
 #include "../window/ManualScheduler.h"
 #include "Models/ModelStore.h"
 #include "Models/NotificationCenter.h"
+#include "NotingRodazServices.h"
 #include "Services/Rez/TranscriptionService.h"
 #include "StateFixture.h"
 #include "Views/Recorder/RecordScreenController.h"
@@ -71,6 +72,7 @@ private Q_SLOTS:
     void shortcutDictationShowsTheTranscript();
     void dictationToggle();
     void suggestionsComeFromInstalledApps();
+    void nothingIsSentWhileARunIsUnderWay();
 
 private:
     void start();
@@ -568,6 +570,35 @@ void TestRecordScreen::suggestionsComeFromInstalledApps()
     m_screen->chooseSuggestion(chips.last());
     QCOMPARE(m_toRodaz, QStringList{chips.last()});
     QCOMPARE(m_screen->rodazTextInput(), QString());
+}
+
+
+// A plan's typing that reaches the field during a run (a line break
+// submits) never starts another run.
+void TestRecordScreen::nothingIsSentWhileARunIsUnderWay()
+{
+    NotingRodazServices noted;
+    RodazCoordinator rodaz;
+    rodaz.setServices(noted.services());
+    rodaz.setAppState(m_state);
+    m_screen->setRodazHandler({});
+    m_screen->setRodazCoordinator(&rodaz);
+    m_state->setAppMode(AppMode::rodaz);
+
+    m_screen->setRodazTextInput(QStringLiteral("open mail"));
+    m_screen->submitRodazInput();
+    QCOMPARE(noted.asked, QStringList{QStringLiteral("script open mail")});
+    QVERIFY(rodaz.isRunning());
+
+    m_screen->setRodazTextInput(QStringLiteral("hello"));
+    m_screen->submitRodazInput();
+    m_screen->chooseSuggestion(QStringLiteral("Take a screenshot"));
+    QCOMPARE(noted.asked, QStringList{QStringLiteral("script open mail")});
+
+    rodaz.cancelPipeline();
+    m_screen->setRodazTextInput(QStringLiteral("hello"));
+    m_screen->submitRodazInput();
+    QCOMPARE(noted.asked.size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestRecordScreen)

@@ -174,8 +174,12 @@ void TestActionPlan::oneLineForms_data()
     QTest::addColumn<RodazAction>("action");
     QTest::addColumn<QString>("line");
 
-    QTest::newRow("pressKey") << RodazAction::pressKey(36, true)
-                              << "pressKey(keyCode: 36, command: true, shift: false, option: false, control: false)";
+    // Keys read as a person knows them, with Command as the Ctrl it acts as.
+    QTest::newRow("pressKey") << RodazAction::pressKey(36, true) << "pressKey(Ctrl+Return)";
+    QTest::newRow("pressKey alone") << RodazAction::pressKey(53) << "pressKey(Esc)";
+    QTest::newRow("pressKey with every modifier") << RodazAction::pressKey(17, true, true, true, true)
+                                                  << "pressKey(Ctrl+Alt+Shift+T)";
+    QTest::newRow("pressKey outside the table") << RodazAction::pressKey(70000) << "pressKey(key code 70000)";
     QTest::newRow("executeScript") << RodazAction::executeScript(QStringLiteral("echo \"hi\"\nls"), QStringLiteral("shellScript"))
                                    << R"(executeScript(script: "echo \"hi\"\nls", scriptType: "shellScript"))";
     QTest::newRow("typeText") << RodazAction::typeText(QStringLiteral("a\\b")) << R"(typeText(text: "a\\b"))";

@@ -74,6 +74,8 @@ public:
         return path;
     }
 
+    bool keyboardIsOwn() override { return ownWindowFocusedAfter >= 0 && calls().size() >= ownWindowFocusedAfter; }
+
     bool scriptCancelled() const { return m_forever.isCanceled(); }
 
     QStringList calls() const
@@ -85,6 +87,8 @@ public:
     QHash<QString, ScriptExecutionResult> scripts;
     QString screenshotFolder; // empty: every capture fails
     std::chrono::milliseconds typingDelay{0};
+    // Orvel's window has the keyboard once this many calls were made (-1: never).
+    qsizetype ownWindowFocusedAfter = -1;
 
 private:
     void record(const QString &call)
@@ -276,6 +280,33 @@ private Q_SLOTS:
         QCOMPARE(desktop->scriptCancelled(), startedWhen.startsWith(QLatin1String("script")));
     }
 
+    void keysNeverGoToOrvelsOwnWindow_data()
+    {
+        QTest::addColumn<QList<RodazAction>>("actions");
+        QTest::addColumn<QStringList>("calls");
+        using A = RodazAction;
+        // A click puts the keyboard on one of Orvel's fields.
+        QTest::newRow("typing after a click into Orvel")
+            << QList<A>{A::click(10, 10, QStringLiteral("left"), 1), A::typeText(QStringLiteral("hello\nworld"))}
+            << QStringList{QStringLiteral("click 10 10 left 1")};
+        QTest::newRow("key press after a click into Orvel")
+            << QList<A>{A::click(10, 10, QStringLiteral("left"), 1), A::pressKey(36, false)}
+            << QStringList{QStringLiteral("click 10 10 left 1")};
+    }
+
+    void keysNeverGoToOrvelsOwnWindow()
+    {
+        QFETCH(QList<RodazAction>, actions);
+        QFETCH(QStringList, calls);
+        auto desktop = std::make_shared<RecordingDesktop>();
+        desktop->ownWindowFocusedAfter = 1;
+        const ActionPlanOutcome outcome = runToEnd(plan(actions), desktop);
+        QVERIFY(!outcome.succeeded());
+        QCOMPARE(outcome.text(), ActionPlanExecutor::ownWindowRefusal());
+        QVERIFY(outcome.report.isEmpty());
+        QCOMPARE(desktop->calls(), calls);
+    }
+
     void screenshotsAreRemovedAfterTheRun_data()
     {
         QTest::addColumn<QList<RodazAction>>("actions");
@@ -303,9 +334,8 @@ private Q_SLOTS:
         }
         future.waitForFinished();
         if (!cancel && future.result().succeeded()) {
-            const QString first = folder.filePath(QStringLiteral("shot-1.png"));
-            QCOMPARE(future.result().report, QStringLiteral("Step 1: Screenshot saved to %1\nStep 2: Screenshot saved to %2")
-                                                 .arg(first, folder.filePath(QStringLiteral("shot-2.png"))));
+            // The report outlives the files: it names none.
+            QCOMPARE(future.result().report, QStringLiteral("Step 1: Screenshot taken\nStep 2: Screenshot taken"));
         }
         QVERIFY(QDir(folder.path()).isEmpty());
     }

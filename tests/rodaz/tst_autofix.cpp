@@ -234,14 +234,15 @@ void TestAutoFix::emptyKeySendsNothing()
 {
     const auto script = fixedScript(QString());
     QCOMPARE(script.calls, 1);
+    // The stages and the verifier use the OpenRouter key: the message names it.
     QCOMPARE(script.value->error().description(),
-             QStringLiteral("No API key configured for Anthropic (Auto-Fix). Add it in Settings > Rodaz."));
+             QStringLiteral("No API key configured for OpenRouter (Auto-Fix). Add it in Settings > Rodaz."));
     const auto plan = actionPlan(QString());
     QCOMPARE(plan.calls, 1);
     QCOMPARE(plan.value->error().description(),
-             QStringLiteral("No API key configured for Anthropic (Action Plan). Add it in Settings > Rodaz."));
+             QStringLiteral("No API key configured for OpenRouter (Action Plan). Add it in Settings > Rodaz."));
     const auto verdict = verify(QString());
-    QCOMPARE(*verdict.value, (RodazVerification{true, QStringLiteral("No verifier key — skipped")}));
+    QCOMPARE(*verdict.value, (RodazVerification{true, QStringLiteral("No OpenRouter key — skipped")}));
     QCOMPARE(m_server.requests().size(), 0);
 }
 
@@ -284,7 +285,7 @@ void TestAutoFix::actionPlanReplies_data()
     QTest::addColumn<FakeReply>("reply");
     QTest::addColumn<QString>("outcome"); // the steps, or a part of the error's description
 
-    const QString steps = QStringLiteral("pressKey(keyCode: 45, command: true, shift: false, option: false, control: false)\n"
+    const QString steps = QStringLiteral("pressKey(Ctrl+N)\n"
                                          "typeText(text: \"hi\")");
     QTest::newRow("plain") << FakeReply::json(textReply(kPlanJson)) << steps;
     QTest::newRow("fenced with a language tag") << FakeReply::json(textReply("```json\n" + kPlanJson + "\n```")) << steps;

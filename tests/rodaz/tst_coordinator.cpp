@@ -14,6 +14,8 @@ class TestCoordinator : public QObject
 private Q_SLOTS:
     void scenarios_data();
     void scenarios();
+    void whatTheUserSees_data();
+    void whatTheUserSees();
     void approvalWaitsForTheUser();
     void refusedApprovalEndsQuietly();
     void escapeDuringApproval();
@@ -21,6 +23,9 @@ private Q_SLOTS:
     void escapeDuringExecutionStopsTheScript();
     void escapeDuringVerification();
     void escapeDuringSuccessPauseSpeaksNothing();
+    void leavingRodazCancelsTheRun_data();
+    void leavingRodazCancelsTheRun();
+    void otherModeChangesLeaveTheRunAlone();
     void idleTimersBelongToTheirRun();
     void emptyCommandLeavesTheRunAlone();
     void noStateDoesNothing();
@@ -187,6 +192,84 @@ void TestCoordinator::scenarios()
     QCOMPARE(memory.first().succeeded, finalState.startsWith(QLatin1String("success")));
 }
 
+void TestCoordinator::whatTheUserSees_data()
+{
+    QTest::addColumn<QStringList>("scripts");
+    QTest::addColumn<QStringList>("runs");
+    QTest::addColumn<QStringList>("verdicts");
+    QTest::addColumn<bool>("confirm");
+    QTest::addColumn<QString>("pill");      // title | subtitle at the end
+    QTest::addColumn<QStringList>("panel"); // status:subtitle of each step at the end
+
+    const QString done = QStringLiteral("completed:");
+    QTest::newRow("verified")
+        << QStringList{"s:ls"} << QStringList{"o:x"} << QStringList{"t"} << false << "Rodaz Done|Command executed"
+        << QStringList{done + "Understanding your request", done + "Breaking down into subtasks",
+                       done + "Creating automation script", done + "Running the script",
+                       done + "Check command was successful"};
+    QTest::newRow("verification skipped without a key")
+        << QStringList{"s:ls"} << QStringList{"o:x"} << QStringList{"s"} << false << "Rodaz Done|Command executed"
+        << QStringList{done + "Understanding your request", done + "Breaking down into subtasks",
+                       done + "Creating automation script", done + "Running the script",
+                       "completed, skipped:No OpenRouter key — skipped"};
+    QTest::newRow("refused by the safety check at once")
+        << QStringList{"d"} << QStringList{} << QStringList{} << false
+        << "Rodaz Failed|Blocked by the safety check"
+        << QStringList{done + "Understanding your request", done + "Breaking down into subtasks",
+                       "failed:Creating automation script", "pending:Running the script",
+                       "pending:Check command was successful"};
+    QTest::newRow("waiting for the user")
+        << QStringList{"s:ls"} << QStringList{} << QStringList{} << true
+        << "Waiting for you|Approve or cancel the script in Orvel"
+        << QStringList{done + "Understanding your request", done + "Breaking down into subtasks",
+                       "inProgress:Waiting for your approval", "pending:Running the script",
+                       "pending:Check command was successful"};
+}
+
+// The pill and the panel say what really happened: a check the verifier
+// could not make is not a green tick, a refusal is not the end of all the
+// retries, and a run that waits for the user says so.
+void TestCoordinator::whatTheUserSees()
+{
+    QFETCH(QStringList, scripts);
+    QFETCH(QStringList, runs);
+    QFETCH(QStringList, verdicts);
+    QFETCH(bool, confirm);
+    QFETCH(QString, pill);
+    QFETCH(QStringList, panel);
+
+    RodazRig rig;
+    if (confirm)
+        rig.installGate();
+    else
+        rig.state->setScriptExecutionTrust(ScriptExecutionTrust::autoExecute);
+    rig.scripts = scripts;
+    rig.runs = runs;
+    rig.verdicts = verdicts;
+    rig.coordinator.handleTranscript(QStringLiteral("list"));
+    rig.settle();
+    rig.advance(600);
+
+    QCOMPARE(rig.pill.title() + u'|' + rig.pill.subtitle(), pill);
+    static const QStringList names{"pending", "inProgress", "completed", "failed"};
+    QStringList shown;
+    for (const RodazTaskStep &step : rig.panel.taskPlan()->steps())
+        shown.append(names.at(int(step.status)) + (step.skipped ? QStringLiteral(", skipped:") : QStringLiteral(":"))
+                     + step.subtitle);
+    QCOMPARE(shown, panel);
+
+    if (confirm) {
+        // Approved: the panel's step reads as before and the pill counts
+        // the attempt.
+        rig.runs = {"o:x"};
+        rig.verdicts = {"t"};
+        rig.approvals.first()(true);
+        rig.settle();
+        QCOMPARE(rig.panel.taskPlan()->steps().at(2).subtitle, QStringLiteral("Creating automation script"));
+        QCOMPARE(rig.pill.state().kind, FloatingPillController::PillState::Kind::rodazSuccess);
+    }
+}
+
 void TestCoordinator::approvalWaitsForTheUser()
 {
     RodazRig rig;
@@ -324,6 +407,77 @@ void TestCoordinator::escapeDuringSuccessPauseSpeaksNothing()
     rig.advance(1000);
     QVERIFY(rig.spoken.isEmpty());
     QCOMPARE(rig.stateText(), QStringLiteral("idle"));
+}
+
+void TestCoordinator::leavingRodazCancelsTheRun_data()
+{
+    QTest::addColumn<QString>("stage");
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("approval, to dictation") << "approval" << "dictation";
+    QTest::newRow("script running, to LLM") << "running" << "command";
+    QTest::newRow("verifying, to dictation") << "verifying" << "dictation";
+}
+
+// Whoever changes the mode, leaving Rodaz is a cancel: the script stops, a
+// waiting approval is refused, nothing more is recorded, played or spoken.
+void TestCoordinator::leavingRodazCancelsTheRun()
+{
+    QFETCH(QString, stage);
+    QFETCH(QString, mode);
+    RodazRig rig;
+    rig.state->setAppMode(AppMode::rodaz);
+    if (stage == QLatin1String("approval"))
+        rig.installGate();
+    else
+        rig.state->setScriptExecutionTrust(ScriptExecutionTrust::autoExecute);
+    rig.scripts = {"s:sleep 100"};
+    rig.runs = {stage == QLatin1String("running") ? "hang" : "o:x"};
+    rig.verdicts = {"wait"};
+    rig.coordinator.handleTranscript(QStringLiteral("wait"));
+    rig.settle();
+    QVERIFY(rig.coordinator.isRunning());
+
+    rig.state->setAppMode(*fromRawValue<AppMode>(mode));
+    if (!rig.approvals.isEmpty())
+        rig.approvals.first()(true); // a late answer is ignored
+    if (rig.hanging) {
+        QVERIFY(rig.hanging->isCanceled());
+        rig.hanging->addResult(ScriptExecutionResult{QStringLiteral("late"), std::nullopt});
+        rig.hanging->finish();
+    }
+    rig.settle();
+    rig.advance(10000);
+
+    QVERIFY(!rig.coordinator.isRunning());
+    QCOMPARE(rig.stateText(), QStringLiteral("idle"));
+    QVERIFY(rig.log.contains(QStringLiteral("[Rodaz] Pipeline cancelled by user")));
+    QVERIFY(!rig.calls.contains(QStringLiteral("run sleep 100")) || stage != QLatin1String("approval"));
+    QVERIFY(rig.cues.isEmpty() && rig.spoken.isEmpty());
+    QVERIFY(RodazMemory::entries().isEmpty());
+    QVERIFY(RodazTaskHistory::attempts().isEmpty());
+    QVERIFY(rig.store.rodazLogs().isEmpty());
+    QTRY_COMPARE(rig.pill.state(), FloatingPillController::PillState::idle());
+}
+
+// A re-run from the history page may go on in another mode; only leaving
+// Rodaz ends a run, and a run that has ended is not touched.
+void TestCoordinator::otherModeChangesLeaveTheRunAlone()
+{
+    RodazRig rig;
+    rig.installGate();
+    rig.scripts = {"s:ls"};
+    rig.state->setAppMode(AppMode::dictation);
+    rig.coordinator.handleTranscript(QStringLiteral("list"));
+    rig.settle();
+    rig.state->setAppMode(AppMode::command);
+    QVERIFY(rig.coordinator.isRunning());
+    QCOMPARE(rig.stateText(), QStringLiteral("awaiting:Explained."));
+    rig.approvals.first()(false);
+    rig.settle();
+    QVERIFY(!rig.coordinator.isRunning());
+    rig.state->setAppMode(AppMode::rodaz);
+    rig.state->setAppMode(AppMode::dictation);
+    QVERIFY(!rig.log.contains(QStringLiteral("[Rodaz] Pipeline cancelled by user")));
 }
 
 void TestCoordinator::idleTimersBelongToTheirRun()

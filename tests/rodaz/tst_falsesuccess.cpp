@@ -15,6 +15,7 @@ private Q_SLOTS:
     void retries();
     void reportOfAnOlderRecordRetriesThatCommand();
     void cancelDuringRetryOneStopsEverything();
+    void pillCountsTheRetriesThatHappen();
 };
 
 namespace {
@@ -170,6 +171,20 @@ void TestFalseSuccess::cancelDuringRetryOneStopsEverything()
     QCOMPARE(rig.calls, QStringList{"fix"});
     QCOMPARE(rig.stateText(), QStringLiteral("idle"));
     QVERIFY(rig.cues.isEmpty() && rig.spoken.isEmpty());
+}
+
+// After a report there are two tries, not five.
+void TestFalseSuccess::pillCountsTheRetriesThatHappen()
+{
+    RodazRig rig;
+    succeedOnce(rig);
+    rig.fixes = {"s:again"};
+    rig.runs = {"hang"};
+    rig.coordinator.handleFalseSuccess(std::nullopt, QStringLiteral("ctx"), QStringLiteral("x"));
+    rig.settle();
+    QCOMPARE(rig.pill.state(), FloatingPillController::PillState::rodazExecuting(1, 2));
+    QCOMPARE(rig.pill.title(), QStringLiteral("Executing (attempt 1/2)"));
+    rig.coordinator.cancelPipeline();
 }
 
 QTEST_MAIN(TestFalseSuccess)

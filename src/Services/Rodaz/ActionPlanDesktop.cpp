@@ -1,5 +1,6 @@
 #include "Services/Rodaz/ActionPlanDesktop.h"
 
+#include "Platform/UserWindow.h"
 #include "Services/AI/OSControlService.h"
 
 namespace {
@@ -26,6 +27,7 @@ public:
         OSControlService::drag(from, to, seconds);
     }
     std::optional<QString> captureScreenToFile() override { return OSControlService::captureScreenToFile(); }
+    bool keyboardIsOwn() override { return UserWindow::focusIsOwn(); }
 };
 
 } // namespace

@@ -40,4 +40,6 @@ public:
     // A screenshot in Orvel's private temporary folder; its path, or nothing
     // when none could be taken or written.
     virtual std::optional<QString> captureScreenToFile() = 0;
+    // One of Orvel's own windows has the keyboard focus.
+    virtual bool keyboardIsOwn() { return false; }
 };

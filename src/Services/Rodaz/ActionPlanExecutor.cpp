@@ -48,18 +48,25 @@ public:
             qCInfo(lcRodaz).noquote()
                 << QStringLiteral("[RodazAutoFix] Executing action %1/%2: %3").arg(i + 1).arg(count).arg(action.description());
             std::optional<QString> line;
+            if (sendsKeys(action) && m_desktop->keyboardIsOwn())
+                return ActionPlanOutcome{QString(), std::nullopt, ActionPlanExecutor::ownWindowRefusal()};
             const std::optional<ScriptExecutionError> error = perform(action, &line);
             if (cancelled())
                 return std::nullopt;
             if (error)
-                return ActionPlanOutcome{QString(), error};
+                return ActionPlanOutcome{QString(), error, std::nullopt};
             if (line)
                 lines.append(QStringLiteral("Step %1: ").arg(i + 1) + *line);
         }
-        return ActionPlanOutcome{lines.join(u'\n'), std::nullopt};
+        return ActionPlanOutcome{lines.join(u'\n'), std::nullopt, std::nullopt};
     }
 
 private:
+    static bool sendsKeys(const RodazAction &action)
+    {
+        return action.type == RodazAction::Type::pressKey || action.type == RodazAction::Type::typeText;
+    }
+
     bool cancelled() const { return m_promise.isCanceled(); }
 
     // Performs one action; `line` gets its report text, if it has one.
@@ -106,9 +113,11 @@ private:
                 *line = QStringLiteral("Waited ") + RodazAction::numberText(action.seconds) + u's';
             return std::nullopt;
         case Type::takeScreenshot:
+            // The file goes when the run ends, so the report, which is kept
+            // in the Rodaz memory, names no path.
             if (const std::optional<QString> path = m_desktop->captureScreenToFile()) {
                 m_screenshots.append(*path);
-                *line = QStringLiteral("Screenshot saved to ") + *path;
+                *line = QStringLiteral("Screenshot taken");
             }
             return std::nullopt;
         }
@@ -200,6 +209,11 @@ QFuture<ActionPlanOutcome> ActionPlanExecutor::execute(const RodazActionPlan &pl
         promise->finish();
     }).detach();
     return future;
+}
+
+QString ActionPlanExecutor::ownWindowRefusal()
+{
+    return QStringLiteral("Orvel's own window has the keyboard; keys and typing go only to the user's window");
 }
 
 ScriptType ActionPlanExecutor::scriptTypeFor(const QString &scriptTypeText)

@@ -17,10 +17,13 @@ struct ActionPlanOutcome {
     // feeds; empty when the run failed.
     QString report;
     std::optional<ScriptExecutionError> error;
+    // Why a step was refused before it acted: keys and typing while one of
+    // Orvel's own windows has the keyboard.
+    std::optional<QString> refusal;
 
-    bool succeeded() const { return !error.has_value(); }
-    // The report on success, the error's description otherwise.
-    QString text() const { return error ? error->description() : report; }
+    bool succeeded() const { return !error && !refusal; }
+    // The report on success, else the error's description or the refusal.
+    QString text() const { return error ? error->description() : refusal ? *refusal : report; }
 };
 
 // Runs a Rodaz action plan on the desktop, one action after the other:
@@ -30,6 +33,11 @@ class ActionPlanExecutor
 {
 public:
     ActionPlanExecutor() = delete;
+
+    // Why keys and typing are refused while Orvel has the keyboard: they are
+    // meant for the user's window, and Orvel's own fields would take them
+    // (a typed line break submits a command).
+    static QString ownWindowRefusal();
 
     // Key codes outside this range are not pressed (and do not report).
     static constexpr qint64 maxKeyCode = 65535;

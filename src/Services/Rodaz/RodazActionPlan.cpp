@@ -1,5 +1,7 @@
 #include "Services/Rodaz/RodazActionPlan.h"
 
+#include "Core/MacKeymap.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -333,6 +335,23 @@ std::optional<RodazAction::Type> RodazAction::typeFromName(const QString &name)
 
 QString RodazAction::numberText(double value) { return decimal(value); }
 
+QString RodazAction::keysText() const
+{
+    // Command acts as Ctrl on Linux, as the executor presses it.
+    QStringList keys;
+    if (command || control)
+        keys.append(QStringLiteral("Ctrl"));
+    if (option)
+        keys.append(QStringLiteral("Alt"));
+    if (shift)
+        keys.append(QStringLiteral("Shift"));
+    const std::optional<MacKeymap::Key> key = keyCode >= 0 && keyCode <= 0xFFFF
+        ? MacKeymap::fromMacCode(quint16(keyCode))
+        : std::nullopt;
+    keys.append(key ? QString::fromLatin1(key->name) : QStringLiteral("key code %1").arg(keyCode));
+    return keys.join(u'+');
+}
+
 QString RodazAction::description() const
 {
     const auto form = [this](std::initializer_list<std::pair<const char *, QString>> values) {
@@ -343,12 +362,7 @@ QString RodazAction::description() const
     };
     switch (type) {
     case Type::executeScript: return form({{"script", quoted(script)}, {"scriptType", quoted(scriptType)}});
-    case Type::pressKey:
-        return form({{"keyCode", QString::number(keyCode)},
-                     {"command", boolean(command)},
-                     {"shift", boolean(shift)},
-                     {"option", boolean(option)},
-                     {"control", boolean(control)}});
+    case Type::pressKey: return typeName(type) + u'(' + keysText() + u')';
     case Type::typeText: return form({{"text", quoted(text)}});
     case Type::moveMouse: return form({{"x", decimal(x)}, {"y", decimal(y)}});
     case Type::click:

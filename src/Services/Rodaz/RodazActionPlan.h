@@ -56,8 +56,11 @@ struct RodazAction {
     static std::optional<Type> typeFromName(const QString &name);
 
     // The one-line form used in approvals, records and logs, e.g.
-    // pressKey(keyCode: 36, command: true, shift: false, option: false, control: false)
+    // typeText(text: "hi"); a key press names its keys as the user knows
+    // them: pressKey(Ctrl+Return).
     QString description() const;
+    // The keys of a pressKey, as pressed on Linux: "Ctrl+Shift+T", "Esc".
+    QString keysText() const;
     // A number as description() writes it: the shortest form that reads back
     // the same, always with a fraction (2 as 2.0, 0.25 as 0.25).
     static QString numberText(double value);

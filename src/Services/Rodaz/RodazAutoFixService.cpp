@@ -22,8 +22,8 @@ namespace {
 constexpr int kScriptTokens = 4096;
 constexpr int kVerifierTokens = 300;
 
-const QString kFixedScriptKeyLabel = QStringLiteral("Anthropic (Auto-Fix)");
-const QString kActionPlanKeyLabel = QStringLiteral("Anthropic (Action Plan)");
+const QString kFixedScriptKeyLabel = QStringLiteral("OpenRouter (Auto-Fix)");
+const QString kActionPlanKeyLabel = QStringLiteral("OpenRouter (Action Plan)");
 const QString kFixedScriptLabel = QStringLiteral("Auto-Fix");
 const QString kActionPlanLabel = QStringLiteral("Action Plan");
 

@@ -55,7 +55,7 @@ public:
     static inline const QString verifierModel = QStringLiteral("anthropic/claude-sonnet-5");
 
     // The verifier's reasons when it had no verdict.
-    static inline const QString noKeyReason = QStringLiteral("No verifier key — skipped");
+    static inline const QString noKeyReason = QStringLiteral("No OpenRouter key — skipped");
     static inline const QString errorReason = QStringLiteral("Verifier error — skipped");
     static inline const QString unavailableReason = QStringLiteral("Verifier unavailable — skipped");
     static inline const QString unparseableReason = QStringLiteral("Unparseable verifier reply — skipped");

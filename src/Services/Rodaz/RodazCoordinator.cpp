@@ -3,6 +3,7 @@
 #include "Core/Logging.h"
 #include "Models/AppState.h"
 #include "Models/ModelStore.h"
+#include "Platform/UserWindow.h"
 #include "Services/AI/OSControlService.h"
 #include "Services/AI/VocraTTSService.h"
 #include "Services/Rodaz/ActionPlanExecutor.h"
@@ -34,8 +35,8 @@ void runPlan(const RodazActionPlan &plan, QObject *context, std::function<void(c
         if (watcher->isCanceled() || watcher->future().resultCount() == 0)
             return;
         const ActionPlanOutcome outcome = watcher->result();
-        done(RodazCoordinator::PlanOutcome{
-            outcome.report, outcome.error ? std::optional(outcome.error->description()) : std::nullopt});
+        done(RodazCoordinator::PlanOutcome{outcome.report,
+                                           outcome.succeeded() ? std::nullopt : std::optional(outcome.text())});
     });
     QObject::connect(watcher, &QObject::destroyed, [future]() mutable { future.cancel(); });
     watcher->setFuture(future);
@@ -51,6 +52,12 @@ void RodazCoordinator::PipelineTask::cancel()
     const auto handlers = std::exchange(m_handlers, {});
     for (const auto &handler : handlers)
         handler();
+}
+
+void RodazCoordinator::PipelineTask::finish()
+{
+    m_finished = true;
+    m_handlers.clear();
 }
 
 void RodazCoordinator::PipelineTask::onCancel(std::function<void()> handler)
@@ -87,6 +94,7 @@ void RodazCoordinator::setServices(const Services &services)
          [](const QString &script, ScriptType type) { return ScriptExecutionService::execute(script, type); });
     keep(m_services.executePlan, services.executePlan, runPlan);
     keep(m_services.osContext, services.osContext, OSControlService::currentOSContext);
+    keep(m_services.userWindow, services.userWindow, UserWindow::current);
     keep(m_services.playCue, services.playCue, [](SoundService::Cue cue) {
         if (SoundService *sound = SoundService::shared())
             sound->play(cue);
@@ -106,7 +114,12 @@ void RodazCoordinator::setAppState(AppState *state)
 {
     if (m_appState == state)
         return;
+    disconnect(m_modeConnection);
     m_appState = state;
+    if (state) {
+        m_mode = state->appMode();
+        m_modeConnection = connect(state, &AppState::appModeChanged, this, &RodazCoordinator::appModeChanged);
+    }
     Q_EMIT appStateChanged();
 }
 
@@ -169,6 +182,20 @@ void RodazCoordinator::cancelPipeline()
         m_pillController->hide();
     if (m_taskPlanController)
         m_taskPlanController->hide();
+}
+
+bool RodazCoordinator::isRunning() const
+{
+    return m_pipelineTask && !m_pipelineTask->isCancelled() && !m_pipelineTask->isFinished();
+}
+
+void RodazCoordinator::appModeChanged()
+{
+    const AppMode left = std::exchange(m_mode, m_appState ? m_appState->appMode() : m_mode);
+    // Whoever changes the mode (the picker, its shortcut, the window's mode
+    // pill, the tray menu), leaving Rodaz stops the run it started.
+    if (left == AppMode::rodaz && m_mode != AppMode::rodaz && isRunning())
+        cancelPipeline();
 }
 
 void RodazCoordinator::handleFalseSuccess(const std::optional<QByteArray> &screenshot, const QString &osContext,

@@ -47,12 +47,16 @@ public:
     {
     public:
         bool isCancelled() const { return m_cancelled; }
+        // The run has ended, by itself or cancelled.
+        bool isFinished() const { return m_finished; }
         void cancel();
+        void finish();
         // Runs at once when the task is already cancelled.
         void onCancel(std::function<void()> handler);
 
     private:
         bool m_cancelled = false;
+        bool m_finished = false;
         QList<std::function<void()>> m_handlers;
     };
 
@@ -92,6 +96,9 @@ public:
         std::function<void(const RodazActionPlan &, QObject *context, std::function<void(const PlanOutcome &)>)>
             executePlan;
         std::function<QString()> osContext;
+        // The window the user works in when a run starts (0 for none): the
+        // run's scripts, keys and typing are meant for it.
+        std::function<quint64()> userWindow;
         std::function<void(SoundService::Cue)> playCue;
         std::function<void(const QString &phrase)> speak;
         // Runs work after the delay unless context is gone by then.
@@ -125,11 +132,21 @@ public:
 
     PermissionRequest onPermissionRequest;
 
+    // Installed by the application: before a script or plan runs, Orvel's
+    // main window goes back to where it was and the keyboard to the user's
+    // window; `ready` runs once it is there. Without one a run goes on at
+    // once.
+    std::function<void(quint64 userWindow, std::function<void()> ready)> onHandBackDesktop;
+
     // Takes a spoken or typed command; returns at once, the run goes on in
     // the pipeline task.
     void handleTranscript(const QString &text);
-    // Stops the current run, if any, and resets what the user sees.
+    // Stops the current run, if any, and resets what the user sees. Every way
+    // out of Rodaz ends here: Escape, the pill's stop button, and any change
+    // of the mode away from Rodaz (seen on the shared state).
     void cancelPipeline();
+    // A run has started and not yet ended.
+    bool isRunning() const;
     // The user says the reported command did not really work: records it as
     // a failure and retries it twice with the auto-fix stages. Without a
     // reported command the last command is meant.
@@ -166,10 +183,13 @@ Q_SIGNALS:
 
 private:
     void loadInstalledAppsIfNeeded();
+    void appModeChanged();
     // Cancels the running task and makes a new one for the next run.
     std::shared_ptr<PipelineTask> beginRun();
 
     QPointer<AppState> m_appState;
+    QMetaObject::Connection m_modeConnection;
+    AppMode m_mode = AppMode::dictation;
     QPointer<FloatingPillController> m_pillController;
     QPointer<RodazTaskPlanController> m_taskPlanController;
     QPointer<ModelStore> m_modelContainer;

@@ -124,7 +124,7 @@ void RodazPipelineRun::scriptStage(const ScriptResponse &response)
     requestApproval(response.script, response.explanation + suffix, response.explanation, response.scriptType, true,
                     [this, response, n] {
                         setRodazState(RodazExecutionState::executing(n));
-                        showPill(PillState::rodazExecuting(n));
+                        showPill(PillState::rodazExecuting(n, attemptTotal()));
                         advancePanel(3);
                         executeScript(response.script, response.scriptType, [this, response](const ScriptExecutionResult &run) {
                             if (!run.succeeded()) {
@@ -161,6 +161,8 @@ void RodazPipelineRun::scriptSucceeded(const ScriptResponse &response, const QSt
     setRodazState(RodazExecutionState::success(output));
     pillSucceeded(output);
     advancePanel(4);
+    if (skipped)
+        panelSkipped(4, verdict.reason);
     coordinator()->updateTaskPlanStatus(QStringLiteral("Script executed successfully"), RodazTaskStepStatus::completed);
     after(std::chrono::milliseconds(500), [this] {
         panelSucceeded();

@@ -21,6 +21,9 @@ public:
 
     void start() override;
 
+protected:
+    int attemptTotal() const override { return maxAttempts; }
+
 private:
     enum class FailureKind { execution, verification, model };
 

@@ -56,7 +56,7 @@ void RodazRetryRun::repairedScript()
         requestApproval(response.script, response.explanation + QStringLiteral(" [Auto-fix retry]"),
                         response.explanation, response.scriptType, false, [this, response, n] {
             setRodazState(RodazExecutionState::executing(n));
-            showPill(PillState::rodazExecuting(n));
+            showPill(PillState::rodazExecuting(n, attemptTotal()));
             advancePanel(3);
             executeScript(response.script, response.scriptType, [this, response](const ScriptExecutionResult &run) {
                 if (!run.succeeded()) {
@@ -121,6 +121,8 @@ void RodazRetryRun::succeeded(const QString &script, const QString &type, const 
     services().playCue(SoundService::Cue::success);
     setRodazState(RodazExecutionState::success(output));
     pillSucceeded(output);
+    if (note)
+        panelSkipped(4, *note);
     panelSucceeded();
     services().speak(QStringLiteral("Done"));
     coordinator()->autoHideSuccess();

@@ -13,6 +13,10 @@ public:
 
     void start() override;
 
+protected:
+    // Two retries after a report, never more.
+    int attemptTotal() const override { return 2; }
+
 private:
     void retryHead();
     void repairedScript();

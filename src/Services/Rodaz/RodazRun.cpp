@@ -17,6 +17,7 @@ RodazRun::RodazRun(RodazCoordinator *coordinator, std::shared_ptr<RodazCoordinat
     , m_task(std::move(task))
     , m_userIntent(userIntent)
     , m_state(coordinator->appState())
+    , m_userWindow(coordinator->services().userWindow())
 {
     const QPointer<RodazRun> self(this);
     m_task->onCancel([self] {
@@ -36,6 +37,7 @@ void RodazRun::end()
     if (m_ended)
         return;
     m_ended = true;
+    m_task->finish();
     deleteLater();
 }
 
@@ -68,10 +70,10 @@ void RodazRun::pillSucceeded(const QString &output)
         pill->showRodazSuccess(output);
 }
 
-void RodazRun::pillFailed(const QString &error)
+void RodazRun::pillFailed(const QString &error, const QString &cause)
 {
     if (auto *pill = m_coordinator->pillController())
-        pill->showRodazFailed(error);
+        pill->showRodazFailed(error, cause);
 }
 
 void RodazRun::hidePill()
@@ -110,6 +112,18 @@ void RodazRun::hidePanel()
         panel->hide();
 }
 
+void RodazRun::setPanelAwaitingUser(bool awaiting)
+{
+    if (auto *panel = m_coordinator->taskPlanController())
+        panel->taskPlan()->setAwaitingUser(awaiting);
+}
+
+void RodazRun::panelSkipped(int step, const QString &reason)
+{
+    if (auto *panel = m_coordinator->taskPlanController())
+        panel->taskPlan()->markSkipped(step, reason);
+}
+
 void RodazRun::setPanelModelName(const QString &name)
 {
     if (auto *panel = m_coordinator->taskPlanController())
@@ -134,6 +148,9 @@ void RodazRun::requestApproval(const QString &script, const QString &stateExplan
     if (logLines)
         log(QStringLiteral("[Rodaz] Setting awaitingPermission state..."));
     setRodazState(RodazExecutionState::awaitingPermission(script, stateExplanation, type));
+    // The pill and the panel say the run waits for the user.
+    showPill(PillState::rodazAwaitingApproval());
+    setPanelAwaitingUser(true);
     if (!gate) {
         // Nobody can be asked, so a script that needs approval is never run unasked.
         log(QStringLiteral("[Rodaz] No permission callback set — the script is not run"));
@@ -152,6 +169,7 @@ void RodazRun::requestApproval(const QString &script, const QString &stateExplan
         if (*answered || !self || self->m_ended)
             return;
         *answered = true;
+        self->setPanelAwaitingUser(false);
         if (logLines)
             log(QStringLiteral("[Rodaz] User responded: shouldExecute=%1").arg(shouldExecute ? 1 : 0));
         if (shouldExecute) {
@@ -165,8 +183,28 @@ void RodazRun::requestApproval(const QString &script, const QString &stateExplan
     });
 }
 
+void RodazRun::handBackDesktop(std::function<void()> work)
+{
+    const auto &handBack = m_coordinator->onHandBackDesktop;
+    if (!handBack) {
+        work();
+        return;
+    }
+    const QPointer<RodazRun> self(this);
+    handBack(m_userWindow, [self, work] {
+        if (self && !self->m_ended)
+            work();
+    });
+}
+
 void RodazRun::executeScript(const QString &script, ScriptType type,
                              std::function<void(const ScriptExecutionResult &)> done)
+{
+    handBackDesktop([this, script, type, done] { startScript(script, type, done); });
+}
+
+void RodazRun::startScript(const QString &script, ScriptType type,
+                           std::function<void(const ScriptExecutionResult &)> done)
 {
     delete m_script;
     m_script = new QFutureWatcher<ScriptExecutionResult>(this);
@@ -180,10 +218,12 @@ void RodazRun::executeScript(const QString &script, ScriptType type,
 
 void RodazRun::executePlan(const RodazActionPlan &plan, std::function<void(const RodazCoordinator::PlanOutcome &)> done)
 {
-    const QPointer<RodazRun> self(this);
-    services().executePlan(plan, this, [self, done](const RodazCoordinator::PlanOutcome &outcome) {
-        if (self && !self->m_ended)
-            done(outcome);
+    handBackDesktop([this, plan, done] {
+        const QPointer<RodazRun> self(this);
+        services().executePlan(plan, this, [self, done](const RodazCoordinator::PlanOutcome &outcome) {
+            if (self && !self->m_ended)
+                done(outcome);
+        });
     });
 }
 
@@ -210,7 +250,7 @@ bool RodazRun::refusedBySafetyCheck(const QString &script, int attempt)
     if (!reason)
         return false;
     setRodazState(RodazExecutionState::failed(*reason, attempt));
-    pillFailed(*reason);
+    pillFailed(*reason, QStringLiteral("Blocked by the safety check"));
     panelFailed();
     m_coordinator->autoHideFailure();
     end();
@@ -239,7 +279,7 @@ void RodazRun::runActionPlan(const QString &apiKey, const QString &stateLabel, i
         requestApproval(steps, stateLabel + plan.explanation, plan.explanation, ScriptType::combined, false,
                         [this, plan, steps, attempt, fallback, succeeded] {
             setRodazState(RodazExecutionState::executing(attempt));
-            showPill(PillState::rodazExecuting(attempt));
+            showPill(PillState::rodazExecuting(attempt, attemptTotal()));
             advancePanel(3);
             executePlan(plan, [steps, fallback, succeeded](const RodazCoordinator::PlanOutcome &outcome) {
                 if (outcome.error) {

@@ -28,6 +28,10 @@ public:
     virtual void start() = 0;
 
 protected:
+    // How many attempts the run makes at most, as the pill counts them.
+    virtual int attemptTotal() const = 0;
+
+protected:
     using PillState = FloatingPillController::PillState;
 
     // Ends the run; nothing of it runs afterwards.
@@ -41,13 +45,18 @@ protected:
     void setRodazState(const RodazExecutionState &state);
     void showPill(const PillState &state);
     void pillSucceeded(const QString &output);
-    void pillFailed(const QString &error);
+    // `cause`: why the run ended without success, when not because every
+    // attempt failed.
+    void pillFailed(const QString &error, const QString &cause = QString());
     void hidePill();
     void showPanel();
     void advancePanel(int step);
     void panelSucceeded();
     void panelFailed();
     void hidePanel();
+    // The step did not run (a verification the verifier could not make).
+    void panelSkipped(int step, const QString &reason);
+    void setPanelAwaitingUser(bool awaiting);
     void setPanelModelName(const QString &name);
 
     // Asks the approval gate (unless automatic execution is on) and answers
@@ -83,11 +92,16 @@ protected:
 
 private:
     void abort();
+    // Orvel's window back in its place and the keyboard on the user's
+    // window, then `work`, unless the run ended meanwhile.
+    void handBackDesktop(std::function<void()> work);
+    void startScript(const QString &script, ScriptType type, std::function<void(const ScriptExecutionResult &)> done);
 
     QPointer<RodazCoordinator> m_coordinator;
     std::shared_ptr<RodazCoordinator::PipelineTask> m_task;
     QString m_userIntent;
     QPointer<AppState> m_state;
+    quint64 m_userWindow = 0;
     QFutureWatcher<ScriptExecutionResult> *m_script = nullptr;
     bool m_ended = false;
 };

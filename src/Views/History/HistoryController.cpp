@@ -164,23 +164,15 @@ void HistoryController::reportNotWorking(const QString &id)
     // the store holds it, the coordinator hears of it either way.
     m_store->update(*log);
 
-    // The screenshot should show the desktop the run left behind, not this
-    // window: hide it, let the screen redraw, capture, then bring it back.
-    const RodazLog reported = *log;
-    if (m_window && m_window->isVisible()) {
-        m_window->hide();
-        QTimer::singleShot(m_settleDelay, this, [this, reported] { finishReport(reported, true); });
-        return;
-    }
-    finishReport(reported, false);
+    // The screenshot is taken as the screen is: hiding the window for it
+    // made the window manager put it back somewhere else.
+    finishReport(*log);
 }
 
-void HistoryController::finishReport(const RodazLog &log, bool restoreWindow)
+void HistoryController::finishReport(const RodazLog &log)
 {
     const std::optional<QByteArray> screenshot = captureScreen ? captureScreen() : std::nullopt;
     const QString osContext = currentOSContext ? currentOSContext() : QString();
-    if (restoreWindow && m_window)
-        m_window->show();
     Q_EMIT falseSuccessReported(log.userIntent, log.script, log.scriptType, screenshot.value_or(QByteArray()),
                                 osContext);
     // The coordinator retries the command the user clicked, not whatever ran last.

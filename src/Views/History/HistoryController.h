@@ -70,12 +70,11 @@ public:
     QString rodazToggleText() const;
     bool clearAllPending() const { return m_clearAllPending; }
 
-    // Test seams: the screen capture, the desktop description, the
-    // clipboard and how long the window stays hidden before the capture.
+    // Test seams: the screen capture, the desktop description and the
+    // clipboard.
     std::function<std::optional<QByteArray>()> captureScreen;
     std::function<QString()> currentOSContext;
     void setClipboard(Clipboard *clipboard) { m_clipboard = clipboard; }
-    void setWindowSettleDelay(std::chrono::milliseconds delay) { m_settleDelay = delay; }
 
     Q_INVOKABLE void toggleRodazLogs();
     Q_INVOKABLE void requestClearAll();
@@ -110,7 +109,7 @@ private:
     void reloadTranscripts();
     void reloadRodazLogs();
     std::optional<RodazLog> findLog(const QString &id) const;
-    void finishReport(const RodazLog &log, bool restoreWindow);
+    void finishReport(const RodazLog &log);
 
     QPointer<ModelStore> m_store;
     QPointer<RodazCoordinator> m_coordinator;
@@ -121,6 +120,5 @@ private:
     bool m_showRodazLogs = true;
     bool m_clearAllPending = false;
     Clipboard *m_clipboard = nullptr;
-    std::chrono::milliseconds m_settleDelay{300};
     QList<QMetaObject::Connection> m_storeConnections;
 };

@@ -17,10 +17,11 @@
 using PillState = FloatingPillController::PillState;
 using Kind = PillState::Kind;
 
-PillState PillState::rodazExecuting(int attempt)
+PillState PillState::rodazExecuting(int attempt, int total)
 {
     PillState s = withKind(Kind::rodazExecuting);
     s.attempt = attempt;
+    s.total = total;
     return s;
 }
 
@@ -31,10 +32,11 @@ PillState PillState::rodazSuccess(const QString &output)
     return s;
 }
 
-PillState PillState::rodazFailed(const QString &error)
+PillState PillState::rodazFailed(const QString &error, const QString &cause)
 {
     PillState s = withKind(Kind::rodazFailed);
     s.error = error;
+    s.cause = cause;
     return s;
 }
 
@@ -58,9 +60,9 @@ bool operator==(const PillState &a, const PillState &b)
     if (a.kind != b.kind)
         return false;
     switch (a.kind) {
-    case Kind::rodazExecuting: return a.attempt == b.attempt;
+    case Kind::rodazExecuting: return a.attempt == b.attempt && a.total == b.total;
     case Kind::rodazSuccess: return a.output == b.output;
-    case Kind::rodazFailed: return a.error == b.error;
+    case Kind::rodazFailed: return a.error == b.error && a.cause == b.cause;
     case Kind::modeSwitched: return a.mode == b.mode && a.icon == b.icon;
     case Kind::done: return a.text == b.text;
     default: return true;
@@ -120,7 +122,7 @@ void FloatingPillController::setIsHoveringDone(bool hovering)
 bool FloatingPillController::stoppableStates() const
 {
     return m_state.kind == Kind::processing || m_state.kind == Kind::rodazThinking ||
-           m_state.kind == Kind::rodazExecuting;
+           m_state.kind == Kind::rodazAwaitingApproval || m_state.kind == Kind::rodazExecuting;
 }
 
 void FloatingPillController::show(const PillState &state)
@@ -212,10 +214,10 @@ void FloatingPillController::showRodazSuccess(const QString &output)
     hideLater(kSuccessHideMs, Kind::rodazSuccess);
 }
 
-void FloatingPillController::showRodazFailed(const QString &error)
+void FloatingPillController::showRodazFailed(const QString &error, const QString &cause)
 {
     stopTimer();
-    setState(PillState::rodazFailed(error));
+    setState(PillState::rodazFailed(error, cause));
     positionAtBottom();
     orderFrontAtFullAlpha();
     hideLater(kFailedHideMs, Kind::rodazFailed);
@@ -407,8 +409,9 @@ QString FloatingPillController::title() const
     case Kind::processing: return tr("Transcribing");
     case Kind::rodazListening: return tr("Rodaz Listening");
     case Kind::rodazThinking: return tr("Thinking...");
+    case Kind::rodazAwaitingApproval: return tr("Waiting for you");
     case Kind::rodazExecuting:
-        return tr("Executing (attempt %1/%2)").arg(QLocale().toString(m_state.attempt)).arg(kAttemptTotal);
+        return tr("Executing (attempt %1/%2)").arg(QLocale().toString(m_state.attempt)).arg(m_state.total);
     case Kind::rodazSuccess: return tr("Rodaz Done");
     case Kind::rodazFailed: return tr("Rodaz Failed");
     case Kind::modeSwitched: return tr("%1 Mode").arg(m_state.mode);
@@ -425,9 +428,10 @@ QString FloatingPillController::subtitle() const
     case Kind::processing: return tr("Hang tight...");
     case Kind::rodazListening: return tr("Release to execute");
     case Kind::rodazThinking: return tr("Generating script...");
+    case Kind::rodazAwaitingApproval: return tr("Approve or cancel the script in Orvel");
     case Kind::rodazExecuting: return tr("Running script...");
     case Kind::rodazSuccess: return tr("Command executed");
-    case Kind::rodazFailed: return tr("Max retries reached");
+    case Kind::rodazFailed: return m_state.cause.isEmpty() ? tr("Max retries reached") : m_state.cause;
     case Kind::modeSwitched: return tr("Mode switched");
     case Kind::idle:
     case Kind::done: break;
@@ -444,6 +448,7 @@ QColor FloatingPillController::glowColor() const
     case Kind::modeSwitched: return OverlayPalette::yellow();
     case Kind::rodazListening:
     case Kind::rodazThinking:
+    case Kind::rodazAwaitingApproval:
     case Kind::rodazExecuting: return OverlayPalette::rodaz();
     case Kind::rodazSuccess: return OverlayPalette::green();
     case Kind::idle:
@@ -467,6 +472,7 @@ QString FloatingPillController::indicator() const
     case Kind::rodazExecuting: return QStringLiteral("spinner");
     case Kind::rodazSuccess:
     case Kind::rodazFailed:
+    case Kind::rodazAwaitingApproval:
     case Kind::modeSwitched: return QStringLiteral("symbol");
     case Kind::idle:
     case Kind::done: break;
@@ -479,6 +485,7 @@ QString FloatingPillController::indicatorSymbol() const
     switch (m_state.kind) {
     case Kind::rodazSuccess: return QStringLiteral("wand.and.stars");
     case Kind::rodazFailed: return QStringLiteral("xmark.circle.fill");
+    case Kind::rodazAwaitingApproval: return QStringLiteral("exclamationmark.bubble.fill");
     case Kind::modeSwitched: return m_state.icon;
     default: return {};
     }
@@ -495,7 +502,8 @@ QString FloatingPillController::accessory() const
     case Kind::recording:
     case Kind::rodazListening: return QStringLiteral("time");
     case Kind::processing:
-    case Kind::rodazThinking: return QStringLiteral("dots");
+    case Kind::rodazThinking:
+    case Kind::rodazAwaitingApproval: return QStringLiteral("dots");
     case Kind::rodazExecuting: return QStringLiteral("attempt");
     case Kind::rodazSuccess:
     case Kind::rodazFailed: return QStringLiteral("snippet");
@@ -511,7 +519,7 @@ QString FloatingPillController::accessoryText() const
     switch (m_state.kind) {
     case Kind::recording:
     case Kind::rodazListening: return formattedTime(m_elapsed);
-    case Kind::rodazExecuting: return QStringLiteral("%1/%2").arg(m_state.attempt).arg(kAttemptTotal);
+    case Kind::rodazExecuting: return QStringLiteral("%1/%2").arg(m_state.attempt).arg(m_state.total);
     case Kind::rodazSuccess: return snippet(m_state.output, 20);
     case Kind::rodazFailed: return snippet(m_state.error, 25);
     default: return {};
@@ -535,6 +543,7 @@ QString FloatingPillController::stateKindName() const
     case Kind::processing: return QStringLiteral("processing");
     case Kind::rodazListening: return QStringLiteral("rodazListening");
     case Kind::rodazThinking: return QStringLiteral("rodazThinking");
+    case Kind::rodazAwaitingApproval: return QStringLiteral("rodazAwaitingApproval");
     case Kind::rodazExecuting: return QStringLiteral("rodazExecuting");
     case Kind::rodazSuccess: return QStringLiteral("rodazSuccess");
     case Kind::rodazFailed: return QStringLiteral("rodazFailed");

@@ -59,17 +59,20 @@ public:
             processing,
             rodazListening,
             rodazThinking,
-            rodazExecuting, // attempt
+            rodazAwaitingApproval,
+            rodazExecuting, // attempt of total
             rodazSuccess,   // output
-            rodazFailed,    // error
+            rodazFailed,    // error, cause
             modeSwitched,   // mode, icon
             done,           // text
         };
 
         Kind kind = Kind::idle;
         int attempt = 0;
+        int total = 0;
         QString output;
         QString error;
+        QString cause;
         QString mode;
         QString icon;
         QString text;
@@ -79,9 +82,14 @@ public:
         static PillState processing() { return withKind(Kind::processing); }
         static PillState rodazListening() { return withKind(Kind::rodazListening); }
         static PillState rodazThinking() { return withKind(Kind::rodazThinking); }
-        static PillState rodazExecuting(int attempt);
+        // The script or plan waits for the user on the approval card.
+        static PillState rodazAwaitingApproval() { return withKind(Kind::rodazAwaitingApproval); }
+        // Attempt `attempt` of the `total` the run makes at most.
+        static PillState rodazExecuting(int attempt, int total = kAttemptTotal);
         static PillState rodazSuccess(const QString &output);
-        static PillState rodazFailed(const QString &error);
+        // `cause` says why the run ended without success; without one, all
+        // its attempts failed.
+        static PillState rodazFailed(const QString &error, const QString &cause = QString());
         static PillState modeSwitched(const QString &mode, const QString &icon);
         static PillState done(const QString &text);
 
@@ -131,7 +139,7 @@ public:
     void showDone(const QString &text);
     void showModeSwitched(AppMode mode);
     void showRodazSuccess(const QString &output);
-    void showRodazFailed(const QString &error);
+    void showRodazFailed(const QString &error, const QString &cause = QString());
     // Creates and places the window ahead of the first recording.
     void prewarm();
     void ensureWindow();

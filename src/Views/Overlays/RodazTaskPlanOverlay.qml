@@ -15,6 +15,7 @@ Item {
     readonly property color purple: Theme.hex(0xDFF000)
     readonly property color green: Theme.hex(0x22C55E)
     readonly property color red: Theme.hex(0xEF4444)
+    readonly property color yellow: Theme.hex(0xFACC15)
     readonly property color bg: Theme.hex(0x0F0F12)
     readonly property color cardBg: Qt.rgba(1, 1, 1, 0.04)
     readonly property color textPrimary: Theme.hex(0xFAFAFA)
@@ -172,13 +173,13 @@ Item {
                 spacing: 10
                 bottomPadding: 12
 
+                // Cards change in place as their steps do, so each one
+                // animates to its new look.
                 Repeater {
-                    model: root.plan.steps
+                    model: root.plan.stepModel
 
                     StepCard {
-                        required property var modelData
                         width: parent.width
-                        step: modelData
                     }
                 }
             }
@@ -232,21 +233,25 @@ Item {
     component StepCard: Rectangle {
         id: card
 
-        property var step
-        // The plan gives the status as its number: pending, in progress, completed, failed.
-        readonly property string status: ["pending", "inProgress", "completed", "failed"][step ? step.status : 0]
-        readonly property bool inProgress: status === "inProgress"
+        required property string title
+        required property string subtitle
+        required property int status
+        // The plan gives the status as its number: pending, in progress, completed, failed, skipped.
+        readonly property string statusName: ["pending", "inProgress", "completed", "failed", "skipped"][status]
+        readonly property bool inProgress: statusName === "inProgress"
 
         height: row.implicitHeight + 24
         radius: 12
-        color: status === "inProgress" ? Theme.opacity(root.purple, 0.08)
-             : status === "completed" ? root.cardBg
-             : status === "failed" ? Theme.opacity(root.red, 0.06)
+        color: statusName === "inProgress" ? Theme.opacity(root.purple, 0.08)
+             : statusName === "completed" ? root.cardBg
+             : statusName === "skipped" ? Theme.opacity(root.yellow, 0.05)
+             : statusName === "failed" ? Theme.opacity(root.red, 0.06)
              : Theme.opacity(root.cardBg, 0.5)
         border.width: inProgress ? 1 : 0.5
-        border.color: status === "inProgress" ? Theme.opacity(root.purple, 0.3)
-                    : status === "completed" ? Qt.rgba(1, 1, 1, 0.06)
-                    : status === "failed" ? Theme.opacity(root.red, 0.3)
+        border.color: statusName === "inProgress" ? Theme.opacity(root.purple, 0.3)
+                    : statusName === "completed" ? Qt.rgba(1, 1, 1, 0.06)
+                    : statusName === "skipped" ? Theme.opacity(root.yellow, 0.25)
+                    : statusName === "failed" ? Theme.opacity(root.red, 0.3)
                     : Qt.rgba(1, 1, 1, 0.03)
 
         Behavior on color { ColorAnimation { duration: 300; easing.type: Easing.OutCubic } }
@@ -265,7 +270,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
 
                 Rectangle {
-                    visible: card.status === "pending"
+                    visible: card.statusName === "pending"
                     anchors.centerIn: parent
                     width: 18
                     height: 18
@@ -305,11 +310,14 @@ Item {
                     }
                 }
                 SymbolIcon {
-                    visible: card.status === "completed" || card.status === "failed"
+                    visible: card.statusName === "completed" || card.statusName === "failed"
+                             || card.statusName === "skipped"
                     anchors.centerIn: parent
-                    name: card.status === "failed" ? "xmark.circle.fill" : "checkmark.circle.fill"
+                    name: card.statusName === "failed" ? "xmark.circle.fill"
+                        : card.statusName === "skipped" ? "exclamationmark.triangle.fill" : "checkmark.circle.fill"
                     size: 18
-                    color: card.status === "failed" ? root.red : root.green
+                    color: card.statusName === "failed" ? root.red
+                         : card.statusName === "skipped" ? root.yellow : root.green
                 }
             }
 
@@ -318,18 +326,19 @@ Item {
                 spacing: 2
 
                 Text {
-                    text: card.step ? card.step.title : ""
-                    color: card.status === "pending" ? root.textDimmed
-                         : card.status === "failed" ? root.red : root.textPrimary
+                    text: card.title
+                    color: card.statusName === "pending" ? root.textDimmed
+                         : card.statusName === "failed" ? root.red : root.textPrimary
                     font.family: Theme.fontSystem
                     font.pixelSize: 13
                     font.weight: card.inProgress ? Font.Bold : Font.DemiBold
                 }
                 Text {
-                    text: card.step ? card.step.subtitle : ""
-                    color: card.status === "pending" ? Theme.opacity(root.textDimmed, 0.6)
-                         : card.status === "failed" ? Theme.opacity(root.red, 0.7)
-                         : card.status === "completed" ? Theme.opacity(root.textSecondary, 0.7)
+                    text: card.subtitle
+                    color: card.statusName === "pending" ? Theme.opacity(root.textDimmed, 0.6)
+                         : card.statusName === "failed" ? Theme.opacity(root.red, 0.7)
+                         : card.statusName === "completed" ? Theme.opacity(root.textSecondary, 0.7)
+                         : card.statusName === "skipped" ? Theme.opacity(root.yellow, 0.8)
                          : root.textSecondary
                     font.family: Theme.fontSystem
                     font.pixelSize: 11

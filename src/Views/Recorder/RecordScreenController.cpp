@@ -415,6 +415,12 @@ void RecordScreenController::submitRodazInput()
         << QStringLiteral("[RodazUI] submitRodazInput called, text='%1' empty=%2").arg(text).arg(text.isEmpty() ? 1 : 0);
     if (text.isEmpty())
         return;
+    // The field is not on screen during a run: whatever reaches it then was
+    // not the user's (a plan's typing), and never starts another run.
+    if (m_rodaz && m_rodaz->isRunning()) {
+        qCInfo(lcRodaz).noquote() << QStringLiteral("[RodazUI] A Rodaz run is under way, nothing is sent");
+        return;
+    }
     qCInfo(lcRodaz).noquote() << QStringLiteral("[RodazUI] Calling rodazCoordinator.handleTranscript");
     handToRodaz(text);
     setRodazTextInput(QString());

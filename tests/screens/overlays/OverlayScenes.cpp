@@ -39,12 +39,17 @@ PillState pillStateFor(const QString &shot)
         return PillState::rodazListening();
     if (shot == QLatin1String("rodazThinking"))
         return PillState::rodazThinking();
+    if (shot == QLatin1String("rodazAwaitingApproval"))
+        return PillState::rodazAwaitingApproval();
     if (shot == QLatin1String("rodazExecuting"))
         return PillState::rodazExecuting(2);
     if (shot == QLatin1String("rodazSuccess"))
         return PillState::rodazSuccess(QStringLiteral("Calculator opened and ready"));
     if (shot == QLatin1String("rodazFailed"))
         return PillState::rodazFailed(QStringLiteral("execution error: command not found: calc"));
+    if (shot == QLatin1String("rodazRefused"))
+        return PillState::rodazFailed(QStringLiteral("Script blocked: contains dangerous command pattern 'rm -rf /'"),
+                                      QStringLiteral("Blocked by the safety check"));
     if (shot == QLatin1String("modeSwitched"))
         return PillState::modeSwitched(QStringLiteral("Rodaz"), QStringLiteral("wand.and.stars"));
     return PillState::idle();
@@ -79,6 +84,15 @@ ORVEL_SCENE_SETUP("overlays/TaskPlan", [](SceneContext &ctx) {
     } else if (shot == QLatin1String("success")) {
         controller->taskPlan()->setModelName(QStringLiteral("claude-sonnet-4"));
         controller->markSuccess();
+    } else if (shot == QLatin1String("verificationSkipped")) {
+        controller->taskPlan()->setModelName(QStringLiteral("llama-3.3-70b-versatile"));
+        controller->advanceTo(4);
+        controller->taskPlan()->markSkipped(4, QStringLiteral("No OpenRouter key — skipped"));
+        controller->markSuccess();
+    } else if (shot == QLatin1String("awaitingApproval")) {
+        controller->taskPlan()->setModelName(QStringLiteral("llama-3.3-70b-versatile"));
+        controller->advanceTo(2);
+        controller->taskPlan()->setAwaitingUser(true);
     }
     ctx.properties.insert(QStringLiteral("controller"), QVariant::fromValue(controller));
 });

@@ -7,8 +7,9 @@ Item {
     width: 600
     height: 420
 
-    property var shots: ["recording", "processing", "rodazListening", "rodazThinking", "rodazExecuting",
-                         "rodazSuccess", "rodazFailed", "modeSwitched", "done", "doneLong"]
+    property var shots: ["recording", "processing", "rodazListening", "rodazThinking", "rodazAwaitingApproval",
+                         "rodazExecuting", "rodazSuccess", "rodazFailed", "rodazRefused", "modeSwitched", "done",
+                         "doneLong"]
     property string shot
     required property FloatingPillController pill
 

@@ -6,7 +6,7 @@ Item {
     width: 420
     height: 540
 
-    property var shots: ["start", "running", "failed", "success", "noIntent"]
+    property var shots: ["start", "running", "awaitingApproval", "failed", "success", "verificationSkipped", "noIntent"]
     property string shot
     required property RodazTaskPlanController controller
 
