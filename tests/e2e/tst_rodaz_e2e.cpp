@@ -8,6 +8,7 @@
 #include "FakeCloudServer.h"
 #include "OrvelProcess.h"
 #include "RezFixtures.h"
+#include "RodazCloudReplies.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,25 +25,12 @@ namespace {
 constexpr int kTimeout = 60000;
 const QString kChatRoute = QStringLiteral("POST /groq/openai/v1/chat/completions");
 const QString kVerifierRoute = QStringLiteral("POST /openrouter/api/v1/chat/completions");
-const QString kListening = QStringLiteral("[RecordingCoordinator] shouldStreamInject=0 provider=Rez mode=Rodaz");
 const QString kCommand = QStringLiteral("Make a file called proof in the test folder.");
 const QString kScriptReturned = QStringLiteral("[Rodaz] LLM returned script");
 
-// An OpenAI-style chat completion whose message is `content`.
-FakeReply chatReply(const QString &content)
-{
-    const QJsonObject message{{"role", "assistant"}, {"content", content}};
-    const QJsonObject body{{"object", "chat.completion"},
-                           {"choices", QJsonArray{QJsonObject{{"index", 0}, {"message", message}}}}};
-    return FakeReply::json(QJsonDocument(body).toJson(QJsonDocument::Compact));
-}
-
 FakeReply scriptReply(const QString &script)
 {
-    const QJsonObject answer{{"scriptType", "shellScript"},
-                             {"script", script},
-                             {"explanation", "Makes the file the user asked for."}};
-    return chatReply(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
+    return ::scriptReply(script, QStringLiteral("Makes the file the user asked for."));
 }
 
 QString quoted(const QString &path) { return QLatin1Char('\'') + path + QLatin1Char('\''); }
@@ -114,17 +102,7 @@ void TestRodazE2E::cleanup()
 
 bool TestRodazE2E::speakCommand(QString *error)
 {
-    const int before = m_orvel.matching(kListening).size();
-    const bool heard = OrvelProcess::pressUntilSeen([this] { m_user.holdPushToTalk(); },
-                                                    [&] { return m_orvel.matching(kListening).size() > before; },
-                                                    [this] { m_user.releasePushToTalk(); }, 5000);
-    if (!heard) {
-        *error = QStringLiteral("Orvel did not start listening for a Rodaz command");
-        return false;
-    }
-    const bool spoken = m_user.speak(m_speech.wavPath, error);
-    m_user.releasePushToTalk();
-    return spoken;
+    return speakRodazCommand(m_orvel, m_user, m_speech.wavPath, error);
 }
 
 QList<RecordedRequest> TestRodazE2E::speechRequests() const
