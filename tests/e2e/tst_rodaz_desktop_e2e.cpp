@@ -257,6 +257,7 @@ void TestRodazDesktopE2E::planTypesIntoTheUsersWindowNeverIntoOrvel()
     QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), quint64(m_witness.window()), kTimeout);
     startOrvel(QStringLiteral("autoExecute"));
     const X11Probe::WindowInfo main = *mainWindow();
+    run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QString::number(main.id)});
     QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), quint64(main.id), kTimeout);
 
     // A click in the Rodaz field, the command typed, Return.
