@@ -207,11 +207,14 @@ void TestRodazDesktopE2E::approvedScriptRunsInTheUsersWindow()
     QVERIFY(OrvelProcess::pressUntilSeen([&] { m_user.click(*button); },
                                          [this] { return !m_orvel.matching(kApproved).isEmpty(); }, {}, 5000));
 
-    // The script saw the user's window, active and focused.
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(out).size() > 0, kTimeout);
-    QFile file(out);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromUtf8(file.readAll()).trimmed().split(u'\n'), (QStringList{kWitnessTitle, kWitnessTitle}));
+    // The script saw the user's window, active and focused (both lines
+    // written).
+    const auto written = [&out] {
+        QFile file(out);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed().split(u'\n') : QStringList();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(written().size(), 2, kTimeout);
+    QCOMPARE(written(), (QStringList{kWitnessTitle, kWitnessTitle}));
     // Orvel's window is closed again, as the user left it.
     QTRY_VERIFY_WITH_TIMEOUT(!mainWindow()->viewable, kTimeout);
     QCOMPARE(activeWindow(), quint64(m_witness.window()));

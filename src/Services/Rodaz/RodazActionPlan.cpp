@@ -48,8 +48,6 @@ QString quoted(const QString &text)
     return out + u'"';
 }
 
-QString boolean(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
-
 // The shortest decimal form that reads back to the same value, always with a
 // fraction (100 reads 100.0); very large and very small values in exponent form.
 QString decimal(double value)
