@@ -11,6 +11,7 @@
 #include "StateFixture.h"
 #include "Views/Recorder/RecordScreenController.h"
 
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
@@ -57,12 +58,15 @@ private Q_SLOTS:
     void blankResultSavesNothing();
     void commandMode_data();
     void commandMode();
+    void pendingAnswerOutlivesTheScreen_data();
+    void pendingAnswerOutlivesTheScreen();
     void languageChangeRestartsTheRecording();
     void shortcutRecordingIsNeverTouched();
     void escapeAbortsTheScreensOwnRecording();
     void leavingSavesWithoutHandingOn_data();
     void leavingSavesWithoutHandingOn();
     void missingKeyPointsToTheModelPage();
+    void missingKeyBannerGoesWithItsCause();
     void engineErrorsShowUntilDismissedOrRestarted();
     void unsavedTranscriptIsToasted();
     void clearInRodazModeCancelsARun_data();
@@ -94,6 +98,7 @@ private:
     QStringList m_installedApps;
     std::optional<CommandModeService::Request> m_request;
     CommandModeService::Completion m_answer;
+    QPointer<QObject> m_requestContext;
 };
 
 void TestRecordScreen::init()
@@ -118,6 +123,7 @@ void TestRecordScreen::init()
     m_installedApps.clear();
     m_request.reset();
     m_answer = nullptr;
+    m_requestContext = nullptr;
 
     m_screen = std::make_unique<RecordScreenController>();
     m_screen->setTranscription(m_engine.get());
@@ -125,8 +131,9 @@ void TestRecordScreen::init()
     m_screen->setClock([this] { return m_now; });
     m_screen->setServices({
         [] { return std::optional<QString>(QStringLiteral("selected words")); },
-        [this](const CommandModeService::Request &request, QObject *, CommandModeService::Completion done) {
+        [this](const CommandModeService::Request &request, QObject *context, CommandModeService::Completion done) {
             m_request = request;
+            m_requestContext = context;
             m_answer = std::move(done);
         },
         [this](const QString &text) { m_clipboard << text; },
@@ -330,10 +337,65 @@ void TestRecordScreen::commandMode()
 
     QCOMPARE(m_state->liveTranscript(), shown);
     QCOMPARE(m_clipboard, copied);
+    // Whatever lands on the clipboard is announced.
+    QCOMPARE(m_state->toastMessage().has_value(), !copied.isEmpty());
     QCOMPARE(m_state->recordingState(), RecordingState::idle);
     // The spoken command is what is saved.
     QCOMPARE(saved().size(), 1);
     QCOMPARE(saved().first().text, QStringLiteral("translate hello"));
+}
+
+void TestRecordScreen::pendingAnswerOutlivesTheScreen_data()
+{
+    QTest::addColumn<QString>("outcome"); // "answer", "failure" or "escape"
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QStringList>("copied");
+
+    QTest::newRow("answer") << "answer" << "Bonjour" << QStringList{"Bonjour"};
+    QTest::newRow("failure") << "failure" << "Error: no network" << QStringList();
+    QTest::newRow("escape before the answer") << "escape" << "" << QStringList();
+}
+
+void TestRecordScreen::pendingAnswerOutlivesTheScreen()
+{
+    QFETCH(QString, outcome);
+    QFETCH(QString, shown);
+    QFETCH(QStringList, copied);
+
+    m_state->setAppMode(AppMode::command);
+    start();
+    m_engine->update(QStringLiteral("translate hello"));
+    m_screen->stopRecording();
+    QCOMPARE(m_state->recordingState(), RecordingState::processing);
+
+    // The user goes to another tab while the model thinks.
+    m_screen.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY2(m_requestContext, "the request went with the screen and can never answer");
+
+    if (outcome == QLatin1String("escape")) {
+        // Escape: the recording coordinator returns the shared state to idle.
+        m_state->setRecordingState(RecordingState::idle);
+        m_state->setLiveTranscript(QString());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY2(!m_requestContext, "the cancelled request is still running");
+    } else if (outcome == QLatin1String("answer")) {
+        m_answer(LLMResult<QString>(QStringLiteral(" Bonjour\n")));
+    } else {
+        m_answer(LLMResult<QString>(PlatformError{PlatformError::Kind::transport, QStringLiteral("no network")}));
+    }
+
+    QCOMPARE(m_state->recordingState(), RecordingState::idle);
+    QCOMPARE(m_state->liveTranscript(), shown);
+    QCOMPARE(m_clipboard, copied);
+    QCOMPARE(m_state->toastMessage().has_value(), !copied.isEmpty());
+
+    // A fresh screen records again, as push-to-talk does from idle.
+    m_screen = std::make_unique<RecordScreenController>();
+    m_screen->setTranscription(m_engine.get());
+    m_screen->setAppState(m_state);
+    m_screen->setModelContainer(m_store.get());
+    start();
 }
 
 void TestRecordScreen::languageChangeRestartsTheRecording()
@@ -450,6 +512,23 @@ void TestRecordScreen::missingKeyPointsToTheModelPage()
 
     m_screen->dismissError();
     QCOMPARE(m_screen->errorText(), QString());
+}
+
+void TestRecordScreen::missingKeyBannerGoesWithItsCause()
+{
+    m_state->setGroqKey(QString());
+    m_screen->startRecording();
+    QVERIFY(!m_screen->errorText().isEmpty());
+
+    // The key is entered (onboarding, or another window): the banner goes at once.
+    m_state->setGroqKey(QStringLiteral("gsk_new"));
+    QCOMPARE(m_screen->errorText(), QString());
+
+    // An engine error is not the key's: a key change leaves it.
+    start();
+    m_engine->fail(QStringLiteral("No microphone found."));
+    m_state->setGroqKey(QStringLiteral("gsk_other"));
+    QCOMPARE(m_screen->errorText(), QStringLiteral("No microphone found."));
 }
 
 void TestRecordScreen::engineErrorsShowUntilDismissedOrRestarted()

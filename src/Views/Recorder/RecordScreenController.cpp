@@ -98,6 +98,11 @@ void RecordScreenController::setAppState(AppState *state)
     if (m_state) {
         connect(m_state, &AppState::recordingStateChanged, this, &RecordScreenController::recordingStateChanged);
         connect(m_state, &AppState::languageChanged, this, &RecordScreenController::restartRecording);
+        // The missing-key banner goes as soon as there is a key.
+        connect(m_state, &AppState::groqKeyChanged, this, [this] {
+            if (m_errorIsMissingKey && !m_state->activeAPIKey().isEmpty())
+                setError(QString());
+        });
         for (auto signal : {&AppState::liveTranscriptChanged, &AppState::appModeChanged, &AppState::rodazStateChanged})
             connect(m_state, signal, this, &RecordScreenController::screenStateChanged);
     }
@@ -196,6 +201,7 @@ void RecordScreenController::startRecording()
         return;
     if (m_state->activeAPIKey().isEmpty()) {
         setError(QStringLiteral("No API key configured. Go to Settings › Model to add your Groq key."));
+        m_errorIsMissingKey = true;
         return;
     }
     begin();
@@ -351,10 +357,21 @@ void RecordScreenController::handleCommandMode(const QString &prompt)
     request.provider = m_state->selectedLLMProvider();
     request.apiKey = keyFor(*m_state);
     request.openRouterModel = m_state->selectedOpenRouterModel();
+
+    // The answer belongs to the shared state, not to this screen: it still
+    // arrives, is shown and copied, and returns the state to idle when the
+    // screen has gone meanwhile. A cancel (Escape) takes the state out of
+    // "processing" first; the request is then aborted and its answer dropped.
     QPointer<AppState> state = m_state;
+    auto *pending = new QObject(m_state);
+    connect(m_state, &AppState::recordingStateChanged, pending, [state, pending] {
+        if (!state || state->recordingState() != RecordingState::processing)
+            pending->deleteLater();
+    });
     auto copy = m_services.copyToClipboard;
-    m_services.complete(request, this, [state, copy](const LLMResult<QString> &result) {
-        if (!state)
+    m_services.complete(request, pending, [state, copy, pending](const LLMResult<QString> &result) {
+        pending->deleteLater();
+        if (!state || state->recordingState() != RecordingState::processing)
             return;
         if (result.ok()) {
             // Orvel's own window is in front: the answer is shown and put on
@@ -363,12 +380,12 @@ void RecordScreenController::handleCommandMode(const QString &prompt)
             if (!answer.isEmpty()) {
                 state->setLiveTranscript(answer);
                 copy(answer);
+                state->showToast(tr("Answer copied to the clipboard"), QStringLiteral("doc.on.doc"));
             }
         } else {
             state->setLiveTranscript(QStringLiteral("Error: ") + result.error().description());
         }
-        if (state->recordingState() == RecordingState::processing)
-            state->setRecordingState(RecordingState::idle);
+        state->setRecordingState(RecordingState::idle);
     });
 }
 
@@ -499,6 +516,7 @@ void RecordScreenController::dismissError()
 
 void RecordScreenController::setError(const QString &text)
 {
+    m_errorIsMissingKey = false;
     if (m_error == text)
         return;
     m_error = text;

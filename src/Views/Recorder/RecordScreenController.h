@@ -180,6 +180,7 @@ private:
     quint64 m_silenceArm = 0;
     quint64 m_recording = 0;
     QString m_error;
+    bool m_errorIsMissingKey = false;
     bool m_showTranscript = false;
     bool m_showCopied = false;
     QString m_rodazTextInput;
