@@ -44,9 +44,10 @@ Item {
     }
 
     // Up and down walk the bottom tabs once onboarding is complete; before,
-    // the keys go on to whoever else wants them.
-    Keys.onUpPressed: (event) => event.accepted = nav.navigateByKey(-1)
-    Keys.onDownPressed: (event) => event.accepted = nav.navigateByKey(1)
+    // the keys go on to whoever else wants them. A text field or editor with
+    // the focus keeps them (a popover's field too: its keys come here).
+    Keys.onUpPressed: (event) => event.accepted = nav.navigateByKey(-1, root.Window.activeFocusItem)
+    Keys.onDownPressed: (event) => event.accepted = nav.navigateByKey(1, root.Window.activeFocusItem)
     // Return belongs to the screen shown (the record screen records with it)
     // while the window itself holds the keys, not a card or a field.
     Keys.onReturnPressed: (event) => event.accepted = root.activeFocus && screens.handOnReturn()

@@ -138,8 +138,19 @@ void WindowNavigation::navigateToTab(const QString &tabName)
         navigateToTab(*tab);
 }
 
-bool WindowNavigation::navigateByKey(int direction)
+bool WindowNavigation::isTextInput(const QObject *item)
 {
+    // Single-line fields (TextField included) and multi-line editors (TextArea).
+    return item && (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit"));
+}
+
+bool WindowNavigation::navigateByKey(int direction, QObject *focusItem)
+{
+    // The keys of a field with the focus are the field's: typing and then
+    // pressing an arrow never moves the user to another page (nor saves a
+    // half-typed key by leaving its panel).
+    if (isTextInput(focusItem))
+        return false;
     if (!m_state || !m_state->hasCompletedOnboarding())
         return false;
     if (m_state->currentView() == AppView::onboarding)

@@ -66,8 +66,11 @@ public:
     // An up (-1) or down (+1) arrow key: moves one tab, stopping at either
     // end. False when the key is not the window's to take (onboarding is not
     // complete), so it goes on to other handlers; true otherwise, also when
-    // nothing moved.
-    Q_INVOKABLE bool navigateByKey(int direction);
+    // nothing moved. Never while a text input has the focus (`focusItem`, the
+    // window's active focus item): its arrow keys stay its own.
+    Q_INVOKABLE bool navigateByKey(int direction, QObject *focusItem = nullptr);
+    // A text field or editor (single- or multi-line).
+    static bool isTextInput(const QObject *item);
 
     // The top bar's home button: the record screen in dictation mode.
     Q_INVOKABLE void goHome();
