@@ -28,6 +28,7 @@ private Q_SLOTS:
 
     void buttonRecordsAndTheTranscriptTakesOver();
     void returnKeyStartsAndStops();
+    void returnRecordsUnlessTheTranscriptIsBeingEdited();
     void typedCommandGoesToRodazWithReturn();
     void chipSendsItsSuggestion();
     void rodazAreaOnlyInRodazModeWhileIdle();
@@ -188,6 +189,65 @@ void TestRecordScreenView::returnKeyStartsAndStops()
     QTest::keyClick(m_window.get(), Qt::Key_Return);
     QCOMPARE(m_state->recordingState(), RecordingState::idle);
     QCOMPARE(m_store->transcripts().size(), 1);
+}
+
+void TestRecordScreenView::returnRecordsUnlessTheTranscriptIsBeingEdited()
+{
+    m_state->setLiveTranscript(QStringLiteral("said before"));
+    create();
+    m_screen->forceActiveFocus();
+    QQuickItem *edit = nullptr;
+    QTRY_VERIFY((edit = shown("recorder.transcript.edit")));
+
+    // A click into the editor: Return edits the text.
+    click(edit);
+    QVERIFY(edit->hasActiveFocus());
+    QTest::keyClick(m_window.get(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(m_window.get(), Qt::Key_Return);
+    QCOMPARE(m_state->liveTranscript(), QStringLiteral("said before\n"));
+    QCOMPARE(m_engine->starts, 0);
+
+    // The record button ends the editing: after the recording Return records again.
+    auto pressRecordButton = [this] {
+        QQuickItem *button = nullptr;
+        QTRY_VERIFY((button = shown("recorder.micButton")));
+        click(button);
+    };
+    pressRecordButton();
+    QCOMPARE(m_engine->starts, 1);
+    m_engine->update(QStringLiteral("new words"));
+    controller()->stopRecording();
+    QCOMPARE(m_state->recordingState(), RecordingState::idle);
+    QTRY_VERIFY(shown("recorder.transcript.edit"));
+    QVERIFY(!edit->hasActiveFocus());
+    QTest::keyClick(m_window.get(), Qt::Key_Return);
+    QCOMPARE(m_engine->starts, 2);
+    m_engine->update(QStringLiteral("more words"));
+    QTest::keyClick(m_window.get(), Qt::Key_Return);
+    QCOMPARE(m_state->recordingState(), RecordingState::idle);
+    QCOMPARE(m_state->liveTranscript(), QStringLiteral("more words"));
+
+    // A click beside the editor ends the editing too.
+    QTRY_VERIFY(shown("recorder.transcript.edit"));
+    click(edit);
+    QVERIFY(edit->hasActiveFocus());
+    QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, QPoint(12, 500));
+    QVERIFY(!edit->hasActiveFocus());
+    QTest::keyClick(m_window.get(), Qt::Key_Return);
+    QCOMPARE(m_engine->starts, 3);
+    m_engine->update(QStringLiteral("last words"));
+    QTest::keyClick(m_window.get(), Qt::Key_Return);
+
+    // Clear leaves the focus where Return records, not in the emptied editor.
+    QTRY_VERIFY(shown("recorder.clear"));
+    click(edit);
+    QVERIFY(edit->hasActiveFocus());
+    click(shown("recorder.clear"));
+    QCOMPARE(m_state->liveTranscript(), QString());
+    QTest::keyClick(m_window.get(), Qt::Key_Return);
+    QCOMPARE(m_engine->starts, 4);
+    QCOMPARE(m_state->recordingState(), RecordingState::recording);
+    QCOMPARE(m_state->liveTranscript(), QString());
 }
 
 void TestRecordScreenView::typedCommandGoesToRodazWithReturn()

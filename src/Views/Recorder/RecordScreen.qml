@@ -36,6 +36,38 @@ Item {
     Keys.onReturnPressed: recorder.handleReturn()
     Keys.onEnterPressed: recorder.handleReturn()
 
+    // Return records unless the transcript is being edited: the editor has
+    // the keys from a click into it until the user does anything else here
+    // (a click elsewhere, a recording, Clear), and never gets them back by
+    // itself when it shows again.
+    function finishEditing() {
+        if (transcript.editing)
+            screen.forceActiveFocus()
+    }
+
+    Connections {
+        target: recorder
+        function onScreenStateChanged() {
+            if (recorder.isRecording || !recorder.showsActiveLayout)
+                screen.finishEditing()
+        }
+    }
+
+    // Over everything, taking no click: a press outside the editor ends the
+    // editing before the control under it acts.
+    MouseArea {
+        z: 1
+        anchors.fill: parent
+        acceptedButtons: Qt.AllButtons
+        onPressed: (mouse) => {
+            const inEditor = transcript.visible
+                && transcript.contains(transcript.mapFromItem(this, mouse.x, mouse.y))
+            if (!inEditor)
+                screen.finishEditing()
+            mouse.accepted = false
+        }
+    }
+
     // Leaving the screen stops and saves its own recording (the controller
     // does the same when it goes, should the screen go without leaving).
     StackView.onDeactivating: recorder.leave()
@@ -235,7 +267,10 @@ Item {
                             objectName: "recorder.clear"
                             icon: "trash"
                             size: 28
-                            onClicked: recorder.clearTranscript()
+                            onClicked: {
+                                recorder.clearTranscript()
+                                screen.forceActiveFocus()
+                            }
                             ToolTip.text: qsTr("Clear")
                             ToolTip.visible: isHovered
                             ToolTip.delay: 500

@@ -12,6 +12,8 @@ Item {
     property bool recording: false
 
     readonly property string text: appState ? appState.liveTranscript : ""
+    // The user is editing the text (the editor has the keys).
+    readonly property bool editing: edit.activeFocus
     readonly property int fontSize: 15
 
     implicitHeight: 220
