@@ -230,6 +230,23 @@ bool ModelStore::removeRodazLog(const QUuid &id)
     return ok;
 }
 
+bool ModelStore::removeAll()
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    if (!db.transaction()) {
+        qCInfo(lcStore).noquote() << QStringLiteral("[Store] Cannot begin a transaction: %1").arg(db.lastError().text());
+        return false;
+    }
+    if (!exec(QStringLiteral("DELETE FROM transcripts"), {}) || !exec(QStringLiteral("DELETE FROM rodaz_logs"), {})
+        || !db.commit()) {
+        db.rollback();
+        return false;
+    }
+    Q_EMIT transcriptsChanged();
+    Q_EMIT rodazLogsChanged();
+    return true;
+}
+
 QList<Transcript> ModelStore::transcripts() const
 {
     QList<Transcript> result;

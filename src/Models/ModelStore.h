@@ -34,6 +34,9 @@ public:
     bool update(const RodazLog &log);
     bool removeTranscript(const QUuid &id);
     bool removeRodazLog(const QUuid &id);
+    // Every transcript and every Rodaz log, in one transaction: both or
+    // neither. Each list announces its change once.
+    bool removeAll();
 
     // Newest first.
     QList<Transcript> transcripts() const;

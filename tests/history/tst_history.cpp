@@ -300,6 +300,43 @@ private Q_SLOTS:
         QVERIFY(m_page->isEmpty());
     }
 
+    // The page's one list: the Rodaz runs under their title while shown,
+    // then the transcripts under their days, each row with its own roles.
+    void theListHoldsRodazRunsThenDays()
+    {
+        QAbstractItemModelTester tester(m_page->rows());
+        HistoryListModel *rows = m_page->rows();
+        m_store->insert(makeTranscript(QStringLiteral("today's"), at(2026, 1, 2)));
+        m_store->insert(makeTranscript(QStringLiteral("older"), at(2025, 3, 5)));
+        RodazLog log = makeLog(QStringLiteral("open files"), true, false);
+        m_store->insert(log);
+        const QHash<int, QByteArray> names = rows->roleNames();
+        auto value = [&](int row, const QByteArray &name) { return rows->index(row).data(names.key(name)); };
+
+        QCOMPARE(rows->rowCount(), 3);
+        QCOMPARE(value(0, "kind").toString(), QStringLiteral("rodaz"));
+        QCOMPARE(value(0, "section").toString(), QStringLiteral("RODAZ EXECUTIONS"));
+        QCOMPARE(value(0, "userIntent").toString(), QStringLiteral("open files"));
+        QCOMPARE(value(0, "statusLabel").toString(), QStringLiteral("Success"));
+        QCOMPARE(value(1, "kind").toString(), QStringLiteral("transcript"));
+        QCOMPARE(value(1, "section").toString(), QStringLiteral("Today"));
+        QCOMPARE(value(1, "text").toString(), QStringLiteral("today's"));
+        QCOMPARE(value(2, "section").toString(), QStringLiteral("Mar 5, 2025"));
+        QCOMPARE(value(2, "time").toString(), QStringLiteral("12:00"));
+
+        // A report changes the run's row in place.
+        QSignalSpy changed(rows, &QAbstractItemModel::dataChanged);
+        m_page->reportNotWorking(log.id.toString());
+        QVERIFY(changed.count() >= 1);
+        QCOMPARE(value(0, "statusLabel").toString(), QStringLiteral("Reported"));
+
+        m_page->toggleRodazLogs();
+        QCOMPARE(rows->rowCount(), 2);
+        QCOMPARE(value(0, "text").toString(), QStringLiteral("today's"));
+        m_page->toggleRodazLogs();
+        QCOMPARE(rows->rowCount(), 3);
+    }
+
     void hiddenRodazRunsLeaveAnEmptyListNotTheEmptyState()
     {
         m_store->insert(makeLog(QStringLiteral("open files"), true, false));
@@ -325,9 +362,11 @@ private Q_SLOTS:
         m_page->confirmClearAll(); // no request pending: nothing happens
         QCOMPARE(m_store->transcripts().size(), 2);
 
+        QSignalSpy reset(m_page->rows(), &QAbstractItemModel::modelReset);
         m_page->requestClearAll();
         m_page->confirmClearAll();
         QVERIFY(!m_page->clearAllPending());
+        QVERIFY(reset.count() <= 2); // once per list at most, never once per record
         QVERIFY(m_store->transcripts().isEmpty());
         QVERIFY(m_store->rodazLogs().isEmpty());
         QVERIFY(m_page->isEmpty());

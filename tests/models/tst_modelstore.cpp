@@ -14,6 +14,7 @@ private Q_SLOTS:
     void transcriptRoundTrip();
     void rodazLogRoundTripKeepsAbsentFieldsAbsent();
     void updateAndDelete();
+    void removeAllClearsBothInOneChange();
     void newestFirstAndDistinctIdentities();
     void survivesReopening();
     void hostileTextIsStoredVerbatim();
@@ -103,6 +104,30 @@ void TestModelStore::updateAndDelete()
     QVERIFY(store.insert(t));
     QVERIFY(store.removeTranscript(t.id));
     QVERIFY(store.transcripts().isEmpty());
+}
+
+void TestModelStore::removeAllClearsBothInOneChange()
+{
+    ModelStore store;
+    QVERIFY(store.open(m_dir->filePath("store.sqlite"), nullptr));
+    for (int i = 0; i < 50; ++i) {
+        QVERIFY(store.insert(Transcript::make(QString::number(i), TranscriptionLanguage::english, STTProvider::rez, 1)));
+        QVERIFY(store.insert(RodazLog::make(QString::number(i), "shellScript", "true", true, std::nullopt, std::nullopt,
+                                            std::nullopt, "m", false)));
+    }
+    QSignalSpy transcripts(&store, &ModelStore::transcriptsChanged);
+    QSignalSpy logs(&store, &ModelStore::rodazLogsChanged);
+    QVERIFY(store.removeAll());
+    QVERIFY(store.transcripts().isEmpty());
+    QVERIFY(store.rodazLogs().isEmpty());
+    // One announcement per list, not one per record.
+    QCOMPARE(transcripts.count(), 1);
+    QCOMPARE(logs.count(), 1);
+    // Emptied for good: a new connection sees the same.
+    ModelStore reopened;
+    QVERIFY(reopened.open(m_dir->filePath("store.sqlite"), nullptr));
+    QVERIFY(reopened.transcripts().isEmpty());
+    QVERIFY(reopened.rodazLogs().isEmpty());
 }
 
 void TestModelStore::newestFirstAndDistinctIdentities()

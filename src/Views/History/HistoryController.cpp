@@ -72,6 +72,7 @@ void HistoryController::setShowRodazLogs(bool show)
     if (m_showRodazLogs == show)
         return;
     m_showRodazLogs = show;
+    m_rows.setShowsRodaz(show);
     Q_EMIT showRodazLogsChanged();
     Q_EMIT contentChanged();
 }
@@ -105,16 +106,9 @@ void HistoryController::confirmClearAll()
         return;
     m_clearAllPending = false;
     Q_EMIT clearAllPendingChanged();
-    if (!m_store)
-        return;
-    // Read first: every removal makes the store announce a change, which
-    // reloads the lists being walked.
-    const QList<Transcript> transcripts = m_store->transcripts();
-    const QList<RodazLog> logs = m_store->rodazLogs();
-    for (const Transcript &transcript : transcripts)
-        m_store->removeTranscript(transcript.id);
-    for (const RodazLog &log : logs)
-        m_store->removeRodazLog(log.id);
+    // One transaction and one reload, however long the history.
+    if (m_store)
+        m_store->removeAll();
 }
 
 void HistoryController::copyTranscript(const QString &id)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Views/History/HistoryListModel.h"
 #include "Views/History/RodazLogListModel.h"
 #include "Views/History/TranscriptListModel.h"
 
@@ -33,6 +34,8 @@ class HistoryController : public QObject
     Q_PROPERTY(QDate today READ today WRITE setToday NOTIFY todayChanged)
     Q_PROPERTY(TranscriptListModel *transcripts READ transcripts CONSTANT)
     Q_PROPERTY(RodazLogListModel *rodazLogs READ rodazLogs CONSTANT)
+    // What the page lists: the Rodaz runs while shown, then the transcripts.
+    Q_PROPERTY(HistoryListModel *rows READ rows CONSTANT)
     Q_PROPERTY(bool showRodazLogs READ showRodazLogs WRITE setShowRodazLogs NOTIFY showRodazLogsChanged)
     Q_PROPERTY(bool hasTranscripts READ hasTranscripts NOTIFY contentChanged)
     Q_PROPERTY(bool hasRodazLogs READ hasRodazLogs NOTIFY contentChanged)
@@ -60,6 +63,7 @@ public:
 
     TranscriptListModel *transcripts() { return &m_transcripts; }
     RodazLogListModel *rodazLogs() { return &m_rodazLogs; }
+    HistoryListModel *rows() { return &m_rows; }
 
     bool showRodazLogs() const { return m_showRodazLogs; }
     void setShowRodazLogs(bool show);
@@ -117,6 +121,7 @@ private:
     std::optional<QDate> m_today;
     TranscriptListModel m_transcripts;
     RodazLogListModel m_rodazLogs;
+    HistoryListModel m_rows{&m_rodazLogs, &m_transcripts};
     bool m_showRodazLogs = true;
     bool m_clearAllPending = false;
     Clipboard *m_clipboard = nullptr;

@@ -141,6 +141,8 @@ Item {
         width: parent.width
     }
 
+    // One lazily built list for both kinds of rows: only what is in view
+    // (and a margin) exists, however long the history.
     ListView {
         id: list
         objectName: "historyList"
@@ -152,52 +154,18 @@ Item {
         visible: !controller.isEmpty
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        model: controller.transcripts
+        model: controller.rows
 
-        // The list keeps its first transcript in place when the Rodaz
-        // section above it grows or shrinks; while the user has not scrolled
-        // away from the top, the top stays in view instead.
-        property bool keepsTop: true
-        onMovementEnded: keepsTop = contentY <= originY - topMargin + 1
-        Connections {
-            target: list.headerItem
-            function onHeightChanged() {
-                if (list.keepsTop)
-                    list.contentY = list.originY - list.topMargin
-            }
-        }
-
-        header: Column {
-            width: list.width
-
-            HistorySectionLabel {
-                visible: controller.showsRodazSection
-                text: "RODAZ EXECUTIONS"
-                color: Theme.rodaz
-            }
-
-            Repeater {
-                model: controller.showsRodazSection ? controller.rodazLogs : null
-
-                RodazLogRow {
-                    width: list.width
-                    onRerunRequested: controller.rerun(logId)
-                    onReportRequested: controller.reportNotWorking(logId)
-                    onDeleteRequested: controller.deleteRodazLog(logId)
-                }
-            }
-        }
-
-        section.property: "dayLabel"
+        section.property: "section"
         section.delegate: HistorySectionLabel {
             required property string section
             text: section.toUpperCase()
-            color: Theme.oText4
+            color: section === "RODAZ EXECUTIONS" ? Theme.rodaz : Theme.oText4
         }
 
-        delegate: TranscriptRow {
-            onCopyRequested: controller.copyTranscript(transcriptId)
-            onDeleteRequested: controller.deleteTranscript(transcriptId)
+        delegate: HistoryRow {
+            width: list.width
+            controller: page.controller
         }
     }
 }
