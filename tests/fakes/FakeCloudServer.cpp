@@ -178,6 +178,53 @@ void FakeCloudServer::reset()
     m_defaults.clear();
     m_handlers.clear();
     m_requests.clear();
+    m_refusal = 0;
+}
+
+void FakeCloudServer::setRefusal(int status)
+{
+    QMutexLocker lock(&m_mutex);
+    m_refusal = isRefusalStatus(status) ? status : 0;
+}
+
+int FakeCloudServer::refusal() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_refusal;
+}
+
+FakeReply FakeCloudServer::refusalReply(const RecordedRequest &request, int status)
+{
+    const bool eleven = request.path.startsWith(QLatin1String("/elevenlabs/"));
+    const bool anthropic = request.path.startsWith(QLatin1String("/anthropic/"));
+    QString message;
+    QString type;
+    switch (status) {
+    case 401:
+        message = QStringLiteral("Invalid API Key");
+        type = anthropic ? QStringLiteral("authentication_error") : QStringLiteral("invalid_request_error");
+        break;
+    case 429:
+        message = QStringLiteral("Rate limit reached. Please try again in %1s.").arg(kRetryAfterSeconds);
+        type = anthropic ? QStringLiteral("rate_limit_error") : QStringLiteral("rate_limit_exceeded");
+        break;
+    default:
+        message = QStringLiteral("Internal Server Error");
+        type = anthropic ? QStringLiteral("api_error") : QStringLiteral("internal_server_error");
+        break;
+    }
+    QJsonObject body;
+    if (eleven) {
+        body = QJsonObject{{"detail", QJsonObject{{"status", type}, {"message", message}}}};
+    } else if (anthropic) {
+        body = QJsonObject{{"type", "error"}, {"error", QJsonObject{{"type", type}, {"message", message}}}};
+    } else {
+        body = QJsonObject{{"error", QJsonObject{{"message", message}, {"type", type}}}};
+    }
+    FakeReply reply = FakeReply::json(QJsonDocument(body).toJson(QJsonDocument::Compact), status);
+    if (status == 429)
+        reply.headers.append({"Retry-After", QByteArray::number(kRetryAfterSeconds)});
+    return reply;
 }
 
 QList<RecordedRequest> FakeCloudServer::requests() const
@@ -214,10 +261,22 @@ bool FakeCloudServer::waitForRequests(const QString &route, int count, int timeo
 FakeReply FakeCloudServer::replyFor(const RecordedRequest &request)
 {
     const QString route = routeOf(request);
+    const QByteArray asked = request.header("x-fake-refuse");
+    bool askedOk = false;
+    const int askedStatus = asked.trimmed().toInt(&askedOk);
+    if (route == QLatin1String("POST /fake/refuse")) {
+        if (!askedOk || (askedStatus != 0 && !isRefusalStatus(askedStatus)))
+            return FakeReply::json(R"({"error":{"message":"X-Fake-Refuse must be 0, 401, 429 or 500"}})", 400);
+        setRefusal(askedStatus);
+        return FakeReply::json(QByteArray(R"({"refusal":)") + QByteArray::number(askedStatus) + "}");
+    }
     Handler handler;
     {
         QMutexLocker lock(&m_mutex);
         m_requests.append(request);
+        const int refusal = askedOk && isRefusalStatus(askedStatus) ? askedStatus : m_refusal;
+        if (refusal != 0)
+            return refusalReply(request, refusal);
         auto queued = m_queued.find(route);
         if (queued != m_queued.end() && !queued->isEmpty())
             return queued->takeFirst();
@@ -282,8 +341,13 @@ std::optional<FakeReply> builtInModelReply(const RecordedRequest &request)
 std::optional<FakeReply> FakeCloudServer::builtInReply(const RecordedRequest &request)
 {
     const QString route = routeOf(request);
+    // The key tests' model lists.
     if (route == QLatin1String("GET /groq/openai/v1/models"))
         return FakeReply::json(R"({"object":"list","data":[{"id":"whisper-large-v3-turbo","object":"model"}]})");
+    if (route == QLatin1String("GET /openai/v1/models"))
+        return FakeReply::json(R"({"object":"list","data":[{"id":"gpt-4o","object":"model"}]})");
+    if (route == QLatin1String("GET /openrouter/api/v1/models"))
+        return FakeReply::json(R"({"data":[{"id":"anthropic/claude-sonnet-4","name":"Claude Sonnet 4"}]})");
     // Speech to text: a sentence naming the audio's length, after as long as
     // a real service takes (300 ms + 40 ms per second of 16 kHz 16-bit audio).
     if (route == QLatin1String("POST /groq/openai/v1/audio/transcriptions")

@@ -86,8 +86,22 @@ public:
     void enqueueReply(const QString &route, const FakeReply &reply);
     // Decides the reply for every request of the route; runs on the server thread.
     void setHandler(const QString &route, Handler handler);
-    // Forgets scripted replies and recorded requests (the built-in defaults stay).
+    // Forgets scripted replies, recorded requests and a refusal (the built-in
+    // defaults stay).
     void reset();
+
+    // Refuses every provider request as the services do: 401 (a key they do
+    // not know), 429 (rate limited, with Retry-After) or 500; 0 answers again.
+    // A request that carries "X-Fake-Refuse: <status>" is refused the same
+    // way on its own, and "POST /fake/refuse" with that header sets the
+    // refusal for every request (0 lifts it), so a fake started as a program
+    // can be switched by hand. A refusal outranks scripted replies.
+    void setRefusal(int status);
+    int refusal() const;
+    static bool isRefusalStatus(int status) { return status == 401 || status == 429 || status == 500; }
+    // The reply a refusal gives: the provider's own error form.
+    static FakeReply refusalReply(const RecordedRequest &request, int status);
+    static constexpr int kRetryAfterSeconds = 7;
 
     QList<RecordedRequest> requests() const;
     QList<RecordedRequest> requests(const QString &route) const;
@@ -109,6 +123,7 @@ private:
     QHash<QString, FakeReply> m_defaults;
     QHash<QString, Handler> m_handlers;
     QList<RecordedRequest> m_requests;
+    int m_refusal = 0;
 
     QThread *m_thread = nullptr;
     FakeHttpServer *m_server = nullptr;

@@ -17,15 +17,33 @@ int main(int argc, char *argv[])
     QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on (default: any free)."),
                                   QStringLiteral("port"), QStringLiteral("0"));
     parser.addOption(portOption);
+    QCommandLineOption refuseOption(
+        QStringLiteral("refuse"),
+        QStringLiteral("Refuse every request as the services do: 401 (unknown key), 429 (rate limited) or 500. "
+                       "Switch later with: curl -X POST -H 'X-Fake-Refuse: 401|429|500|0' <address>/fake/refuse"),
+        QStringLiteral("status"));
+    parser.addOption(refuseOption);
     parser.process(app);
+
+    int refusal = 0;
+    if (parser.isSet(refuseOption)) {
+        refusal = parser.value(refuseOption).toInt();
+        if (!FakeCloudServer::isRefusalStatus(refusal)) {
+            QTextStream(stderr) << "orvel-fake-cloud: --refuse takes 401, 429 or 500\n";
+            return 2;
+        }
+    }
 
     FakeCloudServer server;
     if (!server.start(parser.value(portOption).toUShort())) {
         QTextStream(stderr) << "orvel-fake-cloud: cannot listen\n";
         return 1;
     }
+    server.setRefusal(refusal);
     QTextStream out(stdout);
     out << "# orvel-fake-cloud listening on 127.0.0.1:" << server.port() << "\n";
+    if (refusal != 0)
+        out << "# refusing every request with HTTP " << refusal << "\n";
     for (const QString &line : server.exportEnvironment())
         out << "export " << line << "\n";
     out.flush();

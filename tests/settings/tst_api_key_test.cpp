@@ -4,6 +4,10 @@
 #include <QJsonDocument>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -165,6 +169,90 @@ private Q_SLOTS:
         m_server.exportEnvironment();
         QVERIFY(!outcome.success);
         QVERIFY(!outcome.message.isEmpty());
+    }
+
+    // The fake answers every provider's key test, and refuses on request in
+    // each provider's own error form.
+    void fakeRefusesOnRequest_data()
+    {
+        QTest::addColumn<int>("provider");
+        QTest::addColumn<int>("refusal");
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<QString>("message");
+        const std::pair<const char *, LLMProvider> providers[] = {{"groq", LLMProvider::groq},
+                                                                  {"openai", LLMProvider::openai},
+                                                                  {"anthropic", LLMProvider::anthropic},
+                                                                  {"openrouter", LLMProvider::openrouter}};
+        for (const auto &[name, provider] : providers) {
+            const bool anthropic = provider == LLMProvider::anthropic;
+            QTest::addRow("%s accepted", name) << int(provider) << 0 << true << "Valid";
+            QTest::addRow("%s 401", name) << int(provider) << 401 << false << "Invalid API Key";
+            // Anthropic's key test counts a rate limit as a key it knows.
+            QTest::addRow("%s 429", name) << int(provider) << 429 << anthropic
+                                          << (anthropic ? "Valid" : "Rate limit reached. Please try again in 7s.");
+            QTest::addRow("%s 500", name) << int(provider) << 500 << false << "Internal Server Error";
+        }
+    }
+
+    void fakeRefusesOnRequest()
+    {
+        QFETCH(int, provider);
+        QFETCH(int, refusal);
+        QFETCH(bool, success);
+        QFETCH(QString, message);
+        m_server.setRefusal(refusal);
+        const auto outcome = runTest(LLMProvider(provider), QStringLiteral("key"));
+        QCOMPARE(outcome.success, success);
+        QCOMPARE(outcome.message, message);
+        QCOMPARE(m_server.requestCount(routeOf(LLMProvider(provider))), 1);
+    }
+
+    // The fake as a program: refusing from the start, then switched by a
+    // request to its control address; a single request can ask for a refusal.
+    void fakeProgramRefusesUntilSwitched()
+    {
+        QProcess fake;
+        fake.start(QStringLiteral(ORVEL_BINARY_DIR "/orvel-fake-cloud"), {QStringLiteral("--refuse"), QStringLiteral("401")});
+        QVERIFY(fake.waitForStarted());
+        auto stop = qScopeGuard([&] {
+            fake.kill();
+            fake.waitForFinished();
+            m_server.exportEnvironment();
+        });
+        QString openai;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                while (fake.canReadLine()) {
+                    const QString line = QString::fromUtf8(fake.readLine()).trimmed();
+                    if (line.startsWith(QLatin1String("export ORVEL_OPENAI_URL=")))
+                        openai = line.section(QLatin1Char('='), 1);
+                }
+                return !openai.isEmpty();
+            }(),
+            10000);
+        qputenv("ORVEL_OPENAI_URL", openai.toUtf8());
+        const QUrl root = QUrl(openai).resolved(QUrl(QStringLiteral("/")));
+
+        auto outcome = runTest(LLMProvider::openai, QStringLiteral("key"));
+        QVERIFY(!outcome.success);
+        QCOMPARE(outcome.message, QStringLiteral("Invalid API Key"));
+
+        QNetworkAccessManager network;
+        auto post = [&](const QString &path, const QByteArray &refuse) {
+            QNetworkRequest request(root.resolved(QUrl(path)));
+            request.setRawHeader("X-Fake-Refuse", refuse);
+            QNetworkReply *reply = network.post(request, QByteArray());
+            [&] { QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000); }();
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            reply->deleteLater();
+            return status;
+        };
+        QCOMPARE(post(QStringLiteral("/fake/refuse"), "0"), 200);
+        outcome = runTest(LLMProvider::openai, QStringLiteral("key"));
+        QVERIFY(outcome.success);
+        QCOMPARE(post(QStringLiteral("/openai/v1/chat/completions"), "500"), 500);
+        QCOMPARE(post(QStringLiteral("/openai/v1/chat/completions"), "0"), 200);
+        QCOMPARE(post(QStringLiteral("/fake/refuse"), "302"), 400);
     }
 };
 
