@@ -16,6 +16,7 @@
 #include "Services/Dictation/HotkeyService.h"
 #include "Services/Dictation/RecordingCoordinator.h"
 #include "Services/Rodaz/RodazCoordinator.h"
+#include "Services/Dictation/KeptRecordings.h"
 #include "Services/Rodaz/SystemSetupService.h"
 #include "Views/Onboarding/OnboardingServices.h"
 #include "Services/AI/VocraTTSService.h"
@@ -110,6 +111,11 @@ OrvelApp::OrvelApp(QObject *parent)
     QString error;
     if (!m_modelContainer->open(ModelStore::defaultPath(), &error))
         m_storeError = error.isEmpty() ? QStringLiteral("unknown error") : error;
+
+    m_keptRecordings = std::make_unique<KeptRecordings>();
+    m_keptRecordings->setAppState(m_appState.get());
+    m_keptRecordings->setModelStore(m_modelContainer.get());
+    m_coordinator->setKeptRecordings(m_keptRecordings.get());
 }
 
 // Nothing is torn down on purpose: the members go in reverse order of
@@ -152,6 +158,7 @@ void OrvelApp::loadMainWindow()
         {QStringLiteral("rodazCoordinator"), QVariant::fromValue(m_rodazCoordinator.get())},
         {QStringLiteral("approvalBridge"), QVariant::fromValue(m_approvalBridge.get())},
         {QStringLiteral("modelContainer"), QVariant::fromValue(static_cast<QObject *>(m_modelContainer.get()))},
+        {QStringLiteral("keptRecordings"), QVariant::fromValue(m_keptRecordings.get())},
     });
     m_engine->load(QUrl(QStringLiteral("qrc:/Orvel/Main.qml")));
     const auto roots = m_engine->rootObjects();
@@ -182,6 +189,10 @@ void OrvelApp::loadMainWindow()
     };
     connect(state, &AppState::hasCompletedOnboardingChanged, this, onboardingShownChanged);
     connect(state, &AppState::currentViewChanged, this, onboardingShownChanged);
+    // The window says when another program holds the push-to-talk shortcut.
+    state->setTakenShortcut(m_hotkeyService->takenShortcut());
+    connect(m_hotkeyService, &HotkeyService::takenShortcutChanged, state,
+            [this] { m_appState->setTakenShortcut(m_hotkeyService->takenShortcut()); });
 }
 
 void OrvelApp::contentAppeared()

@@ -10,6 +10,7 @@
 class AppDelegate;
 class AppState;
 class HotkeyService;
+class KeptRecordings;
 class KeychainSecretStore;
 class MenuBarContent;
 class ModePickerController;
@@ -87,6 +88,7 @@ private:
     std::unique_ptr<ScriptApprovalBridge> m_approvalBridge;
     std::unique_ptr<RodazDesktopHandoff> m_desktopHandoff;
     std::unique_ptr<ModelStore> m_modelContainer;
+    std::unique_ptr<KeptRecordings> m_keptRecordings;
     // Spoken feedback, shared by whoever speaks (the mode switch for now).
     std::unique_ptr<SpeechOutput> m_speechOutput;
     std::unique_ptr<VocraTTSService> m_speech;

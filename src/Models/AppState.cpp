@@ -2,6 +2,7 @@
 
 #include "Core/Logging.h"
 #include "Core/TextEquality.h"
+#include "Core/ApiKeyCleaning.h"
 #include "Core/SecretStore.h"
 
 #include <QDir>
@@ -163,10 +164,19 @@ void AppState::load()
     m_openRouterKey = loadKey(str(Key::openRouterKey));
 }
 
-// Reads one API key from the keychain. A key still lying in the settings file
-// (from an older version) is moved into the keychain; it leaves the file only
-// once the keychain has confirmed the write.
+// Reads one API key from the keychain, cleaned as a typed key is (a stored
+// line break would break every request). A key still lying in the settings
+// file (from an older version) is moved into the keychain; it leaves the file
+// only once the keychain has confirmed the write.
 QString AppState::loadKey(const QString &name)
+{
+    const CleanedApiKey key = cleanApiKey(readKey(name));
+    if (!key.isAccepted())
+        qCInfo(lcState).noquote() << QStringLiteral("[AppState] The stored %1 is not usable: %2").arg(name, key.error);
+    return key.key;
+}
+
+QString AppState::readKey(const QString &name)
 {
     const SecretStore::Result read = m_secrets->read(name);
     if (read.status == SecretStore::Status::ok)
@@ -177,9 +187,10 @@ QString AppState::loadKey(const QString &name)
         qCInfo(lcState).noquote() << QStringLiteral("[AppState] Could not read %1 from the keychain: %2")
                                          .arg(name, read.errorText);
 
-    const QString legacy = m_settings->value(name).toString();
+    const QString stored = m_settings->value(name).toString();
+    const QString legacy = cleanApiKey(stored).key;
     if (legacy.isEmpty() || read.status != SecretStore::Status::notFound)
-        return legacy;
+        return stored;
 
     QPointer<AppState> self(this);
     m_secrets->write(name, legacy, [self, name](const SecretStore::Result &result) {
@@ -588,4 +599,12 @@ void AppState::setSettingsTabRaw(const QString &value)
 {
     if (const auto tab = fromRawValue<SettingsTab>(value))
         setSettingsTab(*tab);
+}
+
+void AppState::setTakenShortcut(const QString &shortcut)
+{
+    if (m_takenShortcut == shortcut)
+        return;
+    m_takenShortcut = shortcut;
+    Q_EMIT takenShortcutChanged();
 }

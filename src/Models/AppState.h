@@ -62,6 +62,9 @@ class AppState : public QObject
     Q_PROPERTY(QString activeAPIKey READ activeAPIKey NOTIFY groqKeyChanged)
     Q_PROPERTY(QString activeLLMKey READ activeLLMKey NOTIFY activeLLMKeyChanged)
     Q_PROPERTY(QString keychainError READ keychainError NOTIFY keychainErrorChanged)
+    // The push-to-talk shortcut as shown ("Super+Page Up") while another
+    // program holds it, so it cannot be Orvel's; empty otherwise. Not stored.
+    Q_PROPERTY(QString takenShortcut READ takenShortcut WRITE setTakenShortcut NOTIFY takenShortcutChanged)
 
 public:
     // settings: the user's settings file; secrets: where API keys live.
@@ -143,6 +146,8 @@ public:
 
     // A user-facing sentence when API keys cannot reach the keychain.
     QString keychainError() const { return m_keychainError; }
+    QString takenShortcut() const { return m_takenShortcut; }
+    void setTakenShortcut(const QString &shortcut);
 
     Q_INVOKABLE void showToast(const QString &message, const QString &icon);
     Q_INVOKABLE void clearToast() { setToastMessage(std::nullopt); }
@@ -184,10 +189,12 @@ Q_SIGNALS:
     void isBusyChanged();
     void activeLLMKeyChanged();
     void keychainErrorChanged();
+    void takenShortcutChanged();
 
 private:
     void load();
     QString loadKey(const QString &name);
+    QString readKey(const QString &name);
     void storeKey(const QString &name, const QString &value);
     void noteKeychainUnavailable(const QString &reason);
     void writeShortcut(const QString &storageKey, const KeyboardShortcutCombo &combo);
@@ -255,4 +262,5 @@ private:
 
     bool m_keychainAvailable = true;
     QString m_keychainError;
+    QString m_takenShortcut;
 };

@@ -9,6 +9,9 @@ struct AudioInputDevice {
     QString name; // shown to the user
     bool isDefault = false;
 
+    // The sound server's copy of an output ("Monitor of ..."): not a microphone.
+    bool isMonitor() const { return id.endsWith(QLatin1String(".monitor")); }
+
     friend bool operator==(const AudioInputDevice &, const AudioInputDevice &) = default;
 };
 

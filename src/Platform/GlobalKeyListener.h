@@ -75,6 +75,8 @@ public:
     // the combination, or the key does not exist on this keyboard). A
     // modifier-only combination grabs nothing and answers 0.
     virtual int grab(int id, const KeyboardShortcutCombo &combo) = 0;
+    // The status grab() answers when another program holds the combination.
+    static constexpr int kTakenStatus = 10; // X11's BadAccess
     virtual void start() = 0;
     // Full mode: while true, every key down of the keyboard goes to the
     // handler and to no application.

@@ -28,7 +28,8 @@ public:
         switch (permission) {
         case Permission::microphone:
             if (m_inputIds.isEmpty())
-                return QStringLiteral("No audio input was found.");
+                return QStringLiteral("No microphone was found. Connect one and check that the sound server "
+                                      "(PipeWire or PulseAudio) is running.");
             if (!m_inputOpens)
                 return m_openError.isEmpty() ? QStringLiteral("The audio input could not be opened.") : m_openError;
             return {};
@@ -51,8 +52,10 @@ private:
     {
         AudioSystem *audio = AudioSystem::platform();
         QStringList ids;
-        for (const AudioInputDevice &device : audio->inputDevices())
-            ids << device.id;
+        for (const AudioInputDevice &device : audio->inputDevices()) {
+            if (!device.isMonitor()) // the copy of an output is no microphone
+                ids << device.id;
+        }
         if (ids.isEmpty()) {
             m_inputIds.clear();
             m_inputOpens = false;

@@ -290,11 +290,22 @@ private Q_SLOTS:
     {
         LogCapture logs;
         m_script->grabErrors.insert(1, 10);
+        QSignalSpy taken(HotkeyService::shared(), &HotkeyService::takenShortcutChanged);
         HotkeyService::shared()->start(KeyboardShortcutCombo::defaultCombo(), std::nullopt, std::nullopt);
         QVERIFY(!HotkeyService::shared()->isListening());
         QVERIFY(!m_script->open);
-        QVERIFY(logs.contains(
-            QStringLiteral("[HotkeyService] Failed to register hotkey: 10 (keyCode=116, mods=256)")));
+        const QString failure = QStringLiteral("[HotkeyService] Failed to register hotkey: 10 (keyCode=116, mods=256)");
+        QVERIFY(logs.contains(failure));
+        // Which shortcut another program holds, for the window to say.
+        QCOMPARE(HotkeyService::shared()->takenShortcut(), QStringLiteral("Super+PageUp"));
+        QCOMPARE(taken.size(), 1);
+
+        // The polls try again without a line each: the failure is told once.
+        HotkeyService::shared()->startPolling();
+        QTRY_VERIFY_WITH_TIMEOUT(m_script->calls.count(QStringLiteral("open full")) >= 4, 15000);
+        QCOMPARE(logs.lines().count(failure), 1);
+        QCOMPARE(logs.lines().count(QStringLiteral("[HotkeyService] Poll: not listening \u2014 re-registering")), 0);
+        QCOMPARE(taken.size(), 1);
 
         // The other program lets go; the poll registers the stored shortcuts
         // and their notification callbacks.
@@ -305,6 +316,8 @@ private Q_SLOTS:
         HotkeyService::shared()->startPolling();
         QTRY_VERIFY_WITH_TIMEOUT(HotkeyService::shared()->isListening(), 5000);
         QVERIFY(logs.contains(QStringLiteral("[HotkeyService] Poll: not listening \u2014 re-registering")));
+        QCOMPARE(HotkeyService::shared()->takenShortcut(), QString());
+        QCOMPARE(taken.size(), 2);
         QVERIFY(logs.contains(QStringLiteral(
             "[HotkeyService] registerFromDefaults: PTT keyCode=116, modeSwitch keyCode=5, rePaste keyCode=9")));
         m_script->handler->handleKeyEvent(down(116, cmd));

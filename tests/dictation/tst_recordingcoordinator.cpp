@@ -10,7 +10,9 @@
 #include "Models/AppState.h"
 #include "Models/ModelStore.h"
 #include "Models/NotificationCenter.h"
+#include "Services/Dictation/KeptRecordings.h"
 #include "Services/Dictation/RecordingCoordinator.h"
+#include "Services/Rez/AudioDeviceService.h"
 #include "Services/Rodaz/RodazCoordinator.h"
 #include "Services/AI/VocraTTSService.h"
 #include "Views/Overlays/FloatingPillController.h"
@@ -21,10 +23,13 @@
 #include <QJsonObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QScopeGuard>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
 using Pill = FloatingPillController::PillState;
+Q_DECLARE_METATYPE(FakeReply)
 
 class TestRecordingCoordinator : public QObject
 {
@@ -48,12 +53,17 @@ private Q_SLOTS:
     void rodazPressReleasedInAnotherModeFreesEscape();
     void engineFailureIsShown_data();
     void engineFailureIsShown();
+    void failedDictationKeepsItsRecording_data();
+    void failedDictationKeepsItsRecording();
+    void pressWhileTranscribingSaysWhy();
     void undeliveredPasteIsShown_data();
     void undeliveredPasteIsShown();
     void streamedKeysThatFailLeaveTheTextOnTheClipboard();
     void transcriptThatCannotBeSavedIsShown();
     void commandModeAnswersAtTheCursor();
     void commandModeWithoutKey();
+    void commandModeFailuresAreReadable_data();
+    void commandModeFailuresAreReadable();
     void escapeDuringCommandModeDropsTheAnswer();
     void silenceStopsRodazAndCommandRecordings_data();
     void silenceStopsRodazAndCommandRecordings();
@@ -158,7 +168,7 @@ void TestRecordingCoordinator::missingKeyRefusesWithTheErrorCue()
     QTest::qWait(20);
     QCOMPARE(m_engine->starts, 0);
     QCOMPARE(m_state->recordingState(), RecordingState::idle);
-    QCOMPARE(pill(), Pill::done("Add a Rez API key in Settings"));
+    QCOMPARE(pill(), Pill::failed("No API key", QString::fromUtf8("No Groq API key — add one in Settings › Model")));
     QCOMPARE(played(), QStringList({SoundService::rawValue(SoundService::Cue::error)}));
 }
 
@@ -167,7 +177,7 @@ void TestRecordingCoordinator::microphoneAccess_data()
     QTest::addColumn<int>("access");
     QTest::addColumn<QString>("bubble");
     QTest::newRow("denied") << int(RecordingCoordinator::MicrophoneAccess::denied)
-                            << QString::fromUtf8("Microphone access denied — check System Settings → Privacy → Microphone");
+                            << AudioDeviceService::noMicrophoneText();
     QTest::newRow("not yet decided") << int(RecordingCoordinator::MicrophoneAccess::notDetermined) << QString();
 }
 
@@ -180,7 +190,7 @@ void TestRecordingCoordinator::microphoneAccess()
     QTest::qWait(20);
     QCOMPARE(m_engine->starts, 0);
     QCOMPARE(m_state->recordingState(), RecordingState::idle);
-    QCOMPARE(pill(), bubble.isEmpty() ? Pill::idle() : Pill::done(bubble));
+    QCOMPARE(pill(), bubble.isEmpty() ? Pill::idle() : Pill::failed("No microphone", bubble));
     QVERIFY(played().isEmpty());
 }
 
@@ -267,7 +277,8 @@ void TestRecordingCoordinator::undeliveredPasteIsShown()
     m_coordinator->hotkeyUp();
     m_engine->complete("hello there");
     QCOMPARE(m_injector.pastes(), QStringList{"paste:hello there"});
-    QCOMPARE(pill(), Pill::done(bubble));
+    QCOMPARE(pill(), outcome == int(TextInjectionService::PasteOutcome::typed) ? Pill::done(bubble)
+                                                                              : Pill::failed("Not typed", bubble));
     QVERIFY(!bubble.isEmpty());
     QCOMPARE(m_state->lastTranscript(), QStringLiteral("hello there")); // still there for re-paste
 }
@@ -281,7 +292,7 @@ void TestRecordingCoordinator::streamedKeysThatFailLeaveTheTextOnTheClipboard()
     m_engine->update("we will meet today");
     m_coordinator->hotkeyUp();
     m_engine->complete("we will meet today");
-    QTRY_COMPARE(pill(), Pill::done("Could not type at the cursor. The text is on the clipboard."));
+    QTRY_COMPARE(pill(), Pill::failed("Not typed", "Could not type at the cursor. The text is on the clipboard."));
     // Nothing more was typed after the failure; the whole text waits on the clipboard.
     QCOMPARE(m_injector.events(), (QStringList{"type:we will meet", "clipboard:we will meet today"}));
     QCOMPARE(m_store->transcripts().size(), 1);
@@ -304,7 +315,7 @@ void TestRecordingCoordinator::transcriptThatCannotBeSavedIsShown()
     m_engine->update("kept words");
     m_coordinator->hotkeyUp();
     m_engine->complete("kept words");
-    QCOMPARE(pill(), Pill::done("The text could not be saved to History."));
+    QCOMPARE(pill(), Pill::failed("Not saved", "The text could not be saved to History."));
     QVERIFY(logs.contains(QStringLiteral("[RecordingCoordinator] The transcript could not be saved")));
     QCOMPARE(m_state->lastTranscript(), QStringLiteral("kept words"));
 }
@@ -431,11 +442,18 @@ void TestRecordingCoordinator::engineFailureIsShown()
     pressAndStart();
     if (!text.isEmpty())
         m_engine->update(text);
-    m_engine->fail("HTTP 401: invalid api key");
+    const QString reason = QString::fromUtf8("Invalid Groq API key — check Settings › Model");
+    m_engine->fail(reason);
     m_coordinator->hotkeyUp();
     m_engine->complete(text);
 
-    QCOMPARE(pill(), Pill::done("HTTP 401: invalid api key"));
+    // Never the success card: the reason, and for a partial result that the
+    // text is not the whole.
+    if (text.isEmpty())
+        QCOMPARE(pill(), Pill::failed("Not transcribed", reason));
+    else
+        QCOMPARE(pill(), Pill::failed("Partly transcribed",
+                                      "Part of the recording could not be transcribed; the rest was typed.\n" + reason));
     QVERIFY(played().contains(SoundService::rawValue(SoundService::Cue::error)));
     QCOMPARE(m_state->recordingState(), RecordingState::idle);
     QVERIFY(m_state->rodazState().isIdle());
@@ -447,6 +465,69 @@ void TestRecordingCoordinator::engineFailureIsShown()
         QCOMPARE(m_store->transcripts().value(0).text, QStringLiteral("first part"));
         QCOMPARE(m_state->lastTranscript(), QStringLiteral("first part"));
     }
+}
+
+// The speech of a dictation that lost text is kept for History, and the
+// bubble says so; a dictation that lost nothing keeps nothing.
+void TestRecordingCoordinator::failedDictationKeepsItsRecording_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("nothing arrived") << "" << true;
+    QTest::newRow("part arrived") << "first part" << true;
+    QTest::newRow("all arrived") << "all of it" << false;
+}
+
+void TestRecordingCoordinator::failedDictationKeepsItsRecording()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, fails);
+    KeptRecordings kept(nullptr, m_fixture->dir.filePath(QStringLiteral("kept")));
+    m_coordinator->setKeptRecordings(&kept);
+    const QByteArray wav = QByteArray("RIFF") + QByteArray(40, '\0') + QByteArray(3200, '\1');
+    const QString reason = QString::fromUtf8("No connection — could not reach Groq. Check your network and try again");
+
+    pressAndStart();
+    if (!text.isEmpty())
+        m_engine->update(text);
+    if (fails) {
+        m_engine->fail(reason);
+        m_engine->loseRecording(wav);
+    }
+    m_coordinator->hotkeyUp();
+    m_engine->complete(text);
+
+    const QList<KeptRecording> list = kept.list();
+    if (!fails) {
+        QVERIFY(list.isEmpty());
+        QCOMPARE(pill(), Pill::done(text));
+        return;
+    }
+    QCOMPARE(list.size(), 1);
+    QCOMPARE(list[0].reason, reason);
+    QCOMPARE(list[0].partial, !text.isEmpty());
+    QCOMPARE(list[0].language, m_state->language());
+    QVERIFY(pill().kind == Pill::Kind::failed);
+    QVERIFY2(pill().text.contains(QStringLiteral("kept in History")), qPrintable(pill().text));
+}
+
+// While the last text is still awaited (a slow service may take its whole
+// time-out), a press starts nothing but is not silently lost.
+void TestRecordingCoordinator::pressWhileTranscribingSaysWhy()
+{
+    pressAndStart();
+    m_coordinator->hotkeyUp();
+    QCOMPARE(pill(), Pill::processing());
+    press();
+    m_coordinator->hotkeyUp();
+    QCOMPARE(pill(), Pill::processing(QString::fromUtf8("Still waiting for the last text — Esc cancels")));
+    QCOMPARE(m_coordinator->pill()->subtitle(), QString::fromUtf8("Still waiting for the last text — Esc cancels"));
+    QCOMPARE(m_engine->starts, 1);
+    QCOMPARE(m_engine->finishes, 1);
+    QCOMPARE(m_state->recordingState(), RecordingState::processing);
+
+    m_engine->complete("the text");
+    QCOMPARE(pill(), Pill::done("the text"));
 }
 
 void TestRecordingCoordinator::commandModeAnswersAtTheCursor()
@@ -482,9 +563,58 @@ void TestRecordingCoordinator::commandModeWithoutKey()
     m_engine->update("translate");
     m_coordinator->hotkeyUp();
     m_engine->complete("translate");
-    QTRY_COMPARE(pill(), Pill::done("No API key configured for Anthropic"));
+    QTRY_COMPARE(pill(), Pill::failed("No API key", QString::fromUtf8("No Anthropic API key — add one in Settings › Rodaz")));
     QCOMPARE(m_state->recordingState(), RecordingState::idle);
     QCOMPARE(m_fake.requests().size(), 0);
+}
+
+// A model that cannot answer is a failure in the user's words, never the
+// service's raw reply in a success card.
+void TestRecordingCoordinator::commandModeFailuresAreReadable_data()
+{
+    QTest::addColumn<FakeReply>("reply"); // status 0: no server to answer
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("401") << FakeReply::json(R"({"error":{"message":"Invalid API Key"}})", 401)
+                         << QString::fromUtf8("Invalid Groq API key — check Settings › Rodaz");
+    QTest::newRow("429") << FakeReply::json(R"({"error":{"message":"Rate limit reached"}})", 429)
+                         << QString::fromUtf8("Rate limited — try again in a moment");
+    QTest::newRow("500") << FakeReply::json("{}", 500)
+                         << QString::fromUtf8("Groq is having trouble (HTTP 500) — try again in a moment");
+    FakeReply gateway = FakeReply::json("<html><body>502 Bad Gateway</body></html>", 502);
+    gateway.contentType = "text/html";
+    QTest::newRow("502 page") << gateway
+                              << QString::fromUtf8("Groq is having trouble (HTTP 502) — try again in a moment");
+    QTest::newRow("answer without text") << FakeReply::json(R"({"choices":[]})")
+                                         << QString::fromUtf8("Groq sent an answer Orvel could not read — try again");
+    QTest::newRow("empty answer") << FakeReply::json(R"({"choices":[{"message":{"role":"assistant","content":"  "}}]})")
+                                  << QString::fromUtf8("Groq sent back no text — try again");
+    QTest::newRow("no connection") << FakeReply::json("", 0)
+                                   << QString::fromUtf8("No connection — could not reach Groq. Check your network and try again");
+}
+
+void TestRecordingCoordinator::commandModeFailuresAreReadable()
+{
+    QFETCH(FakeReply, reply);
+    QFETCH(QString, reason);
+    m_state->setAppMode(AppMode::command);
+    auto restore = qScopeGuard([&] { m_fake.exportEnvironment(); });
+    if (reply.status == 0) {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        qputenv("ORVEL_GROQ_URL", QStringLiteral("http://127.0.0.1:%1/groq").arg(port).toUtf8());
+    } else {
+        m_fake.setReply("POST /groq/openai/v1/chat/completions", reply);
+    }
+    pressAndStart();
+    m_engine->update("what time is it");
+    m_coordinator->hotkeyUp();
+    m_engine->complete("what time is it");
+    QTRY_COMPARE(pill(), Pill::failed("No answer", reason));
+    QVERIFY(m_injector.pastes().isEmpty());
+    QVERIFY(played().contains(SoundService::rawValue(SoundService::Cue::error)));
+    QCOMPARE(m_state->recordingState(), RecordingState::idle);
 }
 
 void TestRecordingCoordinator::escapeDuringCommandModeDropsTheAnswer()
@@ -552,7 +682,7 @@ void TestRecordingCoordinator::silenceStopsRodazAndCommandRecordings()
 void TestRecordingCoordinator::rePaste()
 {
     m_coordinator->rePasteLastTranscript();
-    QCOMPARE(pill(), Pill::done("No transcript to paste"));
+    QCOMPARE(pill(), Pill::failed("Nothing to paste", "No transcript to paste"));
     QVERIFY(played().isEmpty());
 
     m_state->setLastTranscript("  remembered text \n");

@@ -256,6 +256,11 @@ std::optional<QList<OrvelProcess::StoredRodazLog>> OrvelProcess::storedRodazLogs
     return ok ? std::optional(found) : std::nullopt;
 }
 
+QString OrvelProcess::dataFolder() const
+{
+    return m_profile ? m_profile->filePath(QStringLiteral("data/Orvel/Orvel")) : QString();
+}
+
 bool OrvelProcess::queryStore(const QString &sql, const std::function<void(const QSqlQuery &)> &row,
                               QString *error) const
 {

@@ -68,6 +68,8 @@ public:
                Profile profile = Profile::onboarded);
     // Orvel's settings file in its profile (it may not exist yet).
     QString settingsPath() const;
+    // Orvel's data folder in its profile (the store, kept recordings).
+    QString dataFolder() const;
     qint64 processId() const { return m_process.processId(); }
     // Ends Orvel (its shortcuts go with it).
     void stop();

@@ -4,11 +4,21 @@
 // held, and the fake's texts stand in the focused window of another program,
 // in order, with one saved transcript, while Orvel's status pill shows without
 // taking the focus. Escape during a recording leaves nothing behind.
+//
+// Dictations that fail, with the fake told to refuse (a key the service
+// refuses, a rate limit, a server error, no answer in time, a dropped
+// connection), show their reason in the failure bubble, type and save
+// nothing and keep the recording, which becomes a transcript once the service
+// accepts again. A dictation that loses one segment types the rest, is marked
+// as partial and keeps its whole recording.
 #include "DictatingUser.h"
 #include "FakeCloudServer.h"
 #include "OrvelProcess.h"
 #include "RezFixtures.h"
+#include "StateFixture.h"
 #include "WitnessProcess.h"
+#include "Models/ModelStore.h"
+#include "Services/Dictation/KeptRecordings.h"
 #include "../app/X11Probe.h"
 
 #include <QJsonDocument>
@@ -27,6 +37,10 @@ const QString kGroqKey = QStringLiteral("gsk-e2e-rig-key");
 const QString kStreaming = QStringLiteral("[RecordingCoordinator] shouldStreamInject=1 provider=Rez mode=Dictation");
 const QString kReleaseToSubmit = QStringLiteral("[RecordingCoordinator] release\u2192submit");
 const QString kCancelled = QStringLiteral("[RecordingCoordinator] cancelAll (Esc)");
+const QString kFailed = QStringLiteral("[RecordingCoordinator] Transcription failed: ");
+const QString kPartial = QStringLiteral("[RecordingCoordinator] Part of the recording was lost: ");
+const QString kKept = QStringLiteral("[KeptRecordings] Kept ");
+const QString kStillBusy = QStringLiteral("[RecordingCoordinator] Still transcribing");
 
 // What the fake answers for the n-th upload (from 0): a text of its own for
 // each, so the window shows which segment went where.
@@ -61,8 +75,17 @@ private Q_SLOTS:
     void heldDictationStandsInTheWindowInOrderAndIsSavedOnce();
     void escapeDuringARecordingLeavesNothing_data();
     void escapeDuringARecordingLeavesNothing();
+    void failureIsShownAndItsSpeechKept_data();
+    void failureIsShownAndItsSpeechKept();
+    void lostSegmentIsMarkedAsPartial();
 
 private:
+    // The recordings Orvel kept because their transcription failed.
+    QList<KeptRecording> keptRecordings() const
+    {
+        KeptRecordings kept(nullptr, m_orvel.dataFolder() + QStringLiteral("/kept-recordings"));
+        return kept.list();
+    }
     // The window's texts so far, every one it has shown, oldest first.
     QStringList windowTexts() const;
     bool windowSawKey(const QString &keysymName) const;
@@ -242,6 +265,131 @@ void TestDictationE2E::escapeDuringARecordingLeavesNothing()
     // Orvel took the Escape; the window never saw it.
     QVERIFY(!windowSawKey(QStringLiteral("Escape")));
     QCOMPARE(m_orvel.matching(kCancelled).size(), 1);
+}
+
+void TestDictationE2E::failureIsShownAndItsSpeechKept_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("key refused") << "401" << QString::fromUtf8("Invalid Groq API key — check Settings › Model");
+    QTest::newRow("rate limited") << "429"
+                                  << QString::fromUtf8("Rate limited — try again in %1 seconds")
+                                         .arg(FakeCloudServer::kRetryAfterSeconds);
+    QTest::newRow("server error") << "500"
+                                  << QString::fromUtf8("Groq is having trouble (HTTP 500) — try again in a moment");
+    QTest::newRow("no answer in time")
+        << "time-out" << QString::fromUtf8("Groq did not answer in time — check your connection and try again");
+    QTest::newRow("no connection")
+        << "offline" << QString::fromUtf8("No connection — could not reach Groq. Check your network and try again");
+}
+
+void TestDictationE2E::failureIsShownAndItsSpeechKept()
+{
+    QFETCH(QString, failure);
+    QFETCH(QString, reason);
+    if (failure == QLatin1String("offline")) {
+        // The connection goes down under the request.
+        m_cloud.setHandler(groqRoute, [](const RecordedRequest &) {
+            FakeReply dropped;
+            dropped.closeWithoutReply = true;
+            return dropped;
+        });
+    } else if (failure == QLatin1String("time-out")) {
+        m_cloud.setHandler(groqRoute, [](const RecordedRequest &) {
+            FakeReply late = FakeReply::json(R"({"text":"Too late to count."})");
+            late.delayMs = 40000; // past the engine's 25 s
+            return late;
+        });
+    } else {
+        m_cloud.setRefusal(failure.toInt());
+    }
+
+    QString error;
+    const Utterance speech = speak(m_speechDir.path(), 4, 0.4, &error);
+    QVERIFY2(!speech.samples.isEmpty(), qPrintable(error));
+    m_user.holdPushToTalk();
+    QVERIFY(m_orvel.waitForLine(kStreaming, kTimeout));
+    QVERIFY2(m_user.speak(speech.wavPath, &error), qPrintable(error));
+    m_user.releasePushToTalk();
+
+    if (failure == QLatin1String("time-out")) {
+        // Waiting on the service: a press now is answered with why.
+        QVERIFY(m_cloud.waitForRequests(groqRoute, 1, kTimeout));
+        m_user.holdPushToTalk();
+        m_user.releasePushToTalk();
+        QVERIFY(m_orvel.waitForLine(kStillBusy, kTimeout));
+    }
+
+    // The failure bubble with the reason and the kept recording.
+    QVERIFY(m_orvel.waitForLine(kFailed + reason, kTimeout));
+    QVERIFY(m_orvel.waitForLine(kKept, kTimeout));
+    QCOMPARE(m_window->text(), QString());
+    std::optional<QList<OrvelProcess::StoredTranscript>> stored = m_orvel.storedTranscripts(&error);
+    QVERIFY2(stored, qPrintable(error));
+    QCOMPARE(stored->size(), 0);
+    QList<KeptRecording> kept = keptRecordings();
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(kept[0].reason, reason);
+    QVERIFY(!kept[0].partial);
+    QVERIFY(kept[0].durationSeconds > speech.seconds());
+
+    // Once the service accepts again, History's "Transcribe again" turns the
+    // recording into a transcript (here through a second start of Orvel's
+    // History on the same data, as the user would after fixing the cause).
+    m_orvel.stop();
+    m_cloud.reset();
+    KeptRecordings history(nullptr, m_orvel.dataFolder() + QStringLiteral("/kept-recordings"));
+    StateFixture fixture;
+    fixture.make()->setGroqKey(kGroqKey);
+    history.setAppState(fixture.state.get());
+    ModelStore store;
+    QVERIFY(store.open(m_orvel.dataFolder() + QStringLiteral("/store.sqlite"), &error));
+    history.setModelStore(&store);
+    QSignalSpy transcribed(&history, &KeptRecordings::transcribed);
+    history.transcribe(kept[0].id);
+    QTRY_COMPARE_WITH_TIMEOUT(transcribed.size(), 1, kTimeout);
+    const RecordedRequest upload = m_cloud.requests(groqRoute).constFirst();
+    QCOMPARE(upload.header("authorization"), "Bearer " + kGroqKey.toUtf8());
+    QVERIFY(wavSamples(uploadedWav(upload)) >= speech.samples.size() / 2);
+    stored = m_orvel.storedTranscripts(&error);
+    QVERIFY2(stored, qPrintable(error));
+    QCOMPARE(stored->size(), 1);
+    QVERIFY(stored->constFirst().text.startsWith(QStringLiteral("Fake transcript of")));
+    QVERIFY(keptRecordings().isEmpty());
+}
+
+void TestDictationE2E::lostSegmentIsMarkedAsPartial()
+{
+    // The first upload gets a server error, the others their text.
+    auto served = std::make_shared<std::atomic<int>>(0);
+    m_cloud.setHandler(groqRoute, [served](const RecordedRequest &) {
+        const int n = served->fetch_add(1);
+        if (n == 0)
+            return FakeReply::json(R"({"error":{"message":"Internal Server Error"}})", 500);
+        return FakeReply::json(QJsonDocument(QJsonObject{{"text", QStringLiteral("Segment %1 arrived.").arg(n)}}).toJson());
+    });
+    QString error;
+    const Utterance speech = speak(m_speechDir.path(), 22, 0.6, &error);
+    QVERIFY2(!speech.samples.isEmpty(), qPrintable(error));
+
+    m_user.holdPushToTalk();
+    QVERIFY(m_orvel.waitForLine(kStreaming, kTimeout));
+    QVERIFY2(m_user.speak(speech.wavPath, &error), qPrintable(error));
+    QTRY_VERIFY_WITH_TIMEOUT(m_cloud.requestCount(groqRoute) >= 2, kTimeout);
+    m_user.releasePushToTalk();
+
+    QVERIFY(m_orvel.waitForLine(kPartial + QString::fromUtf8("Groq is having trouble (HTTP 500)"), kTimeout));
+    QVERIFY(m_orvel.waitForLine(kKept, kTimeout));
+    QCOMPARE(m_orvel.matching(kFailed).size(), 0);
+    // What arrived is typed and saved, without the lost part.
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->text().startsWith(QStringLiteral("Segment 1 arrived.")), kTimeout);
+    std::optional<QList<OrvelProcess::StoredTranscript>> stored;
+    QTRY_VERIFY_WITH_TIMEOUT((stored = m_orvel.storedTranscripts(&error)) && stored->size() == 1, kTimeout);
+    QCOMPARE(stored->constFirst().text, m_window->text());
+    const QList<KeptRecording> kept = keptRecordings();
+    QCOMPARE(kept.size(), 1);
+    QVERIFY(kept[0].partial);
+    QVERIFY(kept[0].durationSeconds > speech.seconds());
 }
 
 QTEST_GUILESS_MAIN(TestDictationE2E)

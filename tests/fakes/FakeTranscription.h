@@ -34,6 +34,8 @@ public:
             onTranscriptUpdate(text, true);
     }
     void fail(const QString &error) { setError(error); }
+    // The recording the engine could not transcribe all of, handed over with the completion.
+    void loseRecording(const QByteArray &wav) { setLostRecording(wav); }
     void complete(const QString &text)
     {
         QVERIFY(completion);

@@ -1,5 +1,8 @@
 #include "Models/ModelStore.h"
 #include "Platform/Clipboard.h"
+#include "FakeCloudServer.h"
+#include "Services/Dictation/KeptRecordings.h"
+#include "Services/Rez/RezSTTService.h"
 #include "Services/Rodaz/RodazCoordinator.h"
 #include "NotingRodazServices.h"
 #include "StateFixture.h"
@@ -477,6 +480,54 @@ private Q_SLOTS:
         QCOMPARE(report.script, QStringLiteral("xdg-open mailto:"));
         QVERIFY(report.wasUserReported);
         QVERIFY(!report.succeeded);
+    }
+
+    // A recording whose transcription failed heads the page with its reason;
+    // transcribing it again once the service answers turns it into a
+    // transcript, and discarding it leaves nothing.
+    void keptRecordingsAreTranscribedAgainOrDiscarded()
+    {
+        FakeCloudServer cloud;
+        QVERIFY(cloud.start());
+        cloud.exportEnvironment();
+        cloud.setRefusal(500);
+        StateFixture fixture;
+        fixture.make()->setGroqKey(QStringLiteral("gsk-history"));
+        KeptRecordings kept(nullptr, m_dir->filePath(QStringLiteral("kept")));
+        kept.setAppState(fixture.state.get());
+        kept.setModelStore(m_store.get());
+        QAbstractItemModelTester tester(m_page->keptList());
+        QSignalSpy content(m_page.get(), &HistoryController::contentChanged);
+
+        const QByteArray wav = RezSTTService::wav(QByteArray(32000, '\x10'));
+        const QString first = *kept.keep(wav, QStringLiteral("No connection"), true, TranscriptionLanguage::english, 1);
+        m_page->setKeptRecordings(&kept);
+        QVERIFY(m_page->hasKeptRecordings());
+        QVERIFY(!m_page->isEmpty());
+        QCOMPARE(content.size(), 1);
+        const QModelIndex row = m_page->keptList()->index(0);
+        QCOMPARE(row.data(KeptRecordingListModel::ReasonRole).toString(), QStringLiteral("No connection"));
+        QCOMPARE(row.data(KeptRecordingListModel::PartialRole).toBool(), true);
+        QCOMPARE(row.data(KeptRecordingListModel::DurationRole).toString(), QStringLiteral("1 s"));
+
+        // Still failing: the row stays, busy while the request runs, then with the new reason.
+        m_page->transcribeKept(first);
+        QCOMPARE(m_page->keptList()->index(0).data(KeptRecordingListModel::BusyRole).toBool(), true);
+        QTRY_COMPARE(m_page->keptList()->index(0).data(KeptRecordingListModel::BusyRole).toBool(), false);
+        QCOMPARE(m_page->keptList()->index(0).data(KeptRecordingListModel::ReasonRole).toString(),
+                 QString::fromUtf8("Groq is having trouble (HTTP 500) — try again in a moment"));
+
+        cloud.setRefusal(0);
+        m_page->transcribeKept(first);
+        QTRY_VERIFY(!m_page->hasKeptRecordings());
+        QCOMPARE(m_page->transcripts()->rowCount(), 1);
+        QCOMPARE(m_store->transcripts().value(0).text, QStringLiteral("Fake transcript of 1.0 seconds of audio."));
+
+        const QString second = *kept.keep(wav, QStringLiteral("No connection"), false, TranscriptionLanguage::english, 1);
+        QCOMPARE(m_page->keptList()->rowCount(), 1);
+        m_page->discardKept(second);
+        QVERIFY(!m_page->hasKeptRecordings());
+        QCOMPARE(m_store->transcripts().size(), 1);
     }
 
     void aFailedCaptureStillReports()

@@ -28,6 +28,8 @@ private Q_SLOTS:
     void resetToDefaults();
     void keysNeverTouchTheSettingsFile();
     void legacyKeyMovesIntoTheKeychain();
+    void storedKeysAreCleanedAsTypedKeysAre_data();
+    void storedKeysAreCleanedAsTypedKeysAre();
     void legacyKeyStaysWhenTheKeychainWriteFails_data();
     void legacyKeyStaysWhenTheKeychainWriteFails();
     void unavailableKeychainKeepsKeysInMemory();
@@ -391,6 +393,37 @@ void TestAppState::legacyKeyMovesIntoTheKeychain()
     QTRY_VERIFY(!s->contains("groqKey"));
     QCOMPARE(m_secrets.items.value("groqKey"), QStringLiteral("gsk-legacy"));
     QVERIFY(!settingsText().contains("gsk-legacy"));
+}
+
+// A key stored with a line break (pasted so, or by hand) would break every
+// request: a stored key is read as a typed key is cleaned.
+void TestAppState::storedKeysAreCleanedAsTypedKeysAre_data()
+{
+    QTest::addColumn<bool>("inKeychain"); // else in the settings file, from an older version
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("read");
+    QTest::newRow("trailing line break") << true << "gsk-abc\n" << "gsk-abc";
+    QTest::newRow("blanks and CR LF around") << true << "  gsk-abc \r\n" << "gsk-abc";
+    QTest::newRow("control character inside") << true << "gsk-a\x01" "bc" << "";
+    QTest::newRow("settings file, trailing line break") << false << "gsk-legacy\n" << "gsk-legacy";
+}
+
+void TestAppState::storedKeysAreCleanedAsTypedKeysAre()
+{
+    QFETCH(bool, inKeychain);
+    QFETCH(QString, stored);
+    QFETCH(QString, read);
+    if (inKeychain) {
+        m_secrets.items.insert("groqKey", stored);
+    } else {
+        auto s = settings();
+        s->setValue("groqKey", stored);
+    }
+    auto s = settings();
+    AppState state(s.get(), &m_secrets);
+    QCOMPARE(state.groqKey(), read);
+    if (!inKeychain) // moved into the keychain cleaned
+        QTRY_COMPARE(m_secrets.items.value("groqKey"), read);
 }
 
 void TestAppState::legacyKeyStaysWhenTheKeychainWriteFails_data()

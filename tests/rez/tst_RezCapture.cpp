@@ -128,6 +128,9 @@ void TestRezCapture::deviceList()
     FakeAudioSystem system;
     QCOMPARE(AudioDeviceService::listInputDevices(&system), system.devices);
     QVERIFY(AudioDeviceService::hasAnyInputDevice(&system));
+    // The copy of an output is no microphone.
+    system.devices = {{QStringLiteral("null.monitor"), QStringLiteral("Monitor of Null Output"), true}};
+    QVERIFY(!AudioDeviceService::hasAnyInputDevice(&system));
     system.devices.clear();
     QVERIFY(!AudioDeviceService::hasAnyInputDevice(&system));
 }
@@ -192,9 +195,9 @@ void TestRezCapture::startFailures_data()
     QTest::addColumn<QString>("failure");
     QTest::addColumn<QString>("error");
 
-    QTest::newRow("no input device at all") << "no devices"
-                                            << "No microphone found. Connect a microphone and try again.";
-    QTest::newRow("input without a usable format") << "no format" << "No input device";
+    QTest::newRow("no input device at all") << "no devices" << AudioDeviceService::noMicrophoneText();
+    QTest::newRow("only the monitor of an output") << "monitors" << AudioDeviceService::noMicrophoneText();
+    QTest::newRow("input without a usable format") << "no format" << AudioDeviceService::noMicrophoneText();
     QTest::newRow("handler cannot be installed")
         << "throws" << "Audio input failed: the input node refused the tap. Check microphone settings.";
     QTest::newRow("input does not start") << "start fails"
@@ -209,6 +212,9 @@ void TestRezCapture::startFailures()
     FakeAudioSystem system;
     if (failure == QLatin1String("no devices"))
         system.devices.clear();
+    else if (failure == QLatin1String("monitors"))
+        system.devices = {{QStringLiteral("alsa_output.pci.analog-stereo.monitor"),
+                           QStringLiteral("Monitor of Built-in Audio"), true}};
     else if (failure == QLatin1String("no format"))
         system.format = {};
     else if (failure == QLatin1String("throws"))

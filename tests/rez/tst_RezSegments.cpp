@@ -80,6 +80,7 @@ private Q_SLOTS:
     void bothServicesFailing();
     void failedSegmentsKeepTheOthers_data();
     void failedSegmentsKeepTheOthers();
+    void lostRecordingIsTheWholeStream();
 
     void silencePhrases_data();
     void silencePhrases();
@@ -323,6 +324,7 @@ void TestRezSegments::bothServicesFailing()
     engine.addSegment(speechWav(4000));
     QCOMPARE(finishAndWait(engine), QString());
     QCOMPARE(engine.error(), QStringLiteral(R"(HTTP 429: {"detail":"quota"})"));
+    QCOMPARE(engine.failureReason(), QString::fromUtf8("Rate limited — try again in a moment"));
 }
 
 // Segment 0 fails as the row says, segment 1 succeeds: the error names the
@@ -332,22 +334,45 @@ void TestRezSegments::failedSegmentsKeepTheOthers_data()
     QTest::addColumn<FakeReply>("reply");
     QTest::addColumn<int>("transferTimeoutMs"); // 0: the engine's own
     QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("reason"); // what the user reads
 
-    QTest::newRow("server error") << FakeReply::json("boom", 500) << 0 << "HTTP 500: boom";
+    const QString trouble = QString::fromUtf8("Groq is having trouble (HTTP %1) — try again in a moment");
+    const QString unreadable = QString::fromUtf8("Groq sent an answer Orvel could not read — try again");
+    QTest::newRow("server error") << FakeReply::json("boom", 500) << 0 << "HTTP 500: boom" << trouble.arg(500);
     QTest::newRow("body cut at 200 bytes") << FakeReply::json(QByteArray(300, 'x'), 503) << 0
-                                           << "HTTP 503: " + QString(200, QLatin1Char('x'));
+                                           << "HTTP 503: " + QString(200, QLatin1Char('x')) << trouble.arg(503);
+    FakeReply gateway = FakeReply::json("<html><body><h1>502 Bad Gateway</h1></body></html>", 502);
+    gateway.contentType = "text/html";
+    QTest::newRow("gateway error page") << gateway << 0
+                                        << "HTTP 502: <html><body><h1>502 Bad Gateway</h1></body></html>"
+                                        << trouble.arg(502);
     QTest::newRow("body cut inside a character") << FakeReply::json(QByteArray(199, 'x') + "é", 400) << 0
-                                                 << "HTTP 400: ";
+                                                 << "HTTP 400: "
+                                                 << QString::fromUtf8("Groq refused the request (HTTP 400)");
+    QTest::newRow("key refused") << FakeReply::json(R"({"error":{"message":"Invalid API Key"}})", 401) << 0
+                                 << R"(HTTP 401: {"error":{"message":"Invalid API Key"}})"
+                                 << QString::fromUtf8("Invalid Groq API key — check Settings › Model");
+    FakeReply limited = FakeReply::json("{}", 429);
+    limited.headers = {{"Retry-After", "7"}};
+    QTest::newRow("rate limited, retry known") << limited << 0 << "HTTP 429: {}"
+                                               << QString::fromUtf8("Rate limited — try again in 7 seconds");
+    QTest::newRow("rate limited") << FakeReply::json("{}", 429) << 0 << "HTTP 429: {}"
+                                  << QString::fromUtf8("Rate limited — try again in a moment");
     QTest::newRow("reply is not JSON") << FakeReply::json("<html>busy</html>") << 0
-                                       << "The data couldn’t be read because it isn’t in the correct format.";
-    QTest::newRow("JSON that is not an object") << FakeReply::json("[1,2]") << 0 << "HTTP 200: [1,2]";
+                                       << "The data couldn’t be read because it isn’t in the correct format."
+                                       << unreadable;
+    QTest::newRow("JSON that is not an object") << FakeReply::json("[1,2]") << 0 << "HTTP 200: [1,2]" << unreadable;
     QTest::newRow("reply without text") << FakeReply::json(R"({"duration":1.5})") << 0
-                                        << "The transcription service answered without any text.";
+                                        << "The transcription service answered without any text."
+                                        << QString::fromUtf8("Groq sent back no text — try again");
     FakeReply dropped;
     dropped.closeWithoutReply = true;
-    QTest::newRow("connection dropped") << dropped << 0 << "The network connection was lost.";
+    QTest::newRow("connection dropped")
+        << dropped << 0 << "The network connection was lost."
+        << QString::fromUtf8("No connection — could not reach Groq. Check your network and try again");
     FakeReply slow = textAfter("too late", 3000);
-    QTest::newRow("time-out") << slow << 300 << "The request timed out.";
+    QTest::newRow("time-out") << slow << 300 << "The request timed out."
+                              << QString::fromUtf8("Groq did not answer in time — check your connection and try again");
 }
 
 void TestRezSegments::failedSegmentsKeepTheOthers()
@@ -355,6 +380,7 @@ void TestRezSegments::failedSegmentsKeepTheOthers()
     QFETCH(FakeReply, reply);
     QFETCH(int, transferTimeoutMs);
     QFETCH(QString, error);
+    QFETCH(QString, reason);
 
     m_server.setHandler(groqRoute, byLength({{4000, reply}, {5000, textAfter("kept", 100)}}));
     const auto engineTimeout = RezSTTService::transferTimeout();
@@ -371,6 +397,33 @@ void TestRezSegments::failedSegmentsKeepTheOthers()
     QCOMPARE(finishAndWait(engine), QStringLiteral("kept"));
     QCOMPARE(engine.error(), error);
     QCOMPARE(heard.errors.constLast(), error);
+    QCOMPARE(engine.failureReason(), reason);
+    QVERIFY(!engine.lostRecording().isEmpty()); // part was lost: the recording is offered for keeping
+}
+
+// A stream that lost a segment hands over its whole audio once finished; a
+// stream that lost nothing hands over nothing, and the next start forgets it.
+void TestRezSegments::lostRecordingIsTheWholeStream()
+{
+    FakeAudioSystem system;
+    RezSTTService engine(&system);
+    QByteArray samples(2 * 32000, Qt::Uninitialized); // 2 s of a loud saw-tooth
+    for (int i = 0; i < 32000; ++i)
+        qToLittleEndian(qint16((i * 37) % 8000 - 4000), samples.data() + 2 * i);
+
+    m_server.setRefusal(500);
+    engine.startStreaming(QStringLiteral("gsk"), QString(), std::nullopt, QStringLiteral("default"));
+    system.capture->push(samples);
+    QCOMPARE(finishAndWait(engine), QString());
+    QCOMPARE(engine.lostRecording(), RezSTTService::wav(samples));
+
+    m_server.setRefusal(0);
+    engine.startStreaming(QStringLiteral("gsk"), QString(), std::nullopt, QStringLiteral("default"));
+    QVERIFY(engine.lostRecording().isEmpty());
+    system.capture->push(samples);
+    QVERIFY(finishAndWait(engine).startsWith(QStringLiteral("Fake transcript")));
+    QVERIFY(engine.lostRecording().isEmpty());
+    QCOMPARE(engine.failureReason(), std::nullopt);
 }
 
 void TestRezSegments::silencePhrases_data()

@@ -3,6 +3,7 @@
 #include "FakeSecretStore.h"
 #include "Models/AppState.h"
 #include "RezFixtures.h"
+#include "Services/Rez/AudioDeviceService.h"
 #include "Services/Rez/RezSTTService.h"
 #include "Services/Rez/TranscriptionService.h"
 
@@ -130,8 +131,9 @@ void TestTranscriptionService::emptyKeyErrorUntilTheNextStart()
     QSignalSpy changed(&facade, &TranscriptionService::errorChanged);
     m_state->setGroqKey(QString());
     facade.startStreaming(*m_state);
-    QCOMPARE(facade.error(), QStringLiteral("Groq API key is empty"));
-    QCOMPARE(facade.errorText(), QStringLiteral("Groq API key is empty"));
+    const QString noKey = QString::fromUtf8("No Groq API key — add one in Settings › Model");
+    QCOMPARE(facade.error(), noKey);
+    QCOMPARE(facade.errorText(), noKey);
     QCOMPARE(changed.size(), 1);
     facade.startStreaming(*m_state); // the same text again tells nobody
     QCOMPARE(changed.size(), 3);     // cleared, then set again
@@ -147,11 +149,13 @@ void TestTranscriptionService::segmentFailuresReachTheError()
     m_server.setReply(groqRoute, FakeReply::json("denied", 401));
     TranscriptionService facade(m_audio.get());
     QCOMPARE(dictate(facade, 8000), QString());
-    QCOMPARE(facade.error(), QStringLiteral("HTTP 401: denied"));
+    // In the user's words, and the recording is there to keep.
+    QCOMPARE(facade.error(), QString::fromUtf8("Invalid Groq API key — check Settings › Model"));
+    QCOMPARE(wavSamples(facade.lostRecording()), 8000);
 
     m_audio->devices.clear();
     facade.startStreaming(*m_state);
-    QCOMPARE(facade.error(), QStringLiteral("No microphone found. Connect a microphone and try again."));
+    QCOMPARE(facade.error(), AudioDeviceService::noMicrophoneText());
 }
 
 void TestTranscriptionService::passesResultsOn()
@@ -179,6 +183,7 @@ void TestTranscriptionService::passesResultsOn()
     QCOMPARE(facade.liveTranscript(), QStringLiteral("hello there"));
     QCOMPARE(liveChanged.size(), 1);
     QCOMPARE(facade.error(), std::nullopt);
+    QVERIFY(facade.lostRecording().isEmpty());
 }
 
 void TestTranscriptionService::replacedCallbackTakesTheNextUpdate()

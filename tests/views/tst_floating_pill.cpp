@@ -29,6 +29,7 @@ private Q_SLOTS:
     void aNewerNoticeOfTheSameKindIsNotCutShort();
     void doneThenARecordingIsNotHidden();
     void hoveredBubbleWaitsForThePointerToLeave();
+    void failureBubbleIsNeverTheSuccessCard();
     void leavingBeforeTheDelayChangesNothing();
     void bubbleHeightIsClampedToTwelveLines_data();
     void bubbleHeightIsClampedToTwelveLines();
@@ -111,6 +112,7 @@ void TestFloatingPill::eachNoticeHidesAfterItsDelay_data()
     QTest::newRow("mode switched") << 1 << 1500;
     QTest::newRow("Rodaz success") << 2 << 3000;
     QTest::newRow("Rodaz failed") << 3 << 4000;
+    QTest::newRow("failure bubble") << 4 << 6000; // long enough to read a reason
 }
 
 static void showNotice(FloatingPillController &pill, int kind, const QString &text)
@@ -119,7 +121,8 @@ static void showNotice(FloatingPillController &pill, int kind, const QString &te
     case 0: pill.showDone(text); break;
     case 1: pill.showModeSwitched(AppMode::rodaz); break;
     case 2: pill.showRodazSuccess(text); break;
-    default: pill.showRodazFailed(text); break;
+    case 3: pill.showRodazFailed(text); break;
+    default: pill.showFailure(QStringLiteral("Not transcribed"), text); break;
     }
 }
 
@@ -198,6 +201,36 @@ void TestFloatingPill::hoveredBubbleWaitsForThePointerToLeave()
     m_pill->setIsHoveringDone(false);
     m_clock->advance(1000);
     QCOMPARE(m_pill->state(), PillState::done(QStringLiteral("Next")));
+}
+
+// A failure is the bubble in its error look with its own heading; the
+// success card's look and "Done" heading are kept for success alone.
+void TestFloatingPill::failureBubbleIsNeverTheSuccessCard()
+{
+    QSignalSpy changed(m_pill.get(), &FloatingPillController::stateChanged);
+    m_pill->showDone(QStringLiteral("Dictated text"));
+    QVERIFY(m_pill->showsBubble());
+    QVERIFY(!m_pill->bubbleIsFailure());
+    QCOMPARE(m_pill->bubbleHeading(), QStringLiteral("Done"));
+
+    m_pill->showFailure(QStringLiteral("Not transcribed"), QStringLiteral("Rate limited"));
+    QCOMPARE(m_pill->state(), PillState::failed(QStringLiteral("Not transcribed"), QStringLiteral("Rate limited")));
+    QVERIFY(m_pill->showsBubble());
+    QVERIFY(m_pill->bubbleIsFailure());
+    QCOMPARE(m_pill->bubbleHeading(), QStringLiteral("Not transcribed"));
+    QCOMPARE(m_pill->doneText(), QStringLiteral("Rate limited"));
+    QCOMPARE(m_pill->contentSize().width(), FloatingPillController::kBubbleWidth);
+    QVERIFY(!window()->ignoresMouseEvents()); // Copy and the hover hold work
+    QCOMPARE(changed.size(), 2);
+
+    // Hovering holds it as it holds the success card.
+    m_pill->setIsHoveringDone(true);
+    m_clock->advance(FloatingPillController::kFailureHideMs + 10000);
+    QVERIFY(m_pill->bubbleIsFailure());
+    m_pill->setIsHoveringDone(false);
+    m_clock->advance(FloatingPillController::kFadeOutMs);
+    QCOMPARE(m_pill->state(), PillState::idle());
+    QVERIFY(!m_pill->showsBubble());
 }
 
 void TestFloatingPill::leavingBeforeTheDelayChangesNothing()

@@ -1,6 +1,7 @@
 #include "Services/AI/CommandModeService.h"
 
 #include "Services/Net/Endpoints.h"
+#include "Services/Net/ServiceFailure.h"
 #include "Services/Net/SecureURLSession.h"
 
 #include <QJsonArray>
@@ -43,6 +44,30 @@ QString userMessage(const QString &prompt, const std::optional<QString> &selecte
         return prompt;
     return QStringLiteral("Selected text:\n\"\"\"\n") + *selectedText + QStringLiteral("\n\"\"\"\n\nUser command: ")
         + prompt;
+}
+
+QString failureReason(const LLMFailure &failure, LLMProvider provider)
+{
+    using Kind = ServiceFailure::Kind;
+    ServiceFailure reason = ServiceFailure::of(Kind::unreadable);
+    if (const LLMError *error = failure.llmError()) {
+        switch (error->kind()) {
+        case LLMError::Kind::noAPIKey: reason = ServiceFailure::of(Kind::missingKey); break;
+        case LLMError::Kind::apiError:
+            if (error->status() > 0)
+                reason = ServiceFailure::fromStatus(error->status());
+            else
+                reason = ServiceFailure::of(Kind::noConnection);
+            break;
+        case LLMError::Kind::invalidResponse: break;
+        }
+    } else if (const PlatformError *error = failure.platformError()) {
+        if (error->kind == PlatformError::Kind::timedOut)
+            reason = ServiceFailure::of(Kind::timedOut);
+        else if (error->kind == PlatformError::Kind::transport)
+            reason = ServiceFailure::of(Kind::noConnection);
+    }
+    return reason.sentence(description(provider), QStringLiteral("Settings \u203a Rodaz"));
 }
 
 QString model(LLMProvider provider, std::optional<OpenRouterModel> openRouterModel)

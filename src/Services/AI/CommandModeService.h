@@ -38,6 +38,9 @@ void complete(const Request &request, QObject *context, Completion done);
 const QString &systemPrompt();
 QString userMessage(const QString &prompt, const std::optional<QString> &selectedText);
 
+// A failed request in the user's words, with what to do about it.
+QString failureReason(const LLMFailure &failure, LLMProvider provider);
+
 // The model a request for the provider names.
 QString model(LLMProvider provider, std::optional<OpenRouterModel> openRouterModel);
 

@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 
+#include <utility>
+
 namespace {
 
 constexpr int kPushToTalkId = 1;
@@ -20,9 +22,44 @@ constexpr int kPollInterval = 2000;
 std::mutex g_captureMutex;
 HotkeyService::CaptureHandler g_captureHandler;
 
+// While a poll repeats a registration that failed for a shortcut another
+// program holds, its lines are held back: they are written only when the
+// outcome differs, so an hour of that leaves no line every two seconds.
+std::mutex g_heldMutex;
+bool g_holding = false;
+QStringList g_held;
+
 void log(const QString &line)
 {
+    {
+        std::lock_guard lock(g_heldMutex);
+        if (g_holding) {
+            g_held.append(line);
+            return;
+        }
+    }
     qCInfo(lcHotkeys).noquote() << line;
+}
+
+void holdLines(bool hold)
+{
+    std::lock_guard lock(g_heldMutex);
+    g_holding = hold;
+}
+
+// Ends holding; writes the held lines, or drops them.
+void releaseLines(bool write)
+{
+    QStringList lines;
+    {
+        std::lock_guard lock(g_heldMutex);
+        g_holding = false;
+        lines = std::exchange(g_held, {});
+    }
+    if (write) {
+        for (const QString &line : std::as_const(lines))
+            qCInfo(lcHotkeys).noquote() << line;
+    }
 }
 
 bool matches(const std::optional<KeyboardShortcutCombo> &combo, quint16 key, quint64 flags)
@@ -56,8 +93,11 @@ HotkeyService::HotkeyService(QObject *parent)
     connect(&m_pollingTimer, &QTimer::timeout, this, [this] {
         if (m_isListening)
             return;
+        const QString takenBefore = m_takenShortcut;
+        holdLines(!takenBefore.isEmpty());
         log(QStringLiteral("[HotkeyService] Poll: not listening \u2014 re-registering"));
         registerFromDefaults();
+        releaseLines(m_isListening || m_takenShortcut != takenBefore);
     });
 }
 
@@ -126,8 +166,11 @@ bool HotkeyService::startEventTap()
         log(QStringLiteral("[HotkeyService] Cannot take the PTT shortcut: %1 (keyCode=%2)")
                 .arg(error)
                 .arg(current.target.keyCode));
+        if (error == GlobalKeyListener::kTakenStatus)
+            setTakenShortcut(current.target.shownKeys().join(QLatin1Char('+')));
         return false;
     }
+    setTakenShortcut(QString());
     grabOptional(*listener, kModeSwitchId, current.modeSwitch, false);
     grabOptional(*listener, kRePasteId, current.rePaste, false);
     if (const int error = listener->grab(kEscapeId, KeyboardShortcutCombo{kEscapeKey, 0, {}}))
@@ -161,8 +204,11 @@ bool HotkeyService::registerHotKeys()
                 .arg(combo.keyCode)
                 .arg(carbon));
         stop();
+        if (error == GlobalKeyListener::kTakenStatus)
+            setTakenShortcut(combo.shownKeys().join(QLatin1Char('+')));
         return false;
     }
+    setTakenShortcut(QString());
     setListening(true);
     log(QStringLiteral("[HotkeyService] Registered PTT hotkey: keyCode=%1, carbonMods=%2, display=%3")
             .arg(combo.keyCode)
@@ -237,6 +283,17 @@ void HotkeyService::registerFromDefaults()
 void HotkeyService::startPolling()
 {
     m_pollingTimer.start();
+}
+
+void HotkeyService::setTakenShortcut(const QString &shortcut)
+{
+    if (m_takenShortcut == shortcut)
+        return;
+    m_takenShortcut = shortcut;
+    if (!shortcut.isEmpty())
+        qCInfo(lcHotkeys).noquote()
+            << QStringLiteral("[HotkeyService] %1 is taken by another program").arg(shortcut);
+    Q_EMIT takenShortcutChanged();
 }
 
 void HotkeyService::setListening(bool listening)

@@ -26,11 +26,15 @@ class HotkeyService : public QObject, private GlobalKeyListener::Handler
 {
     Q_OBJECT
     Q_PROPERTY(bool isListening READ isListening NOTIFY isListeningChanged)
+    // The push-to-talk shortcut as shown ("Super+Page Up") while another
+    // program holds it; empty otherwise.
+    Q_PROPERTY(QString takenShortcut READ takenShortcut NOTIFY takenShortcutChanged)
 
 public:
     static HotkeyService *shared();
 
     bool isListening() const { return m_isListening; }
+    QString takenShortcut() const { return m_takenShortcut; }
 
     std::function<void()> onHotkeyDown;
     std::function<void()> onHotkeyUp;
@@ -90,6 +94,7 @@ public:
 
 Q_SIGNALS:
     void isListeningChanged();
+    void takenShortcutChanged();
 
 private:
     struct Shortcuts {
@@ -106,6 +111,7 @@ private:
     void grabOptional(GlobalKeyListener &listener, int id, const std::optional<KeyboardShortcutCombo> &combo,
                       bool logSuccess);
     void setListening(bool listening);
+    void setTakenShortcut(const QString &shortcut);
     void applyCapture();
     Shortcuts shortcuts() const;
     void queue(std::function<void()> HotkeyService::*callback);
@@ -122,6 +128,7 @@ private:
     bool m_listenerIsFull = false;
     QTimer m_pollingTimer;
     QString m_lastUnavailableReason;
+    QString m_takenShortcut;
 
     mutable std::mutex m_mutex; // guards m_shortcuts
     Shortcuts m_shortcuts;

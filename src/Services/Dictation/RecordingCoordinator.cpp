@@ -7,10 +7,13 @@
 #include "Services/Rez/AudioDeviceService.h"
 #include "Services/AI/CommandModeService.h"
 #include "Services/Dictation/HotkeyService.h"
+#include "Services/Dictation/KeptRecordings.h"
 #include "Services/Rodaz/RodazCoordinator.h"
 #include "Services/Dictation/SoundService.h"
 #include "Services/Dictation/StreamingInjectionDiff.h"
 #include "Services/Dictation/TextInjectionService.h"
+#include "Services/Net/ServiceFailure.h"
+#include "Services/Rez/RezSTTService.h"
 #include "Services/Rez/TranscriptionService.h"
 #include "Services/AI/VocraTTSService.h"
 #include "Views/Overlays/FloatingPillController.h"
@@ -23,9 +26,10 @@
 
 namespace {
 
-const QString kNoKeyText = QStringLiteral("Add a Rez API key in Settings");
-const QString kMicrophoneDeniedText =
-    QStringLiteral("Microphone access denied \u2014 check System Settings \u2192 Privacy \u2192 Microphone");
+// The bubble's headings for what went wrong.
+QString notTranscribedHeading() { return QStringLiteral("Not transcribed"); }
+QString partlyTranscribedHeading() { return QStringLiteral("Partly transcribed"); }
+QString notTypedHeading() { return QStringLiteral("Not typed"); }
 
 QList<double> silentLevels() { return QList<double>(AppState::kLevelBarCount, 0.0); }
 
@@ -183,6 +187,8 @@ void RecordingCoordinator::setModePickerController(ModePickerController *control
 
 void RecordingCoordinator::setSpeechService(VocraTTSService *speech) { m_speech = speech; }
 
+void RecordingCoordinator::setKeptRecordings(KeptRecordings *recordings) { m_keptRecordings = recordings; }
+
 AppState *RecordingCoordinator::appState() const { return m_appState; }
 ModelStore *RecordingCoordinator::modelContainer() const { return m_modelContainer; }
 RodazCoordinator *RecordingCoordinator::rodazCoordinator() const { return m_rodazCoordinator; }
@@ -193,13 +199,26 @@ ModePickerController *RecordingCoordinator::modePickerController() const { retur
 void RecordingCoordinator::hotkeyDown()
 {
     AppState *state = m_appState;
-    if (!state || state->recordingState() != RecordingState::idle)
+    if (!state)
+        return;
+    if (state->recordingState() == RecordingState::processing
+        && m_pill->state().kind == FloatingPillController::PillState::Kind::processing) {
+        // The service may take its whole time-out to answer: the press is
+        // not silently lost, the pill says what Orvel waits for.
+        qCInfo(lcDictation).noquote() << QStringLiteral(
+            "[RecordingCoordinator] Still transcribing the last recording \u2014 the press starts nothing");
+        m_pill->show(FloatingPillController::PillState::processing(
+            QStringLiteral("Still waiting for the last text \u2014 Esc cancels")));
+        return;
+    }
+    if (state->recordingState() != RecordingState::idle)
         return;
 
     if (state->activeAPIKey().isEmpty()) {
         qCInfo(lcDictation).noquote() << QStringLiteral("[RecordingCoordinator] No API key \u2014 provider=%1")
                                              .arg(rawValue(state->selectedProvider()));
-        m_pill->showDone(kNoKeyText);
+        m_pill->showFailure(QStringLiteral("No API key"), ServiceFailure::of(ServiceFailure::Kind::missingKey)
+                                                              .sentence(QStringLiteral("Groq"), RezSTTService::keyPlace()));
         SoundService::shared()->play(SoundService::Cue::error);
         return;
     }
@@ -207,7 +226,7 @@ void RecordingCoordinator::hotkeyDown()
     switch (m_microphoneAccess ? m_microphoneAccess() : MicrophoneAccess::authorized) {
     case MicrophoneAccess::denied:
         qCInfo(lcDictation).noquote() << QStringLiteral("[RecordingCoordinator] Microphone permission denied");
-        m_pill->showDone(kMicrophoneDeniedText);
+        m_pill->showFailure(QStringLiteral("No microphone"), AudioDeviceService::noMicrophoneText());
         return;
     case MicrophoneAccess::notDetermined:
         return; // the system asks; the next press records
@@ -371,17 +390,17 @@ void RecordingCoordinator::finishDictation(AppState &state, const QString &text,
     if (text.isEmpty()) {
         // Words typed while speaking stay where they are.
         if (error)
-            showEngineError(*error);
+            showEngineError(*error, keepLostRecording(state, *error, false));
         else
             m_pill->hide();
         return;
     }
 
     // Part of the recording was lost: the text that arrived is in place, and
-    // the user learns why the rest is missing. A text that cannot reach the
-    // cursor says so in the bubble later.
+    // the user learns that it is not the whole and why. A text that cannot
+    // reach the cursor says so in the bubble later.
     if (error)
-        showEngineError(*error);
+        showPartialResult(*error, keepLostRecording(state, *error, true));
     else
         m_pill->showDone(text);
 
@@ -418,7 +437,7 @@ TextInjector::PasteDone RecordingCoordinator::pasteOutcomeReporter()
         if (!self || message.isEmpty())
             return;
         qCInfo(lcDictation).noquote() << QStringLiteral("[RecordingCoordinator] Text not delivered: %1").arg(message);
-        self->m_pill->showDone(message);
+        self->m_pill->showFailure(notTypedHeading(), message);
         SoundService::shared()->play(SoundService::Cue::error);
     };
 }
@@ -438,7 +457,7 @@ void RecordingCoordinator::reportStreamingFailure(const QString &text)
             const QString message = QStringLiteral("Could not type at the cursor. The text is on the clipboard.");
             qCInfo(lcDictation).noquote() << QStringLiteral("[RecordingCoordinator] Text not delivered: %1").arg(message);
             self->m_injector->leaveOnClipboard(text);
-            self->m_pill->showDone(message);
+            self->m_pill->showFailure(notTypedHeading(), message);
             SoundService::shared()->play(SoundService::Cue::error);
         }, Qt::QueuedConnection);
     });
@@ -452,7 +471,7 @@ void RecordingCoordinator::saveTranscript(const QString &text, double duration, 
         return;
     // The text reached the cursor, but the user should know History lacks it.
     qCInfo(lcDictation).noquote() << QStringLiteral("[RecordingCoordinator] The transcript could not be saved");
-    m_pill->showDone(QStringLiteral("The text could not be saved to History."));
+    m_pill->showFailure(QStringLiteral("Not saved"), QStringLiteral("The text could not be saved to History."));
 }
 
 double RecordingCoordinator::secondsSinceStart() const
@@ -468,11 +487,30 @@ std::optional<QString> RecordingCoordinator::engineError() const
     return std::nullopt;
 }
 
-void RecordingCoordinator::showEngineError(const QString &error)
+void RecordingCoordinator::showEngineError(const QString &error, bool kept)
 {
     qCInfo(lcDictation).noquote() << QStringLiteral("[RecordingCoordinator] Transcription failed: %1").arg(error);
-    m_pill->showDone(error);
+    m_pill->showFailure(notTranscribedHeading(),
+                        kept ? error + QStringLiteral("\nThe recording is kept in History to transcribe again.") : error);
     SoundService::shared()->play(SoundService::Cue::error);
+}
+
+void RecordingCoordinator::showPartialResult(const QString &error, bool kept)
+{
+    qCInfo(lcDictation).noquote() << QStringLiteral("[RecordingCoordinator] Part of the recording was lost: %1").arg(error);
+    QString text = QStringLiteral("Part of the recording could not be transcribed; the rest was typed.\n") + error;
+    if (kept)
+        text += QStringLiteral("\nThe whole recording is kept in History to transcribe again.");
+    m_pill->showFailure(partlyTranscribedHeading(), text);
+    SoundService::shared()->play(SoundService::Cue::error);
+}
+
+bool RecordingCoordinator::keepLostRecording(const AppState &state, const QString &reason, bool partial)
+{
+    const QByteArray wav = m_transcription->lostRecording();
+    if (!m_keptRecordings || wav.isEmpty())
+        return false;
+    return m_keptRecordings->keep(wav, reason, partial, state.language(), secondsSinceStart()).has_value();
 }
 
 // --- streaming injection -------------------------------------------------------
@@ -580,7 +618,9 @@ void RecordingCoordinator::continueCommandMode(const QString &prompt, const std:
     const LLMProvider provider = state->selectedLLMProvider();
     const QString key = state->activeLLMKey();
     if (key.isEmpty()) {
-        m_pill->showDone(QStringLiteral("No API key configured for ") + description(provider));
+        m_pill->showFailure(QStringLiteral("No API key"),
+                            CommandModeService::failureReason(LLMError::noAPIKey(description(provider)), provider));
+        SoundService::shared()->play(SoundService::Cue::error);
         state->setRecordingState(RecordingState::idle);
         return;
     }
@@ -593,7 +633,7 @@ void RecordingCoordinator::continueCommandMode(const QString &prompt, const std:
     request.openRouterModel = state->selectedOpenRouterModel();
 
     QPointer<RecordingCoordinator> self(this);
-    CommandModeService::complete(request, this, [self, recording](const LLMResult<QString> &result) {
+    CommandModeService::complete(request, this, [self, recording, provider](const LLMResult<QString> &result) {
         if (!self || recording != self->m_recording)
             return; // Escape came first: the answer is dropped, never pasted
         AppState *state = self->m_appState;
@@ -606,10 +646,17 @@ void RecordingCoordinator::continueCommandMode(const QString &prompt, const std:
                 self->m_pill->showDone(leadingCharacters(answer, 60));
                 self->m_injector->typeAtCursor(answer, self->pasteOutcomeReporter());
             } else {
-                self->m_pill->showDone(QStringLiteral("No response from AI"));
+                self->m_pill->showFailure(QStringLiteral("No answer"),
+                                          ServiceFailure::of(ServiceFailure::Kind::noText)
+                                              .sentence(description(provider), QStringLiteral("Settings \u203a Rodaz")));
+                SoundService::shared()->play(SoundService::Cue::error);
             }
         } else {
-            self->m_pill->showDone(QStringLiteral("Error: ") + result.error().description());
+            qCInfo(lcDictation).noquote()
+                << QStringLiteral("[RecordingCoordinator] Command failed: %1").arg(result.error().description());
+            self->m_pill->showFailure(QStringLiteral("No answer"),
+                                      CommandModeService::failureReason(result.error(), provider));
+            SoundService::shared()->play(SoundService::Cue::error);
         }
         state->setRecordingState(RecordingState::idle);
     });
@@ -624,7 +671,7 @@ void RecordingCoordinator::rePasteLastTranscript()
         return;
     const QString text = trimmed(state->lastTranscript());
     if (text.isEmpty()) {
-        m_pill->showDone(QStringLiteral("No transcript to paste"));
+        m_pill->showFailure(QStringLiteral("Nothing to paste"), QStringLiteral("No transcript to paste"));
         return;
     }
     m_pill->showDone(text);

@@ -19,6 +19,7 @@
 
 class AppState;
 class FloatingPillController;
+class KeptRecordings;
 class ModePickerController;
 class ModelStore;
 class QThread;
@@ -89,6 +90,8 @@ public:
     void setRodazCoordinator(RodazCoordinator *coordinator);
     ModePickerController *modePickerController() const;
     void setModePickerController(ModePickerController *controller);
+    // Where the recordings of failed dictations are kept; none are while unset.
+    void setKeptRecordings(KeptRecordings *recordings);
     // Speaks the mode's phrase after a switch; nothing is spoken while unset.
     void setSpeechService(VocraTTSService *speech);
 
@@ -137,7 +140,11 @@ private:
     double secondsSinceStart() const;
     // The engine's error, when the recording failed in part or in whole.
     std::optional<QString> engineError() const;
-    void showEngineError(const QString &error);
+    // kept: the recording is kept in History, and the bubble says so.
+    void showEngineError(const QString &error, bool kept = false);
+    void showPartialResult(const QString &error, bool kept);
+    // Keeps the recording of a dictation that lost part or all of its text.
+    bool keepLostRecording(const AppState &state, const QString &reason, bool partial);
     void releaseRodazListening(AppState &state);
     void setStreamingInjection(bool value) { m_isStreamingInjection = value; }
 
@@ -165,5 +172,6 @@ private:
     QPointer<RodazCoordinator> m_rodazCoordinator;
     QPointer<ModePickerController> m_modePickerController;
     QPointer<VocraTTSService> m_speech;
+    QPointer<KeptRecordings> m_keptRecordings;
     std::function<MicrophoneAccess()> m_microphoneAccess;
 };

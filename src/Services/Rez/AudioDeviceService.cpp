@@ -11,7 +11,17 @@ AudioSystem &systemOrPlatform(AudioSystem *system) { return system ? *system : *
 
 QList<AudioInputDevice> listInputDevices(AudioSystem *system) { return systemOrPlatform(system).inputDevices(); }
 
-bool hasAnyInputDevice(AudioSystem *system) { return !listInputDevices(system).isEmpty(); }
+bool hasAnyInputDevice(AudioSystem *system)
+{
+    const QList<AudioInputDevice> devices = listInputDevices(system);
+    return std::any_of(devices.begin(), devices.end(), [](const AudioInputDevice &d) { return !d.isMonitor(); });
+}
+
+QString noMicrophoneText()
+{
+    return QStringLiteral("No microphone found \u2014 connect one and check that the sound server (PipeWire or "
+                          "PulseAudio) is running. The input is chosen in Settings \u203a Model.");
+}
 
 bool setInputDevice(AudioCapture &capture, const QString &deviceID, AudioSystem *system)
 {

@@ -18,8 +18,12 @@ namespace AudioDeviceService {
 // no extra "default" entry).
 QList<AudioInputDevice> listInputDevices(AudioSystem *system = nullptr);
 
-// Whether any input device exists; an empty list is the missing-microphone case.
+// Whether a microphone exists: an input that is not the monitor of an
+// output. No input, only monitors or no sound server is the missing-microphone case.
 bool hasAnyInputDevice(AudioSystem *system = nullptr);
+
+// What the user reads when there is no microphone.
+QString noMicrophoneText();
 
 // Makes the device the capture's input. True when it is, or when nothing was
 // to be changed ("default" or an empty id); false when no input has that id.

@@ -127,17 +127,22 @@ void RezSTTService::addSegment(const QByteArray &wav)
     transcribe(wav, m_groqKey, m_elevenKey, m_language, sttModel, task->token,
                [self, task, index, gen](const Transcription &result) {
                    QString text = result.text;
+                   const bool current = self && self->m_generation == gen;
                    if (!result.ok) {
                        qCInfo(lcAudio).noquote()
                            << QStringLiteral("[RezSTT] segment %1 failed: %2").arg(index).arg(result.error);
-                       if (self && self->m_generation == gen)
-                           self->setError(result.error);
+                       if (current) {
+                           ++self->m_lostSegments;
+                           self->setError(result.error, result.reason);
+                       }
                        text.clear();
                    } else if (result.textMissing) {
                        qCInfo(lcAudio).noquote()
                            << QStringLiteral("[RezSTT] segment %1 got a reply without text").arg(index);
-                       if (self && self->m_generation == gen)
-                           self->setError(kNoTextReply);
+                       if (current) {
+                           ++self->m_lostSegments;
+                           self->setError(kNoTextReply, result.reason);
+                       }
                    }
                    if (isHallucination(text))
                        text.clear();
@@ -191,6 +196,15 @@ void RezSTTService::finishStreaming(double maxWait, std::function<void(const QSt
     }
     if (n - m_segStart >= 4000 && m_record.hasSpeech(m_segStart, n))
         addSegment(m_record.slice(m_segStart, n));
+    // A second or more in which nothing was loud enough to be speech: the
+    // input heard only silence (muted, or not the microphone spoken into).
+    if (m_segments.isEmpty() && n >= kSampleRate && !m_record.hasSpeech(0, n)) {
+        setError(QStringLiteral("The input delivered only silence"),
+                 QStringLiteral("Orvel heard only silence \u2014 check that the microphone is not muted and that the "
+                                "right input is chosen in Settings \u203a Model"));
+    }
+    // Held until the segments have answered: kept only if one of them fails.
+    const QByteArray whole = m_segments.isEmpty() ? QByteArray() : m_record.slice(0, n);
 
     const auto tasks = m_segments;
     const int gen = m_generation;
@@ -199,7 +213,7 @@ void RezSTTService::finishStreaming(double maxWait, std::function<void(const QSt
     // delivered. A start or a stop before then clears them at once.
 
     QPointer<RezSTTService> self(this);
-    auto deliver = [self, tasks, gen, completion] {
+    auto deliver = [self, tasks, gen, completion, whole] {
         QStringList parts;
         for (const auto &task : tasks) {
             if (!task->value.isEmpty())
@@ -208,6 +222,7 @@ void RezSTTService::finishStreaming(double maxWait, std::function<void(const QSt
         const QString final = parts.join(QLatin1Char(' '));
         if (!self || self->m_generation != gen)
             return;
+        self->m_lostRecording = self->m_lostSegments > 0 ? whole : QByteArray();
         self->setLiveTranscript(final);
         if (self->onFinalTranscript)
             self->onFinalTranscript(final);
@@ -239,14 +254,21 @@ void RezSTTService::transcribe(const QByteArray &wav, const QString &groqKey, co
 {
     const bool hasLanguage = language && !language->isEmpty();
 
-    auto textOf = [](const Reply &reply) {
+    auto textOf = [](const Reply &reply, const QString &service) {
         Transcription result;
         result.ok = true;
         const QJsonValue text = reply.object.value(QLatin1String("text"));
         result.textMissing = !text.isString();
         result.text = text.toString().trimmed();
+        if (result.textMissing)
+            result.reason = ServiceFailure::of(ServiceFailure::Kind::noText).sentence(service, keyPlace(service));
         return result;
     };
+    auto failed = [](const Reply &reply, const QString &service) {
+        return Transcription{false, {}, reply.error, false, reply.failure.sentence(service, keyPlace(service))};
+    };
+    const QString groqName = QStringLiteral("Groq");
+    const QString elevenName = QStringLiteral("ElevenLabs");
 
     Fields groqFields{{QStringLiteral("model"), model},
                       {QStringLiteral("response_format"), QStringLiteral("json")},
@@ -261,12 +283,12 @@ void RezSTTService::transcribe(const QByteArray &wav, const QString &groqKey, co
 
     send(groq, token, [=](const Reply &reply) {
         if (reply.ok) {
-            done(textOf(reply));
+            done(textOf(reply, groqName));
             return;
         }
         qCInfo(lcAudio).noquote() << QStringLiteral("[RezSTT] groq failed: %1").arg(reply.error);
         if (elevenKey.isEmpty() || token->isCancelled()) {
-            done({false, {}, reply.error, false});
+            done(failed(reply, groqName));
             return;
         }
         Fields elevenFields{{QStringLiteral("model_id"), QStringLiteral("scribe_v1")},
@@ -278,9 +300,9 @@ void RezSTTService::transcribe(const QByteArray &wav, const QString &groqKey, co
                       {{"xi-api-key", elevenKey.toUtf8()}}, elevenFields, wav);
         send(eleven, token, [=](const Reply &fallback) {
             if (fallback.ok)
-                done(textOf(fallback));
+                done(textOf(fallback, elevenName));
             else
-                done({false, {}, fallback.error, false});
+                done(failed(fallback, elevenName));
         });
     });
 }
@@ -321,7 +343,7 @@ void RezSTTService::send(const Request &request, const std::shared_ptr<RezCancel
                          std::function<void(const Reply &)> done)
 {
     if (token && token->isCancelled()) {
-        later([done] { done({false, {}, QStringLiteral("cancelled")}); });
+        later([done] { done({false, {}, QStringLiteral("cancelled"), ServiceFailure::of(ServiceFailure::Kind::noConnection)}); });
         return;
     }
     QNetworkReply *reply = session()->post(request.request, request.body);
@@ -347,22 +369,23 @@ void RezSTTService::send(const Request &request, const std::shared_ptr<RezCancel
     QObject::connect(reply, &QNetworkReply::readyRead, reply, readMore);
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply, token, done, body, tooLarge, readMore] {
         reply->deleteLater();
+        const ServiceFailure unreadable = ServiceFailure::of(ServiceFailure::Kind::unreadable);
         if (*tooLarge) {
             done({false, {}, QStringLiteral("The reply was larger than %1 and was not read.")
-                                 .arg(HttpExchange::sizeText(kMaxReplyBytes))});
+                                 .arg(HttpExchange::sizeText(kMaxReplyBytes)), unreadable});
             return;
         }
         const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
         const bool cancelled = token && token->isCancelled();
         if (cancelled || (status == 0 && reply->error() != QNetworkReply::NoError)) {
-            done({false, {}, transportFailure(reply, cancelled)});
+            done({false, {}, transportFailure(reply, cancelled), ServiceFailure::fromNetworkError(reply->error())});
             return;
         }
         readMore();
         if (*tooLarge) {
             done({false, {}, QStringLiteral("The reply was larger than %1 and was not read.")
-                                 .arg(HttpExchange::sizeText(kMaxReplyBytes))});
+                                 .arg(HttpExchange::sizeText(kMaxReplyBytes)), unreadable});
             return;
         }
         if (status == 200) {
@@ -370,15 +393,19 @@ void RezSTTService::send(const Request &request, const std::shared_ptr<RezCancel
             const QJsonDocument document = QJsonDocument::fromJson(*body, &parseError);
             if (parseError.error != QJsonParseError::NoError) {
                 done({false, {},
-                      QStringLiteral("The data couldn’t be read because it isn’t in the correct format.")});
+                      QStringLiteral("The data couldn’t be read because it isn’t in the correct format."),
+                      unreadable});
                 return;
             }
             if (document.isObject()) {
-                done({true, document.object(), {}});
+                done({true, document.object(), {}, {}});
                 return;
             }
+            done({false, {}, httpErrorText(status, *body), unreadable});
+            return;
         }
-        done({false, {}, httpErrorText(status, *body)});
+        done({false, {}, httpErrorText(status, *body),
+              ServiceFailure::fromStatus(status, reply->rawHeader("Retry-After"))});
     });
 }
 
@@ -393,6 +420,12 @@ QString RezSTTService::httpErrorText(int status, const QByteArray &body)
 }
 
 // --- texts ---------------------------------------------------------------------
+
+QString RezSTTService::keyPlace(const QString &service)
+{
+    return service == QLatin1String("ElevenLabs") ? QStringLiteral("Settings › Rodaz")
+                                                  : QStringLiteral("Settings › Model");
+}
 
 QString RezSTTService::hindiPrompt()
 {

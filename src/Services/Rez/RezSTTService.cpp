@@ -51,10 +51,12 @@ void RezSTTService::startStreaming(const QString &groqKey, const QString &eleven
     // finish of this one never sees the audio or the texts of another.
     ++m_generation;
     clearStream();
+    m_lostRecording.clear();
     setLiveTranscript(QString());
     m_streaming = true;
     if (groqKey.isEmpty()) {
-        setError(QStringLiteral("Groq API key is empty"));
+        setError(QStringLiteral("Groq API key is empty"),
+                 ServiceFailure::of(ServiceFailure::Kind::missingKey).sentence(QStringLiteral("Groq"), keyPlace()));
         return;
     }
     setError(std::nullopt);
@@ -75,6 +77,7 @@ void RezSTTService::stopStreaming()
     ++m_generation;
     const auto tasks = m_segments;
     clearStream();
+    m_lostRecording.clear();
     setLiveTranscript(QString());
     m_streaming = false;
     for (const auto &task : tasks)
@@ -83,6 +86,7 @@ void RezSTTService::stopStreaming()
 
 void RezSTTService::clearStream()
 {
+    m_lostSegments = 0;
     m_segTimer.stop();
     // A capture still running must not write into what comes next.
     stopCapture();
@@ -95,7 +99,7 @@ void RezSTTService::clearStream()
 std::optional<QString> RezSTTService::startCapture(const QString &audioDevice)
 {
     if (!AudioDeviceService::hasAnyInputDevice(m_audio))
-        return QStringLiteral("No microphone found. Connect a microphone and try again.");
+        return AudioDeviceService::noMicrophoneText();
 
     m_capture = m_audio->makeCapture();
     if (audioDevice != QLatin1String("default")
@@ -107,7 +111,7 @@ std::optional<QString> RezSTTService::startCapture(const QString &audioDevice)
     const AudioFormat format = m_capture->inputFormat();
     if (format.sampleRate <= 0) {
         m_capture.reset();
-        return QStringLiteral("No input device");
+        return AudioDeviceService::noMicrophoneText();
     }
     m_converter = std::make_unique<AudioConverter>(format);
 
@@ -211,10 +215,11 @@ void RezSTTService::tick()
     m_segStart = *cut;
 }
 
-void RezSTTService::setError(const std::optional<QString> &value)
+void RezSTTService::setError(const std::optional<QString> &value, const std::optional<QString> &reason)
 {
     const bool changed = value != m_error;
     m_error = value;
+    m_failureReason = value ? (reason ? reason : value) : std::nullopt;
     if (changed)
         Q_EMIT errorChanged();
     if (onError)

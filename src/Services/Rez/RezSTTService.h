@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/AudioCapture.h"
+#include "Services/Net/ServiceFailure.h"
 #include "Services/Rez/RezAudioRecord.h"
 
 #include <QByteArray>
@@ -62,9 +63,17 @@ public:
     // The last error of the stream, a user-facing sentence.
     std::optional<QString> error() const { return m_error; }
     QString errorText() const { return m_error.value_or(QString()); }
+    // The same failure in the user's words, with what to do about it
+    // ("Invalid Groq API key — check Settings › Model"); set with the error.
+    std::optional<QString> failureReason() const { return m_failureReason; }
+    // After a finish: the whole recording as WAV when any of its segments
+    // could not be transcribed, so it can be kept and sent again; empty
+    // otherwise. Cleared by the next start or stop.
+    QByteArray lostRecording() const { return m_lostRecording; }
 
     // The transcription model sent with each Groq request.
-    QString sttModel = QStringLiteral("whisper-large-v3-turbo");
+    static QString defaultModel() { return QStringLiteral("whisper-large-v3-turbo"); }
+    QString sttModel = defaultModel();
 
     // Main thread: the live text whenever it grows (the flag is always true).
     std::function<void(const QString &text, bool flag)> onTranscriptUpdate;
@@ -129,6 +138,7 @@ public:
         bool ok = false;
         QJsonObject object; // when ok
         QString error;                 // when not ok: a description of the failure
+        ServiceFailure failure;        // when not ok: its kind, for the user
     };
     // Performs the request through session(); the callback runs on the main
     // thread, later, with the reply's JSON object or the failure.
@@ -140,12 +150,16 @@ public:
         QString text;             // when ok: trimmed
         QString error;            // when not ok
         bool textMissing = false; // ok, but the reply held no "text" string
+        QString reason;           // when not ok or textMissing: the failure in the user's words
     };
     // Groq, then ElevenLabs when Groq fails and the key is set.
     static void transcribe(const QByteArray &wav, const QString &groqKey, const QString &elevenKey,
                            const std::optional<QString> &language, const QString &model,
                            const std::shared_ptr<RezCancelToken> &token,
                            std::function<void(const Transcription &)> done);
+
+    // Where the user enters the key of the service ("Groq", "ElevenLabs").
+    static QString keyPlace(const QString &service = QStringLiteral("Groq"));
 
     // True for a known silence phrase, or an echo of the Hindi prompt.
     static bool isHallucination(const QString &text);
@@ -181,13 +195,18 @@ private:
     // Forgets the audio and the segments of the current stream.
     void clearStream();
     void prewarm();
-    void setError(const std::optional<QString> &value);
+    // reason: the user's words for it; the error itself when not given.
+    void setError(const std::optional<QString> &value, const std::optional<QString> &reason = std::nullopt);
     void setLiveTranscript(const QString &value);
 
     AudioSystem *m_audio;
 
     QString m_liveTranscript;
     std::optional<QString> m_error;
+    std::optional<QString> m_failureReason;
+    // Segments of the current stream that failed; the finished stream's audio.
+    int m_lostSegments = 0;
+    QByteArray m_lostRecording;
 
     std::unique_ptr<AudioCapture> m_capture;
     int m_captureSerial = 0;

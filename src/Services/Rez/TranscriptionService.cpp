@@ -27,9 +27,9 @@ TranscriptionService::TranscriptionService(AudioSystem *audio, QObject *parent)
         if (onAudioLevels)
             onAudioLevels(levels);
     };
-    m_rez->onError = [self](const std::optional<QString> &error) {
+    m_rez->onError = [self](const std::optional<QString> &) {
         if (self)
-            self->setError(error);
+            self->setError(self->m_rez->failureReason());
     };
     connect(m_rez.get(), &RezSTTService::liveTranscriptChanged, this, &TranscriptionService::liveTranscriptChanged);
 }
@@ -44,6 +44,7 @@ QString TranscriptionService::liveTranscript() const { return m_rez->liveTranscr
 void TranscriptionService::startStreaming(const AppState &state)
 {
     setError(std::nullopt);
+    m_lostRecording.clear();
     m_rez->startStreaming(state.groqKey(), state.elevenLabsKey(), whisperCode(state.language()),
                           state.selectedAudioDevice());
 }
@@ -54,10 +55,21 @@ void TranscriptionService::finishStreaming(double maxWait, std::function<void(co
     // previous recording's is not about it.
     if (!m_rez->isStreaming())
         setError(std::nullopt);
-    m_rez->finishStreaming(maxWait, std::move(completion));
+    m_lostRecording.clear();
+    QPointer<TranscriptionService> self(this);
+    m_rez->finishStreaming(maxWait, [self, completion = std::move(completion)](const QString &text) {
+        if (self)
+            self->m_lostRecording = self->m_rez->lostRecording();
+        if (completion)
+            completion(text);
+    });
 }
 
-void TranscriptionService::stopStreaming() { m_rez->stopStreaming(); }
+void TranscriptionService::stopStreaming()
+{
+    m_lostRecording.clear();
+    m_rez->stopStreaming();
+}
 
 void TranscriptionService::setError(const std::optional<QString> &value)
 {

@@ -30,10 +30,15 @@ public:
     explicit TranscriptionService(AudioSystem *audio = nullptr, QObject *parent = nullptr);
     ~TranscriptionService() override;
 
-    // The last error of the engine, a user-facing sentence; cleared at every start.
+    // The last error of the engine in the user's words, with what to do
+    // about it ("Invalid Groq API key — check Settings › Model"); cleared at
+    // every start.
     std::optional<QString> error() const { return m_error; }
     QString errorText() const { return m_error.value_or(QString()); }
     QString liveTranscript() const;
+    // Once a finished recording's completion runs: the whole recording as
+    // WAV when part or all of it could not be transcribed; else empty.
+    QByteArray lostRecording() const { return m_lostRecording; }
 
     std::function<void(const QString &text, bool flag)> onTranscriptUpdate;
     std::function<void(const QString &text)> onFinalTranscript;
@@ -56,9 +61,10 @@ Q_SIGNALS:
 protected:
     // Tests stand in for the engine through the three operations above and this.
     void setError(const std::optional<QString> &value);
+    void setLostRecording(const QByteArray &wav) { m_lostRecording = wav; }
 
 private:
-
+    QByteArray m_lostRecording;
     std::optional<QString> m_error;
     std::unique_ptr<RezSTTService> m_rez;
 };

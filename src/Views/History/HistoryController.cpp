@@ -3,6 +3,7 @@
 #include "Models/ModelStore.h"
 #include "Platform/Clipboard.h"
 #include "Services/AI/OSControlService.h"
+#include "Services/Dictation/KeptRecordings.h"
 #include "Services/Rodaz/RodazCoordinator.h"
 
 #include <QTimer>
@@ -36,6 +37,40 @@ void HistoryController::setStore(ModelStore *store)
     Q_EMIT storeChanged();
 }
 
+KeptRecordings *HistoryController::keptRecordings() const { return m_keptRecordings; }
+
+void HistoryController::setKeptRecordings(KeptRecordings *recordings)
+{
+    if (m_keptRecordings == recordings)
+        return;
+    disconnect(m_keptConnection);
+    m_keptRecordings = recordings;
+    if (recordings)
+        m_keptConnection = connect(recordings, &KeptRecordings::changed, this, &HistoryController::reloadKeptRecordings);
+    reloadKeptRecordings();
+    Q_EMIT keptRecordingsChanged();
+}
+
+void HistoryController::transcribeKept(const QString &id)
+{
+    if (m_keptRecordings)
+        m_keptRecordings->transcribe(id);
+}
+
+void HistoryController::discardKept(const QString &id)
+{
+    if (m_keptRecordings)
+        m_keptRecordings->discard(id);
+}
+
+void HistoryController::reloadKeptRecordings()
+{
+    const bool had = hasKeptRecordings();
+    m_keptList.reload(m_keptRecordings, today());
+    if (had != hasKeptRecordings())
+        Q_EMIT contentChanged();
+}
+
 RodazCoordinator *HistoryController::coordinator() const { return m_coordinator; }
 
 void HistoryController::setCoordinator(RodazCoordinator *coordinator)
@@ -64,6 +99,7 @@ void HistoryController::setToday(const QDate &today)
         return;
     m_today = today;
     reloadTranscripts();
+    reloadKeptRecordings();
     Q_EMIT todayChanged();
 }
 
@@ -180,6 +216,7 @@ void HistoryController::reload()
 {
     reloadTranscripts();
     reloadRodazLogs();
+    reloadKeptRecordings();
 }
 
 void HistoryController::reloadTranscripts()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Views/History/HistoryListModel.h"
+#include "Views/History/KeptRecordingListModel.h"
 #include "Views/History/RodazLogListModel.h"
 #include "Views/History/TranscriptListModel.h"
 
@@ -15,6 +16,7 @@
 #include <optional>
 
 class Clipboard;
+class KeptRecordings;
 class ModelStore;
 class RodazCoordinator;
 
@@ -36,6 +38,10 @@ class HistoryController : public QObject
     Q_PROPERTY(RodazLogListModel *rodazLogs READ rodazLogs CONSTANT)
     // What the page lists: the Rodaz runs while shown, then the transcripts.
     Q_PROPERTY(HistoryListModel *rows READ rows CONSTANT)
+    // Recordings whose transcription failed, to transcribe again or discard.
+    Q_PROPERTY(KeptRecordings *keptRecordings READ keptRecordings WRITE setKeptRecordings NOTIFY keptRecordingsChanged)
+    Q_PROPERTY(KeptRecordingListModel *keptList READ keptList CONSTANT)
+    Q_PROPERTY(bool hasKeptRecordings READ hasKeptRecordings NOTIFY contentChanged)
     Q_PROPERTY(bool showRodazLogs READ showRodazLogs WRITE setShowRodazLogs NOTIFY showRodazLogsChanged)
     Q_PROPERTY(bool hasTranscripts READ hasTranscripts NOTIFY contentChanged)
     Q_PROPERTY(bool hasRodazLogs READ hasRodazLogs NOTIFY contentChanged)
@@ -64,12 +70,16 @@ public:
     TranscriptListModel *transcripts() { return &m_transcripts; }
     RodazLogListModel *rodazLogs() { return &m_rodazLogs; }
     HistoryListModel *rows() { return &m_rows; }
+    KeptRecordings *keptRecordings() const;
+    void setKeptRecordings(KeptRecordings *recordings);
+    KeptRecordingListModel *keptList() { return &m_keptList; }
+    bool hasKeptRecordings() const { return m_keptList.rowCount() > 0; }
 
     bool showRodazLogs() const { return m_showRodazLogs; }
     void setShowRodazLogs(bool show);
     bool hasTranscripts() const { return m_transcripts.rowCount() > 0; }
     bool hasRodazLogs() const { return m_rodazLogs.rowCount() > 0; }
-    bool isEmpty() const { return !hasTranscripts() && !hasRodazLogs(); }
+    bool isEmpty() const { return !hasTranscripts() && !hasRodazLogs() && !hasKeptRecordings(); }
     bool showsRodazSection() const { return m_showRodazLogs && hasRodazLogs(); }
     QString rodazToggleText() const;
     bool clearAllPending() const { return m_clearAllPending; }
@@ -88,6 +98,9 @@ public:
     Q_INVOKABLE void deleteTranscript(const QString &id);
     Q_INVOKABLE void deleteRodazLog(const QString &id);
     Q_INVOKABLE void rerun(const QString &id);
+    // A kept recording: sent again (its text becomes a transcript), or deleted.
+    Q_INVOKABLE void transcribeKept(const QString &id);
+    Q_INVOKABLE void discardKept(const QString &id);
     Q_INVOKABLE void reportNotWorking(const QString &id);
     // Reads both lists from the store again (with a new "today").
     Q_INVOKABLE void reload();
@@ -95,6 +108,7 @@ public:
 Q_SIGNALS:
     void storeChanged();
     void coordinatorChanged();
+    void keptRecordingsChanged();
     void windowChanged();
     void todayChanged();
     void showRodazLogsChanged();
@@ -112,6 +126,7 @@ Q_SIGNALS:
 private:
     void reloadTranscripts();
     void reloadRodazLogs();
+    void reloadKeptRecordings();
     std::optional<RodazLog> findLog(const QString &id) const;
     void finishReport(const RodazLog &log);
 
@@ -122,6 +137,9 @@ private:
     TranscriptListModel m_transcripts;
     RodazLogListModel m_rodazLogs;
     HistoryListModel m_rows{&m_rodazLogs, &m_transcripts};
+    KeptRecordingListModel m_keptList;
+    QPointer<KeptRecordings> m_keptRecordings;
+    QMetaObject::Connection m_keptConnection;
     bool m_showRodazLogs = true;
     bool m_clearAllPending = false;
     Clipboard *m_clipboard = nullptr;

@@ -10,6 +10,7 @@ Item {
     property AppState appState
     property RodazCoordinator rodazCoordinator
     property QtObject modelContainer
+    property KeptRecordings keptRecordings
     property PermissionWatch permissionWatch
 
     readonly property HistoryController controller: controller
@@ -17,6 +18,7 @@ Item {
     HistoryController {
         id: controller
         store: page.modelContainer
+        keptRecordings: page.keptRecordings
         coordinator: page.rodazCoordinator
         window: page.Window.window
     }
@@ -155,6 +157,39 @@ Item {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         model: controller.rows
+
+        // The list keeps its first row in place when the kept recordings
+        // above it grow or shrink; while the user has not scrolled
+        // away from the top, the top stays in view instead.
+        property bool keepsTop: true
+        onMovementEnded: keepsTop = contentY <= originY - topMargin + 1
+        Connections {
+            target: list.headerItem
+            function onHeightChanged() {
+                if (list.keepsTop)
+                    list.contentY = list.originY - list.topMargin
+            }
+        }
+
+        header: Column {
+            width: list.width
+
+            HistorySectionLabel {
+                visible: controller.hasKeptRecordings
+                text: "NOT TRANSCRIBED"
+                color: Theme.oRed
+            }
+
+            Repeater {
+                model: controller.keptList
+
+                KeptRecordingRow {
+                    width: list.width
+                    onTranscribeRequested: controller.transcribeKept(recordingId)
+                    onDiscardRequested: controller.discardKept(recordingId)
+                }
+            }
+        }
 
         section.property: "section"
         section.delegate: HistorySectionLabel {

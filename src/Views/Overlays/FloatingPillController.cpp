@@ -55,6 +55,14 @@ PillState PillState::done(const QString &text)
     return s;
 }
 
+PillState PillState::failed(const QString &heading, const QString &text)
+{
+    PillState s = withKind(Kind::failed);
+    s.heading = heading;
+    s.text = text;
+    return s;
+}
+
 bool operator==(const PillState &a, const PillState &b)
 {
     if (a.kind != b.kind)
@@ -65,6 +73,8 @@ bool operator==(const PillState &a, const PillState &b)
     case Kind::rodazFailed: return a.error == b.error && a.cause == b.cause;
     case Kind::modeSwitched: return a.mode == b.mode && a.icon == b.icon;
     case Kind::done: return a.text == b.text;
+    case Kind::failed: return a.heading == b.heading && a.text == b.text;
+    case Kind::processing: return a.text == b.text;
     default: return true;
     }
 }
@@ -171,22 +181,30 @@ void FloatingPillController::hide()
     });
 }
 
-void FloatingPillController::showDone(const QString &text)
+void FloatingPillController::showDone(const QString &text) { showBubble(PillState::done(text), kDoneHideMs); }
+
+void FloatingPillController::showFailure(const QString &heading, const QString &text)
+{
+    showBubble(PillState::failed(heading, text), kFailureHideMs);
+}
+
+void FloatingPillController::showBubble(const PillState &state, int hideMs)
 {
     stopTimer();
-    setState(PillState::done(text));
+    setState(state);
     m_doneHidePending = false;
     setIsHoveringDone(false);
     ensureWindow();
-    positionDoneBubble(text);
+    positionDoneBubble(state.text);
     if (m_window) {
         m_window->setIgnoresMouseEvents(false);
         orderFrontAtFullAlpha();
     }
     const qint64 generation = m_showGeneration;
+    const Kind kind = state.kind;
     QPointer<FloatingPillController> self = this;
-    m_clock->after(kDoneHideMs, this, [self, generation] {
-        if (!self || self->m_showGeneration != generation || self->m_state.kind != Kind::done)
+    m_clock->after(hideMs, this, [self, generation, kind] {
+        if (!self || self->m_showGeneration != generation || self->m_state.kind != kind)
             return;
         if (self->m_isHoveringDone)
             self->m_doneHidePending = true; // the pointer leaving hides it
@@ -286,7 +304,7 @@ void FloatingPillController::positionAtBottom()
 
 QSize FloatingPillController::contentSize() const
 {
-    if (m_state.kind != Kind::done)
+    if (!showsBubble())
         return kPillSize;
     return QSize(kBubbleWidth, doneBubbleHeight(measuredTextHeight(m_state.text), textLineHeight()));
 }
@@ -402,6 +420,15 @@ double FloatingPillController::textLineHeight()
 
 // What each state shows.
 
+QString FloatingPillController::bubbleHeading() const
+{
+    switch (m_state.kind) {
+    case Kind::done: return tr("Done");
+    case Kind::failed: return m_state.heading;
+    default: return {};
+    }
+}
+
 QString FloatingPillController::title() const
 {
     switch (m_state.kind) {
@@ -416,7 +443,8 @@ QString FloatingPillController::title() const
     case Kind::rodazFailed: return tr("Rodaz Failed");
     case Kind::modeSwitched: return tr("%1 Mode").arg(m_state.mode);
     case Kind::idle:
-    case Kind::done: break;
+    case Kind::done:
+    case Kind::failed: break;
     }
     return {};
 }
@@ -425,7 +453,7 @@ QString FloatingPillController::subtitle() const
 {
     switch (m_state.kind) {
     case Kind::recording: return tr("Release to stop");
-    case Kind::processing: return tr("Hang tight...");
+    case Kind::processing: return m_state.text.isEmpty() ? tr("Hang tight...") : m_state.text;
     case Kind::rodazListening: return tr("Release to execute");
     case Kind::rodazThinking: return tr("Generating script...");
     case Kind::rodazAwaitingApproval: return tr("Approve or cancel the script in Orvel");
@@ -434,7 +462,8 @@ QString FloatingPillController::subtitle() const
     case Kind::rodazFailed: return m_state.cause.isEmpty() ? tr("Max retries reached") : m_state.cause;
     case Kind::modeSwitched: return tr("Mode switched");
     case Kind::idle:
-    case Kind::done: break;
+    case Kind::done:
+    case Kind::failed: break;
     }
     return {};
 }
@@ -452,7 +481,8 @@ QColor FloatingPillController::glowColor() const
     case Kind::rodazExecuting: return OverlayPalette::rodaz();
     case Kind::rodazSuccess: return OverlayPalette::green();
     case Kind::idle:
-    case Kind::done: break;
+    case Kind::done:
+    case Kind::failed: break;
     }
     return Qt::transparent;
 }
@@ -475,7 +505,8 @@ QString FloatingPillController::indicator() const
     case Kind::rodazAwaitingApproval:
     case Kind::modeSwitched: return QStringLiteral("symbol");
     case Kind::idle:
-    case Kind::done: break;
+    case Kind::done:
+    case Kind::failed: break;
     }
     return {};
 }
@@ -509,7 +540,8 @@ QString FloatingPillController::accessory() const
     case Kind::rodazFailed: return QStringLiteral("snippet");
     case Kind::modeSwitched:
     case Kind::idle:
-    case Kind::done: break;
+    case Kind::done:
+    case Kind::failed: break;
     }
     return QStringLiteral("none");
 }
@@ -549,6 +581,7 @@ QString FloatingPillController::stateKindName() const
     case Kind::rodazFailed: return QStringLiteral("rodazFailed");
     case Kind::modeSwitched: return QStringLiteral("modeSwitched");
     case Kind::done: return QStringLiteral("done");
+    case Kind::failed: return QStringLiteral("failed");
     }
     return {};
 }

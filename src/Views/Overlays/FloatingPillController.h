@@ -44,6 +44,10 @@ class FloatingPillController : public QObject
     Q_PROPERTY(QColor accessoryColor READ accessoryColor NOTIFY stateChanged)
     Q_PROPERTY(bool showsStopButton READ showsStopButton NOTIFY stateChanged)
     Q_PROPERTY(QString doneText READ doneText NOTIFY stateChanged)
+    // The result bubble: shown, its heading, and whether it reports a failure.
+    Q_PROPERTY(bool showsBubble READ showsBubble NOTIFY stateChanged)
+    Q_PROPERTY(QString bubbleHeading READ bubbleHeading NOTIFY stateChanged)
+    Q_PROPERTY(bool bubbleIsFailure READ bubbleIsFailure NOTIFY stateChanged)
     Q_PROPERTY(double elapsed READ elapsed NOTIFY elapsedChanged)
     Q_PROPERTY(bool isHoveringDone READ isHoveringDone WRITE setIsHoveringDone NOTIFY isHoveringDoneChanged)
     // The window's size for the current state: the pill's, or the bubble's.
@@ -65,6 +69,7 @@ public:
             rodazFailed,    // error, cause
             modeSwitched,   // mode, icon
             done,           // text
+            failed,         // heading, text: the bubble in its error look
         };
 
         Kind kind = Kind::idle;
@@ -76,10 +81,18 @@ public:
         QString mode;
         QString icon;
         QString text;
+        QString heading;
 
         static PillState idle() { return {}; }
         static PillState recording() { return withKind(Kind::recording); }
         static PillState processing() { return withKind(Kind::processing); }
+        // With a note in place of the usual subtitle.
+        static PillState processing(const QString &note)
+        {
+            PillState s = withKind(Kind::processing);
+            s.text = note;
+            return s;
+        }
         static PillState rodazListening() { return withKind(Kind::rodazListening); }
         static PillState rodazThinking() { return withKind(Kind::rodazThinking); }
         // The script or plan waits for the user on the approval card.
@@ -92,6 +105,7 @@ public:
         static PillState rodazFailed(const QString &error, const QString &cause = QString());
         static PillState modeSwitched(const QString &mode, const QString &icon);
         static PillState done(const QString &text);
+        static PillState failed(const QString &heading, const QString &text);
 
         friend bool operator==(const PillState &a, const PillState &b);
 
@@ -109,6 +123,8 @@ public:
     static constexpr int kFadeInMs = 100;
     static constexpr int kFadeOutMs = 200;
     static constexpr int kDoneHideMs = 2000;
+    // A failure stays long enough to read its reason and what to do.
+    static constexpr int kFailureHideMs = 6000;
     static constexpr int kModeHideMs = 1500;
     static constexpr int kSuccessHideMs = 3000;
     static constexpr int kFailedHideMs = 4000;
@@ -137,6 +153,9 @@ public:
     void show(const PillState &state);
     void hide();
     void showDone(const QString &text);
+    // The bubble in its error look: a short heading ("Not transcribed") and
+    // the reason with the next step. Never the success card.
+    void showFailure(const QString &heading, const QString &text);
     void showModeSwitched(AppMode mode);
     void showRodazSuccess(const QString &output);
     void showRodazFailed(const QString &error, const QString &cause = QString());
@@ -163,7 +182,10 @@ public:
     QColor accessoryColor() const;
     bool showsStopButton() const { return stoppableStates(); }
     QSize contentSize() const;
-    QString doneText() const { return m_state.kind == PillState::Kind::done ? m_state.text : QString(); }
+    QString doneText() const { return showsBubble() ? m_state.text : QString(); }
+    bool showsBubble() const { return m_state.kind == PillState::Kind::done || bubbleIsFailure(); }
+    bool bubbleIsFailure() const { return m_state.kind == PillState::Kind::failed; }
+    QString bubbleHeading() const;
 
     // Whole seconds, a point and the tenths, truncated: 3.47 -> "3.4".
     static QString formattedTime(double elapsed);
@@ -192,6 +214,7 @@ private:
     void startTimer();
     void stopTimer();
     void positionDoneBubble(const QString &text);
+    void showBubble(const PillState &state, int hideMs);
     void startIdleWatchdog();
     void orderFrontAtFullAlpha();
     // Hides after `delayMs` unless the pill has been shown again meanwhile

@@ -12,12 +12,12 @@ Item {
     required property FloatingPillController controller
 
     // The shape the window keeps when the desktop has no compositor.
-    readonly property rect maskRect: controller.stateKind === "done"
+    readonly property rect maskRect: controller.showsBubble
         ? Qt.rect(20, 20, width - 40, height - 40)
         : Qt.rect(capsule.x, capsule.y, capsule.width, capsule.height)
-    readonly property real maskRadius: controller.stateKind === "done" ? 18 : capsule.height / 2
+    readonly property real maskRadius: controller.showsBubble ? 18 : capsule.height / 2
 
-    readonly property bool showsCapsule: controller.stateKind !== "idle" && controller.stateKind !== "done"
+    readonly property bool showsCapsule: controller.stateKind !== "idle" && !controller.showsBubble
 
     // Shared by the recording dot and the busy dots; keeps running from the
     // capsule's first display on.
@@ -212,7 +212,7 @@ Item {
 
     Loader {
         anchors.fill: parent
-        active: root.controller.stateKind === "done"
+        active: root.controller.showsBubble
         sourceComponent: DoneBubble {
             controller: root.controller
         }
@@ -365,13 +365,14 @@ Item {
     }
 
     // The result card: "Done", a Copy button and the text, 520 wide inside
-    // 20 points of margin. The pointer anywhere on it holds back its hide.
+    // 20 points of margin; a failure's card wears red with a warning sign and
+    // its own heading. The pointer anywhere on it holds back its hide.
     component DoneBubble: Item {
         id: bubble
 
         required property FloatingPillController controller
         property bool copied: false
-        readonly property color green: Theme.hex(0x22C55E)
+        readonly property color accent: controller.bubbleIsFailure ? Theme.oRed : Theme.hex(0x22C55E)
 
         HoverHandler {
             onHoveredChanged: bubble.controller.isHoveringDone = hovered
@@ -398,7 +399,7 @@ Item {
             radius: 18
             color: Qt.rgba(0, 0, 0, 0.92)
             border.width: 1.5
-            border.color: Theme.opacity(bubble.green, 0.45)
+            border.color: Theme.opacity(bubble.accent, 0.45)
 
             Column {
                 x: 18
@@ -416,14 +417,16 @@ Item {
 
                         SymbolIcon {
                             anchors.verticalCenter: parent.verticalCenter
-                            name: "checkmark.circle.fill"
+                            name: bubble.controller.bubbleIsFailure ? "exclamationmark.triangle.fill"
+                                                                    : "checkmark.circle.fill"
                             size: 16
-                            color: bubble.green
+                            color: bubble.accent
                         }
                         Text {
+                            objectName: "bubbleHeading"
                             anchors.verticalCenter: parent.verticalCenter
-                            text: qsTr("Done")
-                            color: bubble.green
+                            text: bubble.controller.bubbleHeading
+                            color: bubble.accent
                             font.family: Theme.fontSystem
                             font.pixelSize: 14
                             font.weight: Font.ExtraBold

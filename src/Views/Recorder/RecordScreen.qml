@@ -182,6 +182,34 @@ Item {
                                 }
                             }
 
+                            // Another program holds the shortcut: say which, and
+                            // offer to choose another.
+                            Row {
+                                objectName: "recorder.shortcutTaken"
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                visible: screen.appState && screen.appState.takenShortcut !== ""
+                                spacing: 10
+
+                                Text {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: qsTr("%1 is taken by another program").arg(
+                                              screen.appState ? screen.appState.takenShortcut : "")
+                                    color: Theme.oRed
+                                    font.family: Theme.fontRounded
+                                    font.pixelSize: 12
+                                    font.weight: Font.DemiBold
+                                }
+                                OrvelGhostButton {
+                                    objectName: "recorder.changeShortcut"
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    title: qsTr("Change shortcut")
+                                    onClicked: {
+                                        screen.appState.settingsTab = "Custom Shortcuts"
+                                        screen.appState.currentView = "settings"
+                                    }
+                                }
+                            }
+
                             Text {
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 visible: screen.isRodaz

@@ -17,6 +17,7 @@ Item {
     required property AppState appState
     required property RodazCoordinator rodazCoordinator
     property QtObject modelContainer
+    property KeptRecordings keptRecordings
     // Answers the Rodaz run waiting on the approval card.
     property ScriptApprovalBridge approvalBridge
     // Started with the view; whoever creates the view may hand in another.
@@ -231,6 +232,7 @@ Item {
             appState: root.appState
             rodazCoordinator: root.rodazCoordinator
             modelContainer: root.modelContainer
+            keptRecordings: root.keptRecordings
             permissionWatch: root.permissionWatch
         }
     }

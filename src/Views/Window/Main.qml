@@ -10,6 +10,7 @@ Window {
     required property AppState appState
     required property RodazCoordinator rodazCoordinator
     property QtObject modelContainer
+    property KeptRecordings keptRecordings
     property ScriptApprovalBridge approvalBridge
 
     signal quitRequested()
@@ -26,6 +27,7 @@ Window {
         appState: window.appState
         rodazCoordinator: window.rodazCoordinator
         modelContainer: window.modelContainer
+        keptRecordings: window.keptRecordings
         approvalBridge: window.approvalBridge
     }
 

@@ -1,6 +1,8 @@
 #include "SceneSetup.h"
 
 #include "Models/ModelStore.h"
+#include "Services/Dictation/KeptRecordings.h"
+#include "Services/Rez/RezSTTService.h"
 #include "Views/History/HistoryController.h"
 
 #include <QQuickItem>
@@ -70,6 +72,18 @@ ORVEL_SCENE_SETUP("history/HistoryPage", [](SceneContext &ctx) {
     if (ctx.shot() != QLatin1String("empty"))
         fill(store);
     ctx.properties.insert(QStringLiteral("store"), QVariant::fromValue(static_cast<QObject *>(store)));
+    // Two dictations whose transcription failed, one of them in part.
+    auto *kept = ctx.make<KeptRecordings>(nullptr, dir->filePath(QStringLiteral("kept")));
+    if (ctx.shot() == QLatin1String("kept")) {
+        const QByteArray wav = RezSTTService::wav(QByteArray(64000, '\x10'));
+        kept->now = [] { return at(kToday, 11, 50); };
+        kept->keep(wav, QString::fromUtf8("Invalid Groq API key — check Settings › Model"), false,
+                   TranscriptionLanguage::english, 12.4);
+        kept->now = [] { return at(kToday, 11, 55); };
+        kept->keep(wav, QString::fromUtf8("Groq is having trouble (HTTP 500) — try again in a moment"), true,
+                   TranscriptionLanguage::english, 74);
+    }
+    ctx.properties.insert(QStringLiteral("kept"), QVariant::fromValue(kept));
     ctx.afterShow = [](QQuickItem *root) {
         auto *page = root->findChild<QQuickItem *>(QStringLiteral("historyPage"));
         auto *controller = page ? page->property("controller").value<HistoryController *>() : nullptr;

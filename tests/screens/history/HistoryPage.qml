@@ -10,15 +10,17 @@ Rectangle {
     height: 660
     color: Theme.oBg
 
-    property var shots: ["days", "expanded", "rodaz-hidden", "confirm", "empty"]
+    property var shots: ["days", "expanded", "rodaz-hidden", "confirm", "empty", "kept"]
     property string shot
     property QtObject store
+    property KeptRecordings kept
 
     HistoryPage {
         id: history
         objectName: "historyPage"
         anchors.fill: parent
         modelContainer: parent.store
+        keptRecordings: parent.kept
     }
 
     function find(item, name) {

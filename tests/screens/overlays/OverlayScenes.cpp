@@ -66,6 +66,13 @@ ORVEL_SCENE_SETUP("overlays/Pill", [](SceneContext &ctx) {
         pill->showDone(QStringLiteral("This is a long dictation that goes on and on, sentence after sentence, "
                                       "so that the bubble reaches its limit of twelve lines. ")
                            .repeated(12));
+    else if (shot == QLatin1String("failed"))
+        pill->showFailure(QStringLiteral("Not transcribed"),
+                          QString::fromUtf8("Invalid Groq API key — check Settings › Model"));
+    else if (shot == QLatin1String("partial"))
+        pill->showFailure(QStringLiteral("Partly transcribed"),
+                          QString::fromUtf8("Part of the recording could not be transcribed; the rest was typed.\n"
+                                            "Groq is having trouble (HTTP 500) — try again in a moment"));
     else
         pill->show(pillStateFor(shot));
     ctx.properties.insert(QStringLiteral("pill"), QVariant::fromValue(pill));

@@ -9,7 +9,7 @@ Item {
 
     property var shots: ["recording", "processing", "rodazListening", "rodazThinking", "rodazAwaitingApproval",
                          "rodazExecuting", "rodazSuccess", "rodazFailed", "rodazRefused", "modeSwitched", "done",
-                         "doneLong"]
+                         "doneLong", "failed", "partial"]
     property string shot
     required property FloatingPillController pill
 
