@@ -238,15 +238,21 @@ private Q_SLOTS:
         auto *service = HotkeyService::shared();
         service->start(KeyboardShortcutCombo::defaultCombo(), std::nullopt, std::nullopt);
         QVERIFY(!service->isListening());
-        QVERIFY(logs.contains(QStringLiteral("[HotkeyService] Failed to register hotkey: 10 (keyCode=116, mods=256)")));
+        const QString failure = QStringLiteral("[HotkeyService] Failed to register hotkey: 10 (keyCode=116, mods=256)");
+        QVERIFY(logs.contains(failure));
+        // The window is told which shortcut another program holds.
+        QCOMPARE(service->takenShortcut(), QStringLiteral("Super+PageUp"));
 
         service->setPollInterval(std::chrono::milliseconds(200));
         service->startPolling();
-        const QString pollLine = QStringLiteral("[HotkeyService] Poll: not listening \u2014 re-registering");
-        QTRY_VERIFY(logs.count(pollLine) >= 2);
         QVERIFY(!service->isListening()); // still taken
         other.ungrabKey(QStringLiteral("Prior"), UserKeyboard::superMask());
         QTRY_VERIFY_WITH_TIMEOUT(service->isListening(), 5000);
+        QCOMPARE(service->takenShortcut(), QString());
+        // The retries while it was taken were quiet; the one that worked says so.
+        const QString pollLine = QStringLiteral("[HotkeyService] Poll: not listening \u2014 re-registering");
+        QCOMPARE(logs.count(pollLine), 1);
+        QCOMPARE(logs.count(failure), 1);
 
         QStringList posted;
         auto connection = QObject::connect(NotificationCenter::defaultCenter(), &NotificationCenter::posted,
