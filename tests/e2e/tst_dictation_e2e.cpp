@@ -345,12 +345,16 @@ void TestDictationE2E::failureIsShownAndItsSpeechKept()
     ModelStore store;
     QVERIFY(store.open(m_orvel.dataFolder() + QStringLiteral("/store.sqlite"), &error));
     history.setModelStore(&store);
+    QFile keptWav(m_orvel.dataFolder() + QStringLiteral("/kept-recordings/") + kept[0].id + QStringLiteral(".wav"));
+    QVERIFY(keptWav.open(QIODevice::ReadOnly));
+    const QByteArray recording = keptWav.readAll();
+    QVERIFY(wavSamples(recording) > 0);
     QSignalSpy transcribed(&history, &KeptRecordings::transcribed);
     history.transcribe(kept[0].id);
     QTRY_COMPARE_WITH_TIMEOUT(transcribed.size(), 1, kTimeout);
     const RecordedRequest upload = m_cloud.requests(groqRoute).constFirst();
     QCOMPARE(upload.header("authorization"), "Bearer " + kGroqKey.toUtf8());
-    QVERIFY(wavSamples(uploadedWav(upload)) >= speech.samples.size() / 2);
+    QCOMPARE(uploadedWav(upload), recording); // the whole recording, in one request
     stored = m_orvel.storedTranscripts(&error);
     QVERIFY2(stored, qPrintable(error));
     QCOMPARE(stored->size(), 1);
