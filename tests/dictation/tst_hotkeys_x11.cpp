@@ -42,6 +42,12 @@ const KeyboardShortcutCombo kRightAlt{61, 0, {}};
 
 // Real keys on a real X server: what the user presses, which callbacks run
 // and what reaches the focused window.
+//
+// A key event the listener sees late freezes the keyboard until the next X
+// event; it shows only now and then, on a busy machine. Before changing the
+// listener, run this test 200 times in a row while the machine is loaded
+// (a parallel build running, or `yes > /dev/null` on every core):
+//   ctest --test-dir build -R '^tst_hotkeys_x11$' --repeat until-fail:200 --output-on-failure
 class HotkeysX11Test : public QObject
 {
     Q_OBJECT
@@ -57,8 +63,7 @@ private Q_SLOTS:
         recordHotkeyCallbacks(service, &m_calls);
         service->onEscapeShouldCancel = [this] { return m_busy.load(); };
         m_busy = false;
-        m_witness.send(QStringLiteral("clear"));
-        QTest::qWait(50);
+        QVERIFY(m_witness.clearEditor());
         m_witness.clearRecords();
     }
 
