@@ -100,9 +100,14 @@ private Q_SLOTS:
             << QStringList{"modeSwitch"} << QStringList{} << QStringList{};
         QTest::newRow("re-paste is taken")
             << ptt << false
+            << QStringList{"press Super_L", "press Shift_L", "press v", "release v", "release Shift_L",
+                           "release Super_L"}
+            << QStringList{"rePaste"} << QStringList{"Super_L"} << QStringList{"v", "V"};
+        QTest::newRow("the terminals' paste key reaches the window")
+            << ptt << false
             << QStringList{"press Control_L", "press Shift_L", "press v", "release v", "release Shift_L",
                            "release Control_L"}
-            << QStringList{"rePaste"} << QStringList{"Control_L"} << QStringList{"v", "V"};
+            << QStringList{} << QStringList{"Control_L", "V"} << QStringList{};
         QTest::newRow("lone right alt as push-to-talk")
             << kRightAlt << false << QStringList{"press Alt_R", "wait 300", "release Alt_R"}
             << QStringList{"down", "up"} << QStringList{"Alt_R"} << QStringList{};
@@ -202,9 +207,9 @@ private Q_SLOTS:
         auto *service = HotkeyService::shared();
         service->onRePaste = [] { TextInjectionService::typeAtCursor(QStringLiteral("pasted again")); };
         service->start(KeyboardShortcutCombo::defaultCombo(), std::nullopt, KeyboardShortcutCombo::rePasteDefault());
-        play({"press Control_L", "press Shift_L", "press v", "wait 800"});
+        play({"press Super_L", "press Shift_L", "press v", "wait 800"});
         QTRY_COMPARE(m_witness.text(), QStringLiteral("pasted again"));
-        play({"release v", "release Shift_L", "release Control_L"});
+        play({"release v", "release Shift_L", "release Super_L"});
         QVERIFY(logs.lines().filter(QStringLiteral("Secure input")).isEmpty());
     }
 
