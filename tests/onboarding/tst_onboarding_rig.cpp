@@ -182,18 +182,24 @@ void TestOnboardingRig::heldPracticeWithAutoRepeatShowsTheWords()
     walkToTheTutorial();
     if (QTest::currentTestFailed())
         return;
-    click(kBottomButton); // "Next" without a new shortcut: the practice
-
     QTemporaryDir speechDir;
     QString error;
     const RezFixtures::Utterance speech = RezFixtures::speak(speechDir.path(), 2.5, 0.3, &error);
     QVERIFY2(!speech.samples.isEmpty(), qPrintable(error));
     DictatingUser user;
     QVERIFY(user.isReady());
+    // "Next" without a new shortcut leads to the practice; a screen still
+    // moving in may miss the click.
     const QString started = QStringLiteral("[Onboarding] Practice hold started");
-    QVERIFY(OrvelProcess::pressUntilSeen([&] { user.holdPushToTalk(); },
-                                         [&] { return !m_orvel.matching(started).isEmpty(); },
-                                         [&] { user.releasePushToTalk(); }, 5000));
+    bool holding = false;
+    for (int attempt = 0; attempt < 5 && !holding; ++attempt) {
+        click(kBottomButton);
+        user.holdPushToTalk();
+        holding = m_orvel.waitForLine(started, 3000);
+        if (!holding)
+            user.releasePushToTalk();
+    }
+    QVERIFY(holding);
     const qint64 heldSince = OrvelProcess::nowMs();
     const bool spoken = user.speak(speech.wavPath, &error);
     OrvelProcess::serveUntil([&] { return OrvelProcess::nowMs() - heldSince >= 3000; }, 10000);
