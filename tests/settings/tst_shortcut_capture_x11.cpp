@@ -9,6 +9,7 @@
 #include "Models/NotificationCenter.h"
 #include "Services/Dictation/HotkeyService.h"
 #include "UserKeyboard.h"
+#include "Services/AI/VoiceCatalogService.h"
 #include "Views/Settings/RodazSettingsModel.h"
 #include "Views/Settings/ShortcutRecorder.h"
 
@@ -133,9 +134,8 @@ private Q_SLOTS:
         AppState *state = m_app->appState();
         state->setCurrentView(AppView::settings);
         state->setSettingsTab(SettingsTab::rodaz);
-        QQuickItem *content = m_app->mainWindow()->contentItem();
         RodazSettingsModel *rodaz = nullptr;
-        QTRY_VERIFY((rodaz = content->findChild<RodazSettingsModel *>()) != nullptr);
+        QTRY_VERIFY((rodaz = m_app->mainWindow()->findChild<RodazSettingsModel *>()) != nullptr);
         rodaz->setActiveSection(QStringLiteral("shortcut"));
         ShortcutRecorder *recorder = rodaz->modeShortcut();
         QTRY_VERIFY(recorder->box() && recorder->isBoxOnScreen());
