@@ -11,6 +11,7 @@
 #include "Models/Enums.h"
 #include "Models/ModelStore.h"
 #include "Models/NotificationCenter.h"
+#include "Platform/GlobalKeyListener.h"
 #include "Platform/KeychainSecretStore.h"
 #include "Platform/WindowDecorations.h"
 #include "Services/Dictation/HotkeyService.h"
@@ -70,6 +71,9 @@ int OrvelApp::run(int argc, char *argv[])
     // Closing the main window hides it; Orvel lives on in the tray.
     QApplication::setQuitOnLastWindowClosed(false);
     Fonts::registerBundled();
+    // A shortcut held in Orvel's window (the onboarding's practice) goes up
+    // only when the user lets go, not at each repeat of the key.
+    GlobalKeyEvent::makeApplicationAutoRepeatDetectable();
 
     SingleInstance instance;
     if (!instance.claim())

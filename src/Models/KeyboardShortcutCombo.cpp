@@ -73,8 +73,8 @@ const KeyboardShortcutCombo &KeyboardShortcutCombo::modeSwitchDefault()
 const KeyboardShortcutCombo &KeyboardShortcutCombo::rePasteDefault()
 {
     static const KeyboardShortcutCombo combo{
-        9, ModifierFlag::control | ModifierFlag::shift,
-        {QStringLiteral("\u2303"), QStringLiteral("\u21E7"), QStringLiteral("V")}};
+        9, ModifierFlag::command | ModifierFlag::shift,
+        {QStringLiteral("\u2318"), QStringLiteral("\u21E7"), QStringLiteral("V")}};
     return combo;
 }
 

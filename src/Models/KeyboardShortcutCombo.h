@@ -36,7 +36,10 @@ struct KeyboardShortcutCombo {
 
     static const KeyboardShortcutCombo &defaultCombo(); // push-to-talk: command + Page Up
     static const KeyboardShortcutCombo &modeSwitchDefault(); // command + shift + G
-    static const KeyboardShortcutCombo &rePasteDefault();    // control + shift + V
+    // Re-paste: command (Super) + shift + V. Control + Shift + V is the paste
+    // key of Linux terminals, which a global shortcut would take from them; a
+    // stored re-paste shortcut is kept whatever it is.
+    static const KeyboardShortcutCombo &rePasteDefault();
 
     // Strict decoding: all three members with their types, key code 0..65535,
     // modifiers a non-negative integer. Other members are ignored.

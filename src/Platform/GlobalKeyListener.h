@@ -20,7 +20,9 @@ struct GlobalKeyEvent {
     quint16 keyCode = kUnknownKey;
     // The modifiers the user holds; for flagsChanged, after the change.
     quint64 modifierFlags = 0;
-    bool isRepeat = false; // an autorepeated key down
+    // An autorepeated key down, or the release the display sends before it
+    // (X repeats a held key as a release and a press of the same time).
+    bool isRepeat = false;
     // flagsChanged: whether the modifier key itself went down (true) or up
     // (false), when the listener knows. The flags alone cannot tell when its
     // twin on the other side of the keyboard is held.
@@ -35,6 +37,12 @@ struct GlobalKeyEvent {
     // down or up, or flagsChanged for a modifier key going down or up. None
     // for an event that is not a key press or release.
     static std::optional<GlobalKeyEvent> fromApplicationEvent(const QKeyEvent &event);
+    // Asks the display to repeat a held key to Orvel's own windows as key
+    // downs only, with no release before each: a key held in Orvel's window
+    // then goes up once, when the user lets go. Where the display cannot,
+    // repeats still come as release and press pairs, marked isRepeat when
+    // the pair is seen together. Main thread, once the application exists.
+    static void makeApplicationAutoRepeatDetectable();
 };
 
 // Watches the keyboard whatever application has the focus, on a thread of its

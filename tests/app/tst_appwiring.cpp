@@ -233,7 +233,7 @@ void TestAppWiring::completedOnboardingStartsHotkeys()
         setUpLine(1),
         QStringLiteral("[Setup] Starting PTT hotkey: keyCode=116 modifiers=1048576 display=\u2318 PageUp"),
         QStringLiteral("[Setup] Starting mode-switch hotkey: keyCode=5 modifiers=1179648 display=\u2318 \u21E7 G"),
-        QStringLiteral("[Setup] Starting re-paste hotkey: keyCode=9 modifiers=393216 display=\u2303 \u21E7 V"),
+        QStringLiteral("[Setup] Starting re-paste hotkey: keyCode=9 modifiers=1179648 display=\u2318 \u21E7 V"),
         QStringLiteral("[Setup] isListening=%1").arg(HotkeyService::shared()->isListening() ? 1 : 0),
     };
     QCOMPARE(m_log->matching(QStringLiteral("[Setup] ")).filter(QRegularExpression(

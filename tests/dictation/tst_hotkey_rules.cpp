@@ -117,8 +117,11 @@ private Q_SLOTS:
             << ptt << ms << false
             << Events{down(5, cmd | shift), down(5, cmd | shift, true), down(5, cmd | shift, true), up(5, cmd | shift)}
             << QList<bool>{true, false, false, true} << QStringList{"modeSwitch"};
-        QTest::newRow("re-paste") << ptt << ms << false << Events{down(9, ctrl | shift), up(9, ctrl | shift)}
+        QTest::newRow("re-paste") << ptt << ms << false << Events{down(9, cmd | shift), up(9, cmd | shift)}
                                   << QList<bool>{true, true} << QStringList{"rePaste"};
+        QTest::newRow("the terminals' paste key is left to them")
+            << ptt << ms << false << Events{down(9, ctrl | shift), up(9, ctrl | shift)} << QList<bool>{false, false}
+            << QStringList{};
         QTest::newRow("extra modifier does not match")
             << ptt << ms << false << Events{down(116, cmd | shift), up(116, cmd | shift)}
             << QList<bool>{false, false} << QStringList{};
@@ -231,7 +234,7 @@ private Q_SLOTS:
         QVERIFY(HotkeyService::shared()->isListening());
         QVERIFY(logs.contains(QStringLiteral("[HotkeyService] Failed to register mode-switch hotkey: 10")));
         QVERIFY(logs.contains(
-            QStringLiteral("[HotkeyService] Registered re-paste hotkey: keyCode=9, display=\u2303 \u21e7 V")));
+            QStringLiteral("[HotkeyService] Registered re-paste hotkey: keyCode=9, display=\u2318 \u21e7 V")));
     }
 
     void startAgainUndoesTheFirstRegistration()

@@ -42,6 +42,12 @@ const KeyboardShortcutCombo kRightAlt{61, 0, {}};
 
 // Real keys on a real X server: what the user presses, which callbacks run
 // and what reaches the focused window.
+//
+// A key event the listener sees late freezes the keyboard until the next X
+// event; it shows only now and then, on a busy machine. Before changing the
+// listener, run this test 200 times in a row while the machine is loaded
+// (a parallel build running, or `yes > /dev/null` on every core):
+//   ctest --test-dir build -R '^tst_hotkeys_x11$' --repeat until-fail:200 --output-on-failure
 class HotkeysX11Test : public QObject
 {
     Q_OBJECT
@@ -57,8 +63,7 @@ private Q_SLOTS:
         recordHotkeyCallbacks(service, &m_calls);
         service->onEscapeShouldCancel = [this] { return m_busy.load(); };
         m_busy = false;
-        m_witness.send(QStringLiteral("clear"));
-        QTest::qWait(50);
+        QVERIFY(m_witness.clearEditor());
         m_witness.clearRecords();
     }
 
@@ -95,9 +100,14 @@ private Q_SLOTS:
             << QStringList{"modeSwitch"} << QStringList{} << QStringList{};
         QTest::newRow("re-paste is taken")
             << ptt << false
+            << QStringList{"press Super_L", "press Shift_L", "press v", "release v", "release Shift_L",
+                           "release Super_L"}
+            << QStringList{"rePaste"} << QStringList{"Super_L"} << QStringList{"v", "V"};
+        QTest::newRow("the terminals' paste key reaches the window")
+            << ptt << false
             << QStringList{"press Control_L", "press Shift_L", "press v", "release v", "release Shift_L",
                            "release Control_L"}
-            << QStringList{"rePaste"} << QStringList{"Control_L"} << QStringList{"v", "V"};
+            << QStringList{} << QStringList{"Control_L", "V"} << QStringList{};
         QTest::newRow("lone right alt as push-to-talk")
             << kRightAlt << false << QStringList{"press Alt_R", "wait 300", "release Alt_R"}
             << QStringList{"down", "up"} << QStringList{"Alt_R"} << QStringList{};
@@ -197,9 +207,9 @@ private Q_SLOTS:
         auto *service = HotkeyService::shared();
         service->onRePaste = [] { TextInjectionService::typeAtCursor(QStringLiteral("pasted again")); };
         service->start(KeyboardShortcutCombo::defaultCombo(), std::nullopt, KeyboardShortcutCombo::rePasteDefault());
-        play({"press Control_L", "press Shift_L", "press v", "wait 800"});
+        play({"press Super_L", "press Shift_L", "press v", "wait 800"});
         QTRY_COMPARE(m_witness.text(), QStringLiteral("pasted again"));
-        play({"release v", "release Shift_L", "release Control_L"});
+        play({"release v", "release Shift_L", "release Super_L"});
         QVERIFY(logs.lines().filter(QStringLiteral("Secure input")).isEmpty());
     }
 

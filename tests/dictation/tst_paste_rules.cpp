@@ -102,8 +102,86 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        QTRY_VERIFY(!TextInjectionService::isPasting());
         TextInjectionService::setPlatform(nullptr, nullptr);
         TextInjectionService::setPasteDelays(50ms, 300ms);
+        TextInjectionService::setFrontApplication({});
+    }
+
+    void pasteKeyByApplication_data()
+    {
+        QTest::addColumn<QString>("application");
+        QTest::addColumn<int>("key");
+        using Key = TextInjectionService::PasteKey;
+        QTest::newRow("text editor") << QStringLiteral("gedit") << int(Key::control);
+        QTest::newRow("browser") << QStringLiteral("firefox") << int(Key::control);
+        QTest::newRow("GNOME Terminal") << QStringLiteral("Gnome-terminal") << int(Key::controlShift);
+        QTest::newRow("Konsole") << QStringLiteral("konsole") << int(Key::controlShift);
+        QTest::newRow("Alacritty") << QStringLiteral("Alacritty") << int(Key::controlShift);
+        QTest::newRow("kitty") << QStringLiteral("kitty") << int(Key::controlShift);
+        QTest::newRow("xterm") << QStringLiteral("XTerm") << int(Key::typing);
+        QTest::newRow("urxvt") << QStringLiteral("URxvt") << int(Key::typing);
+        QTest::newRow("unknown") << QString() << int(Key::control);
+    }
+
+    void pasteKeyByApplication()
+    {
+        QFETCH(QString, application);
+        QFETCH(int, key);
+        const auto name = application.isNull() ? std::nullopt : std::optional<QString>(application);
+        QCOMPARE(int(TextInjectionService::pasteKeyFor(name)), key);
+    }
+
+    // Terminals take the text with their own key, or typed on one line;
+    // the user's clipboard comes back either way.
+    void terminalsGetTheTextTheirWay()
+    {
+        TextInjectionService::setFrontApplication([] { return std::optional<QString>(QStringLiteral("Gnome-terminal")); });
+        QCOMPARE(paste(QStringLiteral("ls -la")), Outcome::pasted);
+        QCOMPARE(m_keys.sent, QStringList{QStringLiteral("key 9 120000")}); // V with Control and Shift
+        QTRY_VERIFY(!TextInjectionService::isPasting());
+        QCOMPARE(m_clipboard.text(), QByteArray("the user's copy"));
+
+        m_keys.sent.clear();
+        m_clipboard.calls.clear();
+        TextInjectionService::setFrontApplication([] { return std::optional<QString>(QStringLiteral("XTerm")); });
+        QCOMPARE(paste(QStringLiteral("first line\nrm -rf x\tdone")), Outcome::typed);
+        QCOMPARE(m_keys.sent, QStringList{QStringLiteral("type first line rm -rf x done")});
+        QVERIFY(m_clipboard.calls.isEmpty());
+    }
+
+    // Re-pastes in quick succession: each follows before the earlier one's
+    // clipboard came back; the user's copy is what remains.
+    void rapidPastesLeaveTheUsersClipboard()
+    {
+        TextInjectionService::setPasteDelays(1ms, 30ms);
+        int done = 0;
+        for (int i = 0; i < 20; ++i) {
+            TextInjectionService::typeAtCursor(QStringLiteral("again"), [&done](Outcome) { ++done; });
+            QTest::qWait(10);
+        }
+        QTRY_COMPARE(done, 20);
+        QTRY_VERIFY(!TextInjectionService::isPasting());
+        QCOMPARE(m_keys.sent.size(), 20);
+        QCOMPARE(m_clipboard.text(), QByteArray("the user's copy"));
+        QCOMPARE(m_clipboard.calls.count(QStringLiteral("snapshot")), 1);
+        QCOMPARE(m_clipboard.calls.count(QStringLiteral("restore")), 1);
+    }
+
+    // A copy the user makes between two quick pastes is what the second one
+    // saves and gives back.
+    void copyBetweenQuickPastesIsKept()
+    {
+        TextInjectionService::setPasteDelays(1ms, 100ms);
+        int done = 0;
+        TextInjectionService::typeAtCursor(QStringLiteral("one"), [&](Outcome) {
+            ++done;
+            m_clipboard.userCopies("copied between");
+        });
+        TextInjectionService::typeAtCursor(QStringLiteral("two"), [&done](Outcome) { ++done; });
+        QTRY_COMPARE(done, 2);
+        QTRY_VERIFY(!TextInjectionService::isPasting());
+        QCOMPARE(m_clipboard.text(), QByteArray("copied between"));
     }
 
     void pasteGivesTheClipboardBack()

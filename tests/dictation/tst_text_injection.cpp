@@ -6,8 +6,13 @@
 
 #include <QBuffer>
 #include <QCryptographicHash>
+#include <QFile>
 #include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -28,6 +33,37 @@ QString fingerprint(const QByteArray &bytes)
         QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex()));
 }
 
+// The top-level window named `name` on the display; 0 when there is none.
+quint64 windowNamed(const QString &name)
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return 0;
+    quint64 found = 0;
+    Window root = 0, parent = 0;
+    Window *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && !found; ++i) {
+            char *title = nullptr;
+            if (XFetchName(display, children[i], &title) && title) {
+                if (QString::fromLocal8Bit(title) == name)
+                    found = children[i];
+                XFree(title);
+            }
+        }
+        XFree(children);
+    }
+    XCloseDisplay(display);
+    return found;
+}
+
+QByteArray fileContent(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace
 
 // Text at the cursor of the focused window: pastes that give the user's
@@ -41,7 +77,7 @@ private Q_SLOTS:
 
     void init()
     {
-        m_witness.send(QStringLiteral("clear"));
+        QVERIFY(m_witness.clearEditor());
         QTRY_VERIFY(m_witness.text().isEmpty());
         m_witness.clearRecords();
     }
@@ -73,6 +109,59 @@ private Q_SLOTS:
         TextInjectionService::typeAtCursor(QStringLiteral(" three"));
         QTRY_COMPARE_WITH_TIMEOUT(m_witness.text(), QStringLiteral("onetwothree"), 10000);
         expectOwnedClipboardBack();
+    }
+
+    // Twenty re-pastes 50 ms apart, each before the earlier one's clipboard
+    // came back: the user's copy is what the clipboard holds at the end.
+    void rapidRePastesLeaveTheUsersClipboard()
+    {
+        ownClipboard();
+        int pasted = 0;
+        for (int i = 0; i < 20; ++i) {
+            TextInjectionService::typeAtCursor(QStringLiteral("x"), [&pasted](auto) { ++pasted; });
+            QTest::qWait(50);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(pasted, 20, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_witness.text(), QString(20, QLatin1Char('x')), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!TextInjectionService::isPasting(), 20000);
+        expectOwnedClipboardBack();
+    }
+
+    // xterm pastes the clipboard with no key of its own: a re-paste or a
+    // command-mode answer reaches it typed, on one line (a typed line break
+    // would run the line), and the clipboard is not touched.
+    void xtermGetsTheTextTyped()
+    {
+        ownClipboard();
+        QTemporaryDir dir;
+        const QString received = dir.filePath(QStringLiteral("received"));
+        const QString title = QStringLiteral("Orvel terminal witness");
+        QProcess xterm;
+        xterm.setProcessChannelMode(QProcess::ForwardedChannels);
+        // The shell reads key by key, without echo, into the file.
+        xterm.start(QStringLiteral("xterm"),
+                    {QStringLiteral("-T"), title, QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
+                     QStringLiteral("stty -icanon -echo; exec cat > \"$0\""), received});
+        QVERIFY2(xterm.waitForStarted(10000), "xterm is needed (Debian package xterm)");
+        quint64 window = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((window = windowNamed(title)) != 0, 20000);
+        UserKeyboard user;
+        QTRY_VERIFY_WITH_TIMEOUT(user.focusWindow(window), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(received), 10000); // the terminal is set up
+
+        std::optional<TextInjectionService::PasteOutcome> outcome;
+        TextInjectionService::typeAtCursor(QStringLiteral("echo pasted again\nsecond line"),
+                                           [&outcome](auto o) { outcome = o; });
+        QTRY_VERIFY(outcome.has_value());
+        QCOMPARE(*outcome, TextInjectionService::PasteOutcome::typed);
+        QTRY_COMPARE_WITH_TIMEOUT(fileContent(received), QByteArray("echo pasted again second line"), 10000);
+        QVERIFY(!TextInjectionService::isPasting());
+        expectOwnedClipboardBack();
+
+        xterm.kill();
+        xterm.waitForFinished(5000);
+        m_witness.send(QStringLiteral("focus"));
+        QTRY_VERIFY(user.focusWindow(m_witness.window()));
     }
 
     void emptyClipboardIsEmptyAgain()

@@ -84,7 +84,7 @@ void TestModeSwitchE2E::init()
     m_witness.send(QStringLiteral("focus"));
     QVERIFY(m_user.focus(m_witness.window()));
     QTRY_COMPARE(focus(), quint64(m_witness.window()));
-    m_witness.send(QStringLiteral("clear"));
+    QVERIFY(m_witness.clearEditor());
     QTRY_VERIFY(m_witness.text().isEmpty());
 }
 

@@ -91,8 +91,9 @@ void TestShortcutCombo::defaults()
     QCOMPARE(mode.displayKeys, QStringList({"\u2318", "\u21E7", "G"}));
     const auto &paste = KeyboardShortcutCombo::rePasteDefault();
     QCOMPARE(paste.keyCode, quint16(9));
-    QCOMPARE(paste.modifiers, quint64(0x60000));
-    QCOMPARE(paste.displayKeys, QStringList({"\u2303", "\u21E7", "V"}));
+    // Not the terminals' paste key (Ctrl+Shift+V): Super+Shift+V on Linux.
+    QCOMPARE(paste.modifiers, quint64(0x120000));
+    QCOMPARE(paste.displayKeys, QStringList({"\u2318", "\u21E7", "V"}));
 }
 
 void TestShortcutCombo::equalityComparesDisplayKeys()
@@ -168,7 +169,8 @@ void TestShortcutCombo::shownKeysOnLinux_data()
     QTest::newRow("push-to-talk default") << KeyboardShortcutCombo::defaultCombo() << QStringList({"Super", "PageUp"});
     QTest::newRow("mode switch default") << KeyboardShortcutCombo::modeSwitchDefault()
                                          << QStringList({"Super", "Shift", "G"});
-    QTest::newRow("re-paste default") << KeyboardShortcutCombo::rePasteDefault() << QStringList({"Ctrl", "Shift", "V"});
+    QTest::newRow("re-paste default") << KeyboardShortcutCombo::rePasteDefault()
+                                      << QStringList({"Super", "Shift", "V"});
     QTest::newRow("lone right option") << KeyboardShortcutCombo{61, 0, {"Right \u2325"}} << QStringList({"Right Alt"});
     QTest::newRow("no stored caps: from the codes")
         << KeyboardShortcutCombo{9, 0x60000, {}} << QStringList({"Ctrl", "Shift", "V"});

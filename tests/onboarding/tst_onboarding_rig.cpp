@@ -44,6 +44,7 @@ private Q_SLOTS:
     void cleanup();
 
     void firstRunStoresTheKeyInTheKeychainOnly();
+    void heldPracticeWithAutoRepeatShowsTheWords();
     void wholeOnboardingEndsInAWorkingDictation();
 
 private:
@@ -167,6 +168,51 @@ void TestOnboardingRig::firstRunStoresTheKeyInTheKeychainOnly()
     QVERIFY(!content.contains(kGroqKey.toUtf8()));
     QVERIFY(!content.contains("gsk_"));
     QVERIFY(!storedValue(QStringLiteral("hasCompletedOnboarding")).toBool());
+}
+
+// A desktop repeats a held key (a release and a press every few hundredths
+// of a second after the first 0.66 s): the practice hold lasts as long as
+// the user holds the keys, and the words spoken meanwhile are shown.
+void TestOnboardingRig::heldPracticeWithAutoRepeatShowsTheWords()
+{
+    QVERIFY(UserKeyboard::turnAutoRepeatOn());
+
+    const QString words = QStringLiteral("Practice words came through.");
+    m_cloud.setReply(RezFixtures::groqRoute, FakeReply::json(R"({"text":"Practice words came through."})"));
+    walkToTheTutorial();
+    if (QTest::currentTestFailed())
+        return;
+    QTemporaryDir speechDir;
+    QString error;
+    const RezFixtures::Utterance speech = RezFixtures::speak(speechDir.path(), 2.5, 0.3, &error);
+    QVERIFY2(!speech.samples.isEmpty(), qPrintable(error));
+    DictatingUser user;
+    QVERIFY(user.isReady());
+    // "Next" without a new shortcut leads to the practice; a screen still
+    // moving in may miss the click.
+    const QString started = QStringLiteral("[Onboarding] Practice hold started");
+    bool holding = false;
+    for (int attempt = 0; attempt < 5 && !holding; ++attempt) {
+        click(kBottomButton);
+        user.holdPushToTalk();
+        holding = m_orvel.waitForLine(started, 3000);
+        if (!holding)
+            user.releasePushToTalk();
+    }
+    QVERIFY(holding);
+    const qint64 heldSince = OrvelProcess::nowMs();
+    const bool spoken = user.speak(speech.wavPath, &error);
+    OrvelProcess::serveUntil([&] { return OrvelProcess::nowMs() - heldSince >= 3000; }, 10000);
+    user.releasePushToTalk();
+    QVERIFY2(spoken, qPrintable(error));
+
+    const QString ended = QStringLiteral("[Onboarding] Practice hold ended after ");
+    QVERIFY(m_orvel.waitForLine(ended, kTimeout));
+    // The hold lasted until the release, not cut short by the first repeat.
+    const QString last = m_orvel.matching(ended).constLast().text;
+    const double seconds = last.section(ended, 1).section(QLatin1Char(' '), 0, 0).toDouble();
+    QVERIFY2(seconds >= 2.5, qPrintable(last));
+    QVERIFY(m_orvel.waitForLine(QStringLiteral("[Onboarding] Practice passed, words shown: '%1'").arg(words), kTimeout));
 }
 
 void TestOnboardingRig::wholeOnboardingEndsInAWorkingDictation()

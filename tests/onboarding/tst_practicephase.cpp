@@ -218,10 +218,17 @@ void TestPracticePhase::autoRepeatChangesNothing()
 {
     press(kPageUp);
     m_timer.advance(200ms);
-    for (int i = 0; i < 5; ++i)
+    // X repeats a held key as a release and a press of the same time.
+    for (int i = 0; i < 5; ++i) {
+        QVERIFY(m_phase->handleKeyEvent(key(Type::keyUp, kPageUp, ModifierFlag::command, true)));
         QVERIFY(m_phase->handleKeyEvent(key(Type::keyDown, kPageUp, ModifierFlag::command, true)));
+    }
     QVERIFY(m_phase->isHolding());
     QCOMPARE(m_phase->holdDuration(), 0.2);
+    m_timer.advance(3s);
+    QVERIFY(m_phase->isHolding());
+    QVERIFY(m_phase->handleKeyEvent(key(Type::keyUp, kPageUp, ModifierFlag::command)));
+    QVERIFY(m_phase->practiceSuccess());
     QCOMPARE(m_engine->starts, 1);
     QVERIFY(!m_phase->wrongKeyFlash());
 }

@@ -8,7 +8,7 @@
 //   mouse move <x> <y>
 //   clipboard <format> <size> <sha1 hex> ... then "clipboard-end"
 // and obeys commands on standard input, one a line:
-//   clear | focus | settext <hex> | select-all
+//   clear (answered by "editor-cleared") | focus | settext <hex> | select-all
 //   own-clipboard <text hex> <png hex>   (text/plain and image/png)
 //   clear-clipboard | clear-primary   (answered by "cleared")
 //   dump-clipboard
@@ -153,6 +153,7 @@ int main(int argc, char *argv[])
             const QString command = words.value(0);
             if (command == QLatin1String("clear")) {
                 witness.clear();
+                say(QStringLiteral("editor-cleared"));
             } else if (command == QLatin1String("focus")) {
                 witness.activateWindow();
                 witness.setFocus();

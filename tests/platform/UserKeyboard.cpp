@@ -104,6 +104,18 @@ void UserKeyboard::clickAt(int x, int y)
     XSync(m_display, False);
 }
 
+bool UserKeyboard::turnAutoRepeatOn()
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    XAutoRepeatOn(display);
+    XKeyboardState keyboard;
+    XGetKeyboardControl(display, &keyboard);
+    XCloseDisplay(display);
+    return keyboard.global_auto_repeat == AutoRepeatModeOn;
+}
+
 bool UserKeyboard::focusWindow(quint64 window)
 {
     XSetInputFocus(m_display, Window(window), RevertToPointerRoot, CurrentTime);

@@ -31,6 +31,8 @@ public:
     // Gives the keyboard focus to another client's window, as a window
     // manager would (the rig runs none).
     bool focusWindow(quint64 window);
+    // Makes the display repeat held keys, as desktops do; true once it does.
+    static bool turnAutoRepeatOn();
     static quint32 keysym(const QString &keysymName);
     static unsigned superMask();
     static unsigned controlMask();

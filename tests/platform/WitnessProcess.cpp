@@ -54,6 +54,13 @@ void WitnessProcess::send(const QString &command)
     m_process.waitForBytesWritten(1000);
 }
 
+bool WitnessProcess::clearEditor()
+{
+    const int before = m_editorCleared;
+    send(QStringLiteral("clear"));
+    return QTest::qWaitFor([&] { return m_editorCleared > before; }, 10000);
+}
+
 QList<WitnessProcess::Key> WitnessProcess::presses() const
 {
     QList<Key> result;
@@ -95,6 +102,8 @@ void WitnessProcess::readLines()
             m_owned = true;
         } else if (kind == QLatin1String("cleared")) {
             ++m_cleared;
+        } else if (kind == QLatin1String("editor-cleared")) {
+            ++m_editorCleared;
         } else if (kind == QLatin1String("text")) {
             m_text = QString::fromUtf8(QByteArray::fromHex(w.value(1).toLatin1()));
         } else if (kind == QLatin1String("key")) {

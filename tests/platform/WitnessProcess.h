@@ -24,6 +24,10 @@ public:
     // Starts the witness and waits until its editor has the focus.
     bool start();
     void send(const QString &command);
+    // Empties the editor and waits until the witness has: key events sent
+    // afterwards are never wiped out by a clear still on its way. False when
+    // the witness does not answer.
+    bool clearEditor();
 
     QString text() const { return m_text; }
     QList<Key> keys() const { return m_keys; }
@@ -52,6 +56,7 @@ private:
     unsigned long m_window = 0; // the witness's X window
     bool m_owned = false;
     int m_cleared = 0;
+    int m_editorCleared = 0;
     QString m_text;
     QList<Key> m_keys;
     QStringList m_mouse;

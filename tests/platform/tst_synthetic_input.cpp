@@ -21,7 +21,7 @@ private Q_SLOTS:
 
     void init()
     {
-        m_witness.send(QStringLiteral("clear"));
+        QVERIFY(m_witness.clearEditor());
         QTRY_VERIFY(m_witness.text().isEmpty());
         m_witness.clearRecords();
     }

@@ -9,6 +9,8 @@
 #include "Models/NotificationCenter.h"
 #include "Services/Dictation/HotkeyService.h"
 #include "UserKeyboard.h"
+#include "Services/AI/VoiceCatalogService.h"
+#include "Views/Settings/RodazSettingsModel.h"
 #include "Views/Settings/ShortcutRecorder.h"
 
 #include <QFile>
@@ -122,6 +124,34 @@ private Q_SLOTS:
         play(hold);
         QTRY_VERIFY2(m_posted.contains(QStringLiteral("hotkeyRecordStart")), qPrintable(m_posted.join(',')));
         play(release);
+    }
+
+    // The Rodaz tab's capture, left listening by a switch to another section,
+    // records nothing: Ctrl+V pressed afterwards stays the applications'
+    // paste and never becomes the mode-switch shortcut.
+    void captureLeftBySwitchingSectionsRecordsNothing()
+    {
+        AppState *state = m_app->appState();
+        state->setCurrentView(AppView::settings);
+        state->setSettingsTab(SettingsTab::rodaz);
+        RodazSettingsModel *rodaz = nullptr;
+        QTRY_VERIFY((rodaz = m_app->mainWindow()->findChild<RodazSettingsModel *>()) != nullptr);
+        rodaz->setActiveSection(QStringLiteral("shortcut"));
+        ShortcutRecorder *recorder = rodaz->modeShortcut();
+        QTRY_VERIFY(recorder->box() && recorder->isBoxOnScreen());
+        recorder->start();
+        QTRY_VERIFY(HotkeyService::captureHandler());
+
+        rodaz->setActiveSection(QStringLiteral("provider"));
+        QTRY_VERIFY(!recorder->isCapturing());
+        QVERIFY(!HotkeyService::captureHandler());
+        play({"press Control_L", "press v", "release v", "release Control_L"});
+        // The mode-switch shortcut still works, so every key before it has
+        // been handled.
+        play({"press Super_L", "press Shift_L", "press g", "release g", "release Shift_L", "release Super_L"});
+        QTRY_VERIFY2(m_posted.contains(QStringLiteral("modeSwitchTriggered")), qPrintable(m_posted.join(',')));
+        QCOMPARE(state->modeSwitchShortcut(), KeyboardShortcutCombo::modeSwitchDefault());
+        QVERIFY(!recorder->hasPending());
     }
 };
 

@@ -1,10 +1,15 @@
 #include "FakeKeyCapture.h"
 #include "ManualCaptureTimer.h"
 #include "StateFixture.h"
+#include "Views/Onboarding/TutorialShortcutRecorder.h"
 #include "Views/Settings/ShortcutRecorder.h"
 
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <functional>
 
 using namespace std::chrono_literals;
 
@@ -94,8 +99,99 @@ private Q_SLOTS:
     {
         auto recorder = makeRecorder(ShortcutRecorder::Slot::PushToTalk);
         recorder->start();
-        m_capture.press(9, ModifierFlag::control | ModifierFlag::shift, QStringLiteral("v"));
+        m_capture.press(9, ModifierFlag::command | ModifierFlag::shift, QStringLiteral("v"));
         QCOMPARE(recorder->errorText(), QStringLiteral("Already used by the Re-paste shortcut"));
+        QVERIFY(!recorder->hasPending());
+    }
+
+    // Every box, whatever its own rules, leaves the editing keys of Linux
+    // applications to them.
+    void editingKeysAreRefusedInEveryBox_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::newRow("shortcuts page") << QStringLiteral("shortcuts");
+        QTest::newRow("Rodaz mode switch") << QStringLiteral("rodaz");
+        QTest::newRow("onboarding") << QStringLiteral("onboarding");
+    }
+
+    void editingKeysAreRefusedInEveryBox()
+    {
+        QFETCH(QString, box);
+        std::unique_ptr<ShortcutRecorder> recorder;
+        if (box == QLatin1String("onboarding")) {
+            recorder = std::make_unique<TutorialShortcutRecorder>();
+            recorder->setBackend(m_capture.backend());
+            recorder->setTimer(&m_timer);
+            recorder->setState(m_state);
+        } else {
+            recorder = makeRecorder(box == QLatin1String("rodaz") ? ShortcutRecorder::Slot::ModeSwitch
+                                                                  : ShortcutRecorder::Slot::PushToTalk);
+        }
+        if (box == QLatin1String("rodaz")) {
+            recorder->setRules(ShortcutRecorder::Rules::ModeSwitchPage);
+            recorder->setStoreOnAccept(true);
+        }
+        QSignalSpy accepted(recorder.get(), &ShortcutRecorder::accepted);
+
+        recorder->start();
+        m_capture.press(9, ModifierFlag::control, QStringLiteral("v"));
+        QCOMPARE(recorder->errorText(),
+                 QStringLiteral("Ctrl + V is Paste in Linux applications; choose a combination they do not use"));
+        recorder->start();
+        m_capture.press(9, ModifierFlag::control | ModifierFlag::shift, QStringLiteral("v"));
+        QCOMPARE(recorder->errorText(),
+                 QStringLiteral("Ctrl + Shift + V is Paste in terminals; choose a combination they do not use"));
+        QVERIFY(!recorder->isCapturing());
+        QVERIFY(!recorder->hasPending());
+        QCOMPARE(accepted.count(), 0);
+        QCOMPARE(m_state->modeSwitchShortcut(), KeyboardShortcutCombo::modeSwitchDefault());
+        QCOMPARE(m_state->shortcut(), KeyboardShortcutCombo::defaultCombo());
+
+        recorder->start(); // Ctrl with another key is fine
+        m_capture.press(37, ModifierFlag::control | ModifierFlag::option, QStringLiteral("l"));
+        QCOMPARE(recorder->errorText(), QString());
+        QCOMPARE(accepted.count(), 1);
+    }
+
+    // A capture ends with its box: no key pressed afterwards, anywhere,
+    // becomes a shortcut.
+    void captureEndsWhenItsBoxLeavesTheScreen_data()
+    {
+        QTest::addColumn<std::function<void(QQuickWindow *, QQuickItem *, QQuickItem *)>>("leave");
+        using Leave = std::function<void(QQuickWindow *, QQuickItem *, QQuickItem *)>;
+        QTest::newRow("box hidden") << Leave([](QQuickWindow *, QQuickItem *, QQuickItem *box) { box->setVisible(false); });
+        QTest::newRow("another section: its parent hidden")
+            << Leave([](QQuickWindow *, QQuickItem *section, QQuickItem *) { section->setVisible(false); });
+        QTest::newRow("box destroyed") << Leave([](QQuickWindow *, QQuickItem *, QQuickItem *box) { delete box; });
+        QTest::newRow("section destroyed")
+            << Leave([](QQuickWindow *, QQuickItem *section, QQuickItem *) { delete section; });
+        QTest::newRow("taken out of the window")
+            << Leave([](QQuickWindow *, QQuickItem *section, QQuickItem *) { section->setParentItem(nullptr); });
+        QTest::newRow("window hidden") << Leave([](QQuickWindow *window, QQuickItem *, QQuickItem *) { window->hide(); });
+    }
+
+    void captureEndsWhenItsBoxLeavesTheScreen()
+    {
+        QFETCH(std::function<void(QQuickWindow *, QQuickItem *, QQuickItem *)>, leave);
+        QQuickWindow window;
+        auto *section = new QQuickItem(window.contentItem());
+        auto *box = new QQuickItem(section);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        auto recorder = makeRecorder(ShortcutRecorder::Slot::ModeSwitch);
+        recorder->setStoreOnAccept(true);
+        recorder->setBox(box);
+        recorder->start();
+        QVERIFY(m_capture.listening());
+        section->setVisible(true); // changes that keep the box on screen change nothing
+        QVERIFY(recorder->isCapturing());
+
+        leave(&window, section, box);
+        QVERIFY(!recorder->isCapturing());
+        QVERIFY(!m_capture.listening());
+        m_capture.press(9, ModifierFlag::command, QStringLiteral("v"));
+        QCOMPARE(m_state->modeSwitchShortcut(), KeyboardShortcutCombo::modeSwitchDefault());
         QVERIFY(!recorder->hasPending());
     }
 
@@ -227,5 +323,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ShortcutRecorderTest)
+QTEST_MAIN(ShortcutRecorderTest)
 #include "tst_shortcut_recorder.moc"

@@ -57,10 +57,10 @@ private Q_SLOTS:
                                                         << QStringList{"Super", "Key 200"};
         QTest::newRow("key typing a control character") << ptt << 71 << super << "\x1b" << "" << super
                                                         << QStringList{"Super", "Clear"};
-        QTest::newRow("re-paste's combination") << ptt << 9 << (ModifierFlag::control | ModifierFlag::shift) << "v"
+        QTest::newRow("re-paste's combination") << ptt << 9 << (super | ModifierFlag::shift) << "v"
                                                 << "Already used by the Re-paste shortcut"
-                                                << (ModifierFlag::control | ModifierFlag::shift)
-                                                << QStringList{"Ctrl", "Shift", "V"};
+                                                << (super | ModifierFlag::shift)
+                                                << QStringList{"Shift", "Super", "V"};
         QTest::newRow("mode switch's combination for push-to-talk")
             << ptt << 5 << (super | ModifierFlag::shift | kCapsLock) << "g" << "Already used by the Mode-Switch shortcut"
             << (super | ModifierFlag::shift) << QStringList{"Shift", "Super", "G"};
@@ -121,6 +121,42 @@ private Q_SLOTS:
         QCOMPARE(!refusal.has_value(), accepted);
         if (refusal)
             QCOMPARE(*refusal, QStringLiteral("Shortcut must include a modifier key"));
+    }
+
+    void editingKeys_data()
+    {
+        QTest::addColumn<int>("keyCode");
+        QTest::addColumn<qulonglong>("flags");
+        QTest::addColumn<QString>("refusal");
+        const qulonglong ctrl = ModifierFlag::control;
+        const qulonglong ctrlShift = ModifierFlag::control | ModifierFlag::shift;
+        const QString apps = QStringLiteral(" in Linux applications; choose a combination they do not use");
+        const QString terminals = QStringLiteral(" in terminals; choose a combination they do not use");
+        QTest::newRow("Ctrl+C") << 8 << ctrl << (QStringLiteral("Ctrl + C is Copy") + apps);
+        QTest::newRow("Ctrl+V") << 9 << ctrl << (QStringLiteral("Ctrl + V is Paste") + apps);
+        QTest::newRow("Ctrl+X") << 7 << ctrl << (QStringLiteral("Ctrl + X is Cut") + apps);
+        QTest::newRow("Ctrl+Z") << 6 << ctrl << (QStringLiteral("Ctrl + Z is Undo") + apps);
+        QTest::newRow("Ctrl+Y") << 16 << ctrl << (QStringLiteral("Ctrl + Y is Redo") + apps);
+        QTest::newRow("Ctrl+A") << 0 << ctrl << (QStringLiteral("Ctrl + A is Select All") + apps);
+        QTest::newRow("Ctrl+S") << 1 << ctrl << (QStringLiteral("Ctrl + S is Save") + apps);
+        QTest::newRow("Ctrl+F") << 3 << ctrl << (QStringLiteral("Ctrl + F is Find") + apps);
+        QTest::newRow("Ctrl+Shift+V") << 9 << ctrlShift << (QStringLiteral("Ctrl + Shift + V is Paste") + terminals);
+        QTest::newRow("Ctrl+Shift+C") << 8 << ctrlShift << (QStringLiteral("Ctrl + Shift + C is Copy") + terminals);
+        QTest::newRow("Ctrl+V with Caps Lock") << 9 << (ctrl | kCapsLock) << (QStringLiteral("Ctrl + V is Paste") + apps);
+        QTest::newRow("Ctrl+Alt+V") << 9 << (ctrl | ModifierFlag::option) << QString();
+        QTest::newRow("Super+V") << 9 << qulonglong(ModifierFlag::command) << QString();
+        QTest::newRow("Super+Shift+V") << 9 << qulonglong(ModifierFlag::command | ModifierFlag::shift) << QString();
+        QTest::newRow("Ctrl+K") << 40 << ctrl << QString();
+        QTest::newRow("V alone") << 9 << 0ULL << QString();
+    }
+
+    void editingKeys()
+    {
+        QFETCH(int, keyCode);
+        QFETCH(qulonglong, flags);
+        QFETCH(QString, refusal);
+        const auto combo = ShortcutRules::comboFromEvent({quint16(keyCode), flags, QString()});
+        QCOMPARE(ShortcutRules::editingKeyRefusal(combo).value_or(QString()), refusal);
     }
 
     void storingGoesToTheSlotsField()

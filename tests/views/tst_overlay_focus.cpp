@@ -107,7 +107,7 @@ void TestOverlayFocus::init()
 {
     m_witness.send(QStringLiteral("focus"));
     QTRY_COMPARE(focus(), quint64(m_witness.window()));
-    m_witness.send(QStringLiteral("clear"));
+    QVERIFY(m_witness.clearEditor());
     QTRY_VERIFY(m_witness.text().isEmpty());
 }
 

@@ -288,12 +288,17 @@ void X11KeyListener::run()
                 return;
         }
         applyRequests();
+        // XPending sends the buffered requests, reads what the socket holds
+        // and answers what Xlib's queue holds. The socket is waited on only
+        // right after it answered 0: any other Xlib call that flushes (XFlush,
+        // XSync, a request with a reply) may move events from the socket into
+        // the queue, where poll() does not see them, and a grabbed key press
+        // would then wait, with the keyboard frozen, for the next X event.
         while (XPending(m_display)) {
             XEvent event;
             XNextEvent(m_display, &event);
             handle(event);
         }
-        XFlush(m_display);
         pollfd fds[2] = {{ConnectionNumber(m_display), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0 && errno != EINTR)
             return;

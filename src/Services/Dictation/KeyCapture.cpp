@@ -28,7 +28,8 @@ public:
             m_handler(event.toShortcutKeyEvent());
             return;
         }
-        if (event.type != GlobalKeyEvent::Type::flagsChanged)
+        // A modifier key that repeats while held has not been let go.
+        if (event.type != GlobalKeyEvent::Type::flagsChanged || event.isRepeat)
             return;
         const auto bit = KeyboardShortcutCombo::modifierFlag(event.keyCode);
         if (!bit)

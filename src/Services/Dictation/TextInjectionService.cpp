@@ -4,11 +4,14 @@
 #include "Models/KeyboardShortcutCombo.h"
 #include "Platform/Clipboard.h"
 #include "Platform/SyntheticInput.h"
+#include "Platform/WindowInfo.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 #include <QQueue>
 #include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -21,9 +24,50 @@ Clipboard *g_clipboard = nullptr;
 SyntheticInput *g_input = nullptr;
 std::chrono::milliseconds g_pasteDelay{50};
 std::chrono::milliseconds g_restoreDelay{300};
+std::function<std::optional<QString>()> g_frontApplication;
 
 Clipboard &clipboard() { return g_clipboard ? *g_clipboard : Clipboard::shared(); }
 SyntheticInput &input() { return g_input ? *g_input : SyntheticInput::shared(); }
+
+std::optional<QString> frontApplication()
+{
+    if (g_frontApplication)
+        return g_frontApplication();
+    const auto front = WindowInfo::frontWindow();
+    return front ? front->applicationName : std::nullopt;
+}
+
+// Window classes of terminals, in lower case. These paste the clipboard with
+// Control+Shift+V ...
+const QStringList kControlShiftTerminals = {
+    QStringLiteral("gnome-terminal"), QStringLiteral("gnome-terminal-server"), QStringLiteral("org.gnome.console"),
+    QStringLiteral("kgx"), QStringLiteral("konsole"), QStringLiteral("alacritty"), QStringLiteral("kitty"),
+    QStringLiteral("xfce4-terminal"), QStringLiteral("tilix"), QStringLiteral("terminator"),
+    QStringLiteral("mate-terminal"), QStringLiteral("lxterminal"), QStringLiteral("qterminal"),
+    QStringLiteral("org.wezfurlong.wezterm"), QStringLiteral("terminology"), QStringLiteral("sakura"),
+    QStringLiteral("guake"), QStringLiteral("yakuake"), QStringLiteral("foot"), QStringLiteral("deepin-terminal"),
+    QStringLiteral("cool-retro-term"), QStringLiteral("tabby"), QStringLiteral("hyper"),
+};
+// ... and these have no key for it by default (Shift+Insert pastes the
+// primary selection, not the clipboard).
+const QStringList kTypingTerminals = {
+    QStringLiteral("xterm"), QStringLiteral("uxterm"), QStringLiteral("urxvt"), QStringLiteral("rxvt"),
+    QStringLiteral("st"), QStringLiteral("st-256color"), QStringLiteral("eterm"), QStringLiteral("aterm"),
+};
+
+// A terminal runs each line it is given and completes at a tab: typed text
+// keeps to one line of plain spaces.
+QString asOneLine(const QString &text)
+{
+    QString line = text;
+    line.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    for (QChar &c : line) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t') || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    }
+    return line;
+}
 
 void log(const QString &line) { qCInfo(lcInput).noquote() << line; }
 
@@ -37,7 +81,7 @@ bool keyboardIsFree()
     return false;
 }
 
-PasteOutcome simulatePaste()
+PasteOutcome simulatePaste(TextInjectionService::PasteKey key)
 {
     SyntheticInput &keys = input();
     if (keys.isKeyboardHeldElsewhere()) {
@@ -46,7 +90,10 @@ PasteOutcome simulatePaste()
             "paste manually with Cmd+V."));
         return PasteOutcome::heldElsewhere;
     }
-    if (!keys.pressKey(kKeyV, ModifierFlag::command)) {
+    const quint64 modifiers = key == TextInjectionService::PasteKey::controlShift
+                                  ? ModifierFlag::command | ModifierFlag::shift
+                                  : ModifierFlag::command;
+    if (!keys.pressKey(kKeyV, modifiers)) {
         log(QStringLiteral("[TextInjection] The paste keystroke could not be sent. Text is on clipboard."));
         return PasteOutcome::keysFailed;
     }
@@ -73,6 +120,8 @@ public:
             next();
     }
 
+    bool isBusy() const { return m_busy; }
+
 private:
     using QObject::QObject;
 
@@ -95,7 +144,19 @@ private:
         }
         m_busy = true;
         const Job job = m_waiting.dequeue();
-        const std::optional<Clipboard::Snapshot> saved = clipboard().snapshot(TextInjectionService::kSnapshotWithin);
+        const auto key = TextInjectionService::pasteKeyFor(frontApplication());
+        if (key == TextInjectionService::PasteKey::typing) {
+            giveBackCarried();
+            const bool typed = TextInjectionService::typeText(asOneLine(job.text));
+            report(job, typed ? PasteOutcome::typed : PasteOutcome::notDelivered);
+            next();
+            return;
+        }
+        // A paste right behind another finds the earlier paste's text on the
+        // clipboard: what the user had is the snapshot carried over.
+        std::optional<Clipboard::Snapshot> saved = takeCarried();
+        if (!saved)
+            saved = clipboard().snapshot(TextInjectionService::kSnapshotWithin);
         if (!saved) {
             // Pasting would lose what the clipboard holds: it stays as it is.
             log(QStringLiteral("[TextInjection] The clipboard could not be saved in time \u2014 typing the text instead"));
@@ -105,8 +166,8 @@ private:
             return;
         }
         clipboard().setText(job.text);
-        QTimer::singleShot(g_pasteDelay, this, [this, job, saved = *saved] {
-            const PasteOutcome outcome = simulatePaste();
+        QTimer::singleShot(g_pasteDelay, this, [this, job, key, saved = *saved] {
+            const PasteOutcome outcome = simulatePaste(key);
             report(job, outcome);
             if (outcome != PasteOutcome::pasted) {
                 next(); // the text waits on the clipboard for the user
@@ -114,15 +175,38 @@ private:
             }
             QTimer::singleShot(g_restoreDelay, this, [this, job, saved] {
                 // A copy the user made meanwhile is theirs to keep.
-                if (clipboard().holdsOwnText(job.text))
-                    clipboard().restore(saved);
-                else
+                if (!clipboard().holdsOwnText(job.text))
                     log(QStringLiteral("[TextInjection] The clipboard changed after the paste \u2014 left as it is"));
+                else if (!m_waiting.isEmpty())
+                    m_carried = Carried{saved, job.text}; // the next paste gives it back
+                else
+                    clipboard().restore(saved);
                 next();
             });
         });
     }
 
+    struct Carried {
+        Clipboard::Snapshot snapshot;
+        QString pastedText; // what the clipboard holds meanwhile
+    };
+
+    // The carried snapshot, unless the user copied something since.
+    std::optional<Clipboard::Snapshot> takeCarried()
+    {
+        std::optional<Carried> carried = std::exchange(m_carried, std::nullopt);
+        if (!carried || !clipboard().holdsOwnText(carried->pastedText))
+            return std::nullopt;
+        return carried->snapshot;
+    }
+
+    void giveBackCarried()
+    {
+        if (const auto snapshot = takeCarried())
+            clipboard().restore(*snapshot);
+    }
+
+    std::optional<Carried> m_carried;
     QQueue<Job> m_waiting;
     bool m_busy = false;
 };
@@ -140,6 +224,28 @@ void TextInjectionService::setPasteDelays(std::chrono::milliseconds beforePaste,
 {
     g_pasteDelay = beforePaste;
     g_restoreDelay = beforeRestore;
+}
+
+void TextInjectionService::setFrontApplication(std::function<std::optional<QString>()> frontApplication)
+{
+    g_frontApplication = std::move(frontApplication);
+}
+
+bool TextInjectionService::isPasting()
+{
+    return PasteQueue::instance().isBusy();
+}
+
+TextInjectionService::PasteKey TextInjectionService::pasteKeyFor(const std::optional<QString> &applicationName)
+{
+    if (!applicationName)
+        return PasteKey::control;
+    const QString name = applicationName->trimmed().toLower();
+    if (kControlShiftTerminals.contains(name))
+        return PasteKey::controlShift;
+    if (kTypingTerminals.contains(name))
+        return PasteKey::typing;
+    return PasteKey::control;
 }
 
 void TextInjectionService::typeAtCursor(const QString &text, PasteDone done)

@@ -19,10 +19,16 @@ class SyntheticInput;
 //   user copied something meanwhile). A paste that starts while an earlier
 //   one still waits for its restore is queued behind it, so the user's own
 //   clipboard is what remains at the end however quickly pastes follow each
-//   other. Clipboard contents that cannot be saved completely in a short
-//   time are left alone and the text is typed instead. When another program
-//   holds the keyboard, or the keystroke cannot be sent, nothing is sent and
-//   the text stays on the clipboard for the user to paste.
+//   other: a paste that follows at once keeps the earlier paste's saved
+//   contents and gives them back when the last one is done. Clipboard
+//   contents that cannot be saved completely in a short time are left alone
+//   and the text is typed instead. When another program holds the keyboard,
+//   or the keystroke cannot be sent, nothing is sent and the text stays on
+//   the clipboard for the user to paste.
+//   Terminals do not paste on Control+V: the focused window's application
+//   decides the key (pasteKeyFor), and a terminal without a paste key of
+//   the clipboard gets the text typed, its line breaks as spaces (a typed
+//   line break would run the line).
 // - typeText and deleteCharacters send keystrokes and return when the last
 //   one is sent, so calls made one after another on one thread keep their
 //   order. Nothing is sent while another program holds the keyboard.
@@ -33,12 +39,22 @@ class TextInjectionService
 public:
     enum class PasteOutcome {
         pasted,          // the paste keystroke went out
-        typed,           // the clipboard could not be saved in time: typed instead
+        typed,           // typed instead: a terminal without a paste key, or a clipboard not saved in time
         heldElsewhere,   // another program holds the keyboard: nothing sent, the text is on the clipboard
         keysFailed,      // the keystroke could not be sent: the text is on the clipboard
         notDelivered,    // typing instead failed too: nothing sent, the clipboard untouched
     };
     using PasteDone = std::function<void(PasteOutcome)>;
+
+    // How text reaches the focused application.
+    enum class PasteKey {
+        control,      // Control+V
+        controlShift, // Control+Shift+V: terminals that paste the clipboard so
+        typing,       // a terminal with no key for the clipboard (xterm): typed
+    };
+    // By the application's name (its window class, any case); none or an
+    // unknown one pastes with Control+V.
+    static PasteKey pasteKeyFor(const std::optional<QString> &applicationName);
 
     // Main thread. Trims whitespace and line breaks from both ends; an empty
     // result changes nothing (done is not called). Returns before the paste
@@ -61,6 +77,10 @@ public:
     // restores them), and the two delays of a paste.
     static void setPlatform(Clipboard *clipboard, SyntheticInput *input);
     static void setPasteDelays(std::chrono::milliseconds beforePaste, std::chrono::milliseconds beforeRestore);
+    // Tests name the focused application (none: ask the display again).
+    static void setFrontApplication(std::function<std::optional<QString>()> frontApplication);
+    // Whether a paste is under way or waiting (its clipboard not yet given back).
+    static bool isPasting();
 
     static constexpr std::chrono::milliseconds kSnapshotWithin{500};
 };

@@ -1,5 +1,6 @@
 #include "Views/Onboarding/PracticePhaseController.h"
 
+#include "Core/Logging.h"
 #include "Models/AppState.h"
 #include "Platform/GlobalKeyListener.h"
 #include "Services/Rez/TranscriptionService.h"
@@ -147,12 +148,17 @@ bool PracticePhaseController::handleKeyEvent(const GlobalKeyEvent &event)
 
     case GlobalKeyEvent::Type::keyUp:
         if (m_isHolding && !modifierOnly && event.keyCode == m_shortcut.keyCode) {
-            endHolding();
+            // A held key repeating is let go and pressed again at once: the
+            // user still holds it.
+            if (!event.isRepeat)
+                endHolding();
             return true;
         }
         return false;
 
     case GlobalKeyEvent::Type::flagsChanged: {
+        if (event.isRepeat)
+            return false;
         const quint64 required = m_shortcut.modifiers & ModifierFlag::shortcutMask;
         if (m_isHolding && (event.modifierFlags & required) != required) {
             endHolding();
@@ -176,6 +182,7 @@ bool PracticePhaseController::handleKeyEvent(const GlobalKeyEvent &event)
 
 void PracticePhaseController::startHolding()
 {
+    qCInfo(lcViews).noquote() << QStringLiteral("[Onboarding] Practice hold started");
     setIsHolding(true);
     setKeyCapState(QStringLiteral("active"));
     setHoldTicks(0);
@@ -219,6 +226,7 @@ void PracticePhaseController::endHolding()
 {
     ++m_tickGeneration;
     const int held = m_holdTicks;
+    qCInfo(lcViews).noquote() << QStringLiteral("[Onboarding] Practice hold ended after %1 s").arg(held / 10.0, 0, 'f', 1);
     setIsHolding(false);
     setAudioLevels(flatLevels());
 
@@ -265,6 +273,7 @@ void PracticePhaseController::transcriptionFinished(const QString &text)
     m_finishing = false;
     if (!text.isEmpty())
         setLiveTranscript(text);
+    qCInfo(lcViews).noquote() << QStringLiteral("[Onboarding] Practice passed, words shown: '%1'").arg(m_liveTranscript);
     if (m_liveTranscript.isEmpty())
         setHintText(tr("Nice hold. Try speaking next time!"));
     if (m_revealDue)

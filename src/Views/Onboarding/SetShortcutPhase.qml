@@ -13,7 +13,10 @@ Item {
     TutorialShortcutRecorder {
         id: recorder
         state: phase.appState
+        box: phase.captureBox
     }
+
+    readonly property Item captureBox: box
 
     readonly property bool listening: recorder.capturing
     readonly property bool captured: recorder.hasPending

@@ -12,6 +12,15 @@ SettingsSection {
 
     title: qsTr("Mode-Switch Shortcut")
 
+    // The model outlives this section: its capture ends when the box goes.
+    Binding {
+        target: section.recorder
+        property: "box"
+        value: captureBox
+        when: section.recorder !== null
+        restoreMode: Binding.RestoreNone
+    }
+
     Column {
         width: parent.width
         spacing: 12
@@ -27,6 +36,7 @@ SettingsSection {
         }
 
         Rectangle {
+            id: captureBox
             objectName: "settings.rodaz.modeShortcutBox"
             width: parent.width
             height: boxContent.implicitHeight + 40

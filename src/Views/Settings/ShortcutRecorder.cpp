@@ -3,6 +3,9 @@
 #include "Models/AppState.h"
 #include "Views/Settings/CaptureTimer.h"
 
+#include <QQuickItem>
+#include <QQuickWindow>
+
 ShortcutRecorder::ShortcutRecorder(QObject *parent)
     : QObject(parent)
     , m_backend(Backend::keyCapture())
@@ -40,6 +43,58 @@ void ShortcutRecorder::setState(AppState *state)
     }
     Q_EMIT stateChanged();
     Q_EMIT shownKeysChanged();
+}
+
+QQuickItem *ShortcutRecorder::box() const { return m_box; }
+
+void ShortcutRecorder::setBox(QQuickItem *box)
+{
+    if (m_box == box && !m_boxGone)
+        return;
+    for (const auto &connection : std::as_const(m_boxConnections))
+        disconnect(connection);
+    m_boxConnections.clear();
+    m_box = box;
+    m_boxGone = false;
+    watchBoxWindow(box ? box->window() : nullptr);
+    if (box) {
+        m_boxConnections.append(connect(box, &QObject::destroyed, this, [this] {
+            m_boxGone = true;
+            watchBoxWindow(nullptr);
+            stop();
+        }));
+        m_boxConnections.append(connect(box, &QQuickItem::visibleChanged, this, &ShortcutRecorder::stopUnlessBoxOnScreen));
+        m_boxConnections.append(connect(box, &QQuickItem::windowChanged, this, [this](QQuickWindow *window) {
+            watchBoxWindow(window);
+            stopUnlessBoxOnScreen();
+        }));
+    }
+    Q_EMIT boxChanged();
+    stopUnlessBoxOnScreen();
+}
+
+void ShortcutRecorder::watchBoxWindow(QWindow *window)
+{
+    disconnect(m_windowConnection);
+    if (window)
+        m_windowConnection =
+            connect(window, &QWindow::visibilityChanged, this, &ShortcutRecorder::stopUnlessBoxOnScreen);
+}
+
+bool ShortcutRecorder::isBoxOnScreen() const
+{
+    if (m_boxGone)
+        return false;
+    if (!m_box)
+        return true;
+    const QQuickWindow *window = m_box->window();
+    return m_box->isVisible() && window && window->isVisible() && window->visibility() != QWindow::Minimized;
+}
+
+void ShortcutRecorder::stopUnlessBoxOnScreen()
+{
+    if (!isBoxOnScreen())
+        stop();
 }
 
 void ShortcutRecorder::setSlot(Slot slot)
@@ -136,6 +191,8 @@ void ShortcutRecorder::handleKeyEvent(const ShortcutKeyEvent &event)
         return; // the same press by a second road, or a late event
     const KeyboardShortcutCombo combo = m_makeCombo(event);
     std::optional<QString> refusal = m_refusal(combo);
+    if (!refusal)
+        refusal = ShortcutRules::editingKeyRefusal(combo);
     if (!refusal && m_state)
         refusal = ShortcutRules::conflictRefusal(combo, storedSlot(), *m_state);
     endCapture();

@@ -16,14 +16,18 @@
 
 class AppState;
 class CaptureTimer;
+class QQuickItem;
+class QWindow;
 
 Q_MOC_INCLUDE("Models/AppState.h")
 
 // One shortcut capture box: a tap starts listening for one key combination;
 // the first key press ends it, and the combination is either kept (pending
 // until saved, or stored at once) or refused with a message. A capture that
-// hears nothing ends by itself after ten seconds. Each box has its own state;
-// the box stops its capture when it goes away.
+// hears nothing ends by itself after ten seconds. Each box has its own state.
+// A capture ends with its box: when the box goes away or is hidden (another
+// section, panel or page), or its window is hidden or minimised, so that no
+// key pressed afterwards, anywhere, becomes a shortcut.
 class ShortcutRecorder : public QObject
 {
     Q_OBJECT
@@ -38,6 +42,8 @@ class ShortcutRecorder : public QObject
     // The caps shown in the box: the pending combination, else the stored one.
     Q_PROPERTY(QStringList shownKeys READ shownKeys NOTIFY shownKeysChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
+    // The capture box on screen (none: the capture ends only by itself).
+    Q_PROPERTY(QQuickItem *box READ box WRITE setBox NOTIFY boxChanged)
 
 public:
     enum class Slot { PushToTalk, ModeSwitch };
@@ -67,6 +73,10 @@ public:
     std::optional<KeyboardShortcutCombo> pending() const { return m_pending; }
     QStringList shownKeys() const;
     QString errorText() const { return m_errorText; }
+    QQuickItem *box() const;
+    void setBox(QQuickItem *box);
+    // Whether the box is where the user sees it (true without a box).
+    bool isBoxOnScreen() const;
 
     // Starts (or restarts) listening and clears the message.
     Q_INVOKABLE void start();
@@ -105,6 +115,7 @@ Q_SIGNALS:
     void pendingChanged();
     void shownKeysChanged();
     void errorTextChanged();
+    void boxChanged();
     // A combination was accepted (and stored, with storeOnAccept).
     void accepted();
 
@@ -116,6 +127,8 @@ private:
     void setErrorText(const QString &text);
     ShortcutSlot storedSlot() const;
     void applyRules();
+    void watchBoxWindow(QWindow *window);
+    void stopUnlessBoxOnScreen();
 
     QPointer<AppState> m_state;
     Slot m_slot = Slot::PushToTalk;
@@ -133,4 +146,8 @@ private:
     Backend m_backend;
     CaptureTimer *m_timer;
     QList<QMetaObject::Connection> m_stateConnections;
+    QPointer<QQuickItem> m_box;
+    bool m_boxGone = false; // the box was destroyed
+    QList<QMetaObject::Connection> m_boxConnections;
+    QMetaObject::Connection m_windowConnection;
 };

@@ -15,6 +15,30 @@ constexpr quint16 kEscape = 53;
 
 QString tr(const char *text) { return QCoreApplication::translate("ShortcutRules", text); }
 
+struct EditingKey {
+    quint16 keyCode;
+    quint64 modifiers;
+    const char *keys;
+    const char *action;
+    bool terminal;
+};
+
+constexpr quint64 kCtrl = ModifierFlag::control;
+constexpr quint64 kCtrlShift = ModifierFlag::control | ModifierFlag::shift;
+
+const EditingKey kEditingKeys[] = {
+    {8, kCtrl, QT_TRANSLATE_NOOP("ShortcutRules", "Ctrl + C"), QT_TRANSLATE_NOOP("ShortcutRules", "Copy"), false},
+    {9, kCtrl, QT_TRANSLATE_NOOP("ShortcutRules", "Ctrl + V"), QT_TRANSLATE_NOOP("ShortcutRules", "Paste"), false},
+    {7, kCtrl, QT_TRANSLATE_NOOP("ShortcutRules", "Ctrl + X"), QT_TRANSLATE_NOOP("ShortcutRules", "Cut"), false},
+    {6, kCtrl, QT_TRANSLATE_NOOP("ShortcutRules", "Ctrl + Z"), QT_TRANSLATE_NOOP("ShortcutRules", "Undo"), false},
+    {16, kCtrl, QT_TRANSLATE_NOOP("ShortcutRules", "Ctrl + Y"), QT_TRANSLATE_NOOP("ShortcutRules", "Redo"), false},
+    {0, kCtrl, QT_TRANSLATE_NOOP("ShortcutRules", "Ctrl + A"), QT_TRANSLATE_NOOP("ShortcutRules", "Select All"), false},
+    {1, kCtrl, QT_TRANSLATE_NOOP("ShortcutRules", "Ctrl + S"), QT_TRANSLATE_NOOP("ShortcutRules", "Save"), false},
+    {3, kCtrl, QT_TRANSLATE_NOOP("ShortcutRules", "Ctrl + F"), QT_TRANSLATE_NOOP("ShortcutRules", "Find"), false},
+    {9, kCtrlShift, QT_TRANSLATE_NOOP("ShortcutRules", "Ctrl + Shift + V"), QT_TRANSLATE_NOOP("ShortcutRules", "Paste"), true},
+    {8, kCtrlShift, QT_TRANSLATE_NOOP("ShortcutRules", "Ctrl + Shift + C"), QT_TRANSLATE_NOOP("ShortcutRules", "Copy"), true},
+};
+
 bool sameKeys(const KeyboardShortcutCombo &a, const KeyboardShortcutCombo &b)
 {
     return a.keyCode == b.keyCode && (a.modifiers & ModifierFlag::shortcutMask) == (b.modifiers & ModifierFlag::shortcutMask);
@@ -69,6 +93,19 @@ std::optional<QString> modeSwitchPageRefusal(const KeyboardShortcutCombo &combo)
     const quint64 modifiers = combo.modifiers & ModifierFlag::shortcutMask;
     if (modifiers == 0 && !KeyboardShortcutCombo::isModifierKey(combo.keyCode))
         return tr("Shortcut must include a modifier key");
+    return std::nullopt;
+}
+
+std::optional<QString> editingKeyRefusal(const KeyboardShortcutCombo &combo)
+{
+    const quint64 modifiers = combo.modifiers & ModifierFlag::shortcutMask;
+    for (const EditingKey &key : kEditingKeys) {
+        if (key.keyCode != combo.keyCode || key.modifiers != modifiers)
+            continue;
+        const QString text = key.terminal ? tr("%1 is %2 in terminals; choose a combination they do not use")
+                                          : tr("%1 is %2 in Linux applications; choose a combination they do not use");
+        return text.arg(tr(key.keys), tr(key.action));
+    }
     return std::nullopt;
 }
 

@@ -33,6 +33,12 @@ std::optional<QString> shortcutsPageRefusal(const KeyboardShortcutCombo &combo);
 // The Rodaz page's mode-switch box: any key with a modifier, or a lone modifier.
 std::optional<QString> modeSwitchPageRefusal(const KeyboardShortcutCombo &combo);
 
+// Refuses the keys Linux applications edit with (Ctrl with C, V, X, Z, Y, A,
+// S or F) and the terminals' copy and paste (Ctrl+Shift+C, Ctrl+Shift+V): a
+// global shortcut would take them away from every application. Every
+// capture box applies it.
+std::optional<QString> editingKeyRefusal(const KeyboardShortcutCombo &combo);
+
 // Refuses a combination that one of the other two shortcuts already uses:
 // one press must never fire two actions.
 std::optional<QString> conflictRefusal(const KeyboardShortcutCombo &combo, ShortcutSlot slot, const AppState &state);

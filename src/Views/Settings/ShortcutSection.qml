@@ -19,6 +19,7 @@ Column {
         id: recorder
         state: section.appState
         slot: section.slot
+        box: captureBox
     }
 
     Component.onCompleted: recorder.clearPending()
@@ -40,6 +41,7 @@ Column {
     }
 
     ShortcutCaptureBox {
+        id: captureBox
         objectName: section.objectName + ".box"
         width: parent.width
         recorder: recorder
