@@ -123,6 +123,7 @@ Item {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: qsTr("Task Execution Plan")
                     color: root.textPrimary
@@ -194,6 +195,7 @@ Item {
 
             Text {
                 id: model
+                textFormat: Text.PlainText
 
                 y: 4
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -318,6 +320,7 @@ Item {
                 spacing: 2
 
                 Text {
+                    textFormat: Text.PlainText
                     text: card.step ? card.step.title : ""
                     color: card.status === "pending" ? root.textDimmed
                          : card.status === "failed" ? root.red : root.textPrimary
@@ -326,6 +329,7 @@ Item {
                     font.weight: card.inProgress ? Font.Bold : Font.DemiBold
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: card.step ? card.step.subtitle : ""
                     color: card.status === "pending" ? Theme.opacity(root.textDimmed, 0.6)
                          : card.status === "failed" ? Theme.opacity(root.red, 0.7)
