@@ -361,11 +361,25 @@ private:
         }
     }
 
+    // The length of the shell name ([A-Za-z_][A-Za-z0-9_]*) at `from`, or 0.
+    qsizetype nameLength(qsizetype from) const
+    {
+        qsizetype end = from;
+        while (end < m_text.size()) {
+            const char16_t c = m_text[end].unicode();
+            const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
+            if (!letter && !(end > from && c >= u'0' && c <= u'9'))
+                break;
+            ++end;
+        }
+        return end - from;
+    }
+
     bool peekOperator(const QString &op)
     {
         const qsizetype saved = m_pos;
         skipBlanks();
-        const bool match = m_text.mid(m_pos, op.size()) == op;
+        const bool match = QStringView(m_text).mid(m_pos, op.size()) == op;
         m_pos = saved;
         return match;
     }
@@ -395,7 +409,7 @@ private:
         const qsizetype redirectStart = m_pos + digits;
         if (!substitution) {
             for (const QString &op : redirects) {
-                if (m_text.mid(redirectStart, op.size()) != op)
+                if (QStringView(m_text).mid(redirectStart, op.size()) != op)
                     continue;
                 m_pos = redirectStart + op.size();
                 token.kind = Token::Kind::redirect;
@@ -404,7 +418,7 @@ private:
                 return;
             }
             for (const QString &op : operators) {
-                if (m_text.mid(m_pos, op.size()) == op) {
+                if (QStringView(m_text).mid(m_pos, op.size()) == op) {
                     m_pos += op.size();
                     token.kind = Token::Kind::op;
                     token.op = op;
@@ -492,16 +506,25 @@ private:
     Word readWord()
     {
         Word word;
-        static const QRegularExpression assignment(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*(\\[[^\\]\\s]*\\])?\\+?="));
-        const QRegularExpressionMatch match =
-            assignment.match(m_text, m_pos, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
         qsizetype valueStart = -1;
-        if (match.hasMatch()) {
-            word.assignment = true;
-            word.assignedName = match.captured(0).section(QRegularExpression(QStringLiteral("[\\[+=]")), 0, 0);
-            word.value = match.captured(0);
-            m_pos += match.capturedLength(0);
-            valueStart = word.value.size();
+        // NAME=, NAME+= or NAME[index]= at the start: an assignment.
+        const qsizetype nameEnd = nameLength(m_pos) + m_pos;
+        if (nameEnd > m_pos) {
+            qsizetype end = nameEnd;
+            if (at(end) == u'[') {
+                while (end < m_text.size() && m_text[end] != u']' && !isBlank(m_text[end]) && m_text[end] != u'\n')
+                    ++end;
+                end = at(end) == u']' ? end + 1 : -1;
+            }
+            if (end > 0 && at(end) == u'+')
+                ++end;
+            if (end > 0 && at(end) == u'=') {
+                word.assignment = true;
+                word.assignedName = m_text.mid(m_pos, nameEnd - m_pos);
+                word.value = m_text.mid(m_pos, end + 1 - m_pos);
+                m_pos = end + 1;
+                valueStart = word.value.size();
+            }
         }
         // Process substitutions: <(...), >(...), and zsh's =(...).
         if ((at(m_pos) == u'<' || at(m_pos) == u'>' || at(m_pos) == u'=') && at(m_pos + 1) == u'(') {
@@ -663,12 +686,9 @@ private:
             }
             return;
         }
-        static const QRegularExpression name(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*"));
-        const QRegularExpressionMatch match =
-            name.match(m_text, m_pos, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
-        if (match.hasMatch()) {
-            m_pos += match.capturedLength(0);
-            word.value += variable(match.captured(0));
+        if (const qsizetype length = nameLength(m_pos)) {
+            word.value += variable(m_text.mid(m_pos, length));
+            m_pos += length;
         } else if (!c.isNull() && (c.isDigit() || QStringLiteral("@*#?$!-").contains(c))) {
             ++m_pos;
             word.value += kUnknown;

@@ -245,7 +245,7 @@ void RodazRun::checkSafety(const QString &script, int attempt,
     };
     // A long script is read on a pool thread, so that the window keeps
     // answering meanwhile.
-    constexpr qsizetype longScript = 64 * 1024;
+    constexpr qsizetype longScript = 16 * 1024;
     if (script.size() < longScript) {
         decide(ScriptSafetyCheck::check(script));
         return;

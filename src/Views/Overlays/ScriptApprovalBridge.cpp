@@ -166,7 +166,7 @@ void ScriptApprovalBridge::checkScript(const QString &script)
 {
     const quint64 check = ++m_check;
     m_warning.clear();
-    constexpr qsizetype longScript = 64 * 1024;
+    constexpr qsizetype longScript = 16 * 1024;
     if (script.size() < longScript) {
         m_warning = ScriptExecutionService::safetyCheck(script).value_or(QString());
         return;
