@@ -81,8 +81,9 @@ struct RodazRig {
         auto settings = AppState::openUserSettings();
         settings->setValue(QStringLiteral("cachedInstalledApps"), QStringList{QStringLiteral("Files")});
         settings->remove(RodazMemory::settingsKey);
-        settings->remove(RodazTaskHistory::settingsKey);
         settings->sync();
+        // After any write an earlier run still had under way.
+        RodazTaskHistory::setAttempts({});
     }
 
     void installGate()

@@ -129,14 +129,17 @@ QString ScriptApprovalBridge::shownScript(const QString &script)
     constexpr qsizetype maxCharacters = 16000;
     qsizetype end = 0;
     qsizetype lines = 0;
-    while (end < script.size() && end < maxCharacters && lines < maxLines) {
+    while (end < script.size() && lines < maxLines) {
         const qsizetype next = script.indexOf(u'\n', end);
         end = next < 0 ? script.size() : next + 1;
         ++lines;
+        if (end > maxCharacters) {
+            end = maxCharacters;
+            break;
+        }
     }
     if (end >= script.size())
         return script;
-    end = std::min(end, maxCharacters);
     const QStringView rest = QStringView(script).mid(end);
     const qsizetype restLines = rest.count(u'\n') + (rest.endsWith(u'\n') ? 0 : 1);
     QString shown = script.left(end);
