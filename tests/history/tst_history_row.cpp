@@ -91,8 +91,11 @@ void TestHistoryRow::tagLikeTextShowsAsText()
     QVERIFY(QTest::qWaitForWindowExposed(view.get()));
 
     // Every text showing the tag shows it as written.
+    QList<QQuickItem *> items{view->rootObject()};
+    for (qsizetype i = 0; i < items.size(); ++i)
+        items += items[i]->childItems();
     int shown = 0;
-    for (QQuickItem *item : view->rootObject()->findChildren<QQuickItem *>()) {
+    for (QQuickItem *item : items) {
         const QString text = item->property("text").toString();
         if (!text.contains(tag))
             continue;

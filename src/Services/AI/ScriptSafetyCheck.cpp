@@ -1377,8 +1377,10 @@ QString normalizedScript(const QString &script)
 // A function that starts itself in the background or into a pipe of its own.
 bool hasForkBomb(const QString &normalized)
 {
+    // Tried only where a word starts, and without backtracking into a word,
+    // so that one long word costs one pass.
     static const QRegularExpression definition(
-        QStringLiteral("(?:function )?([^\\s(){}|&;]+)(?:\\(\\))?\\{([^}]*)\\}"));
+        QStringLiteral("(?<![^\\s;&|(){}])(?:function )?([^\\s(){}|&;]++)(?:\\(\\))?\\{([^}]*+)\\}"));
     for (auto it = definition.globalMatch(normalized); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
         const QString name = QRegularExpression::escape(match.captured(1));

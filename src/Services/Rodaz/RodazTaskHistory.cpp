@@ -179,8 +179,8 @@ void RodazTaskHistory::setAttempts(const QList<RodazTaskAttempt> &attempts)
 
 void RodazTaskHistory::record(const RodazTaskAttempt &attempt)
 {
-    // Cut before it leaves the caller: a huge script is not copied around.
-    Writes::instance().add([attempt = boundedAttempt(attempt)] {
+    // Cut when stored (the texts are shared, not copied, until then).
+    Writes::instance().add([attempt] {
         QList<RodazTaskAttempt> list = storedAttempts();
         list.append(attempt);
         storeAttempts(list);
