@@ -7,6 +7,7 @@
 #include "App/SingleInstance.h"
 #include "App/WindowPresenter.h"
 #include "Design/Fonts.h"
+#include "Design/OfflineNetwork.h"
 #include "Models/AppState.h"
 #include "Models/Enums.h"
 #include "Models/ModelStore.h"
@@ -157,6 +158,7 @@ void OrvelApp::reopen()
 void OrvelApp::loadMainWindow()
 {
     m_engine = std::make_unique<QQmlApplicationEngine>();
+    OfflineNetwork::install(m_engine.get());
     m_engine->setInitialProperties({
         {QStringLiteral("appState"), QVariant::fromValue(m_appState.get())},
         {QStringLiteral("rodazCoordinator"), QVariant::fromValue(m_rodazCoordinator.get())},

@@ -212,6 +212,12 @@ QString AppState::readKey(const QString &name)
 
 void AppState::storeKey(const QString &name, const QString &value)
 {
+    // A copy an older version left in the settings file is the key the user
+    // has just cleared or replaced: it must not come back at the next start.
+    if (m_settings->contains(name)) {
+        m_settings->remove(name);
+        m_settings->sync();
+    }
     QPointer<AppState> self(this);
     m_secrets->write(name, value, [self, name](const SecretStore::Result &result) {
         if (!self || result.status == SecretStore::Status::ok)

@@ -32,6 +32,7 @@ private Q_SLOTS:
     void inMemoryKeyWhenTheKeychainIsAway();
     void secondPhraseStopsTheFirst();
     void refusedOutputLeavesThePlaybackAlone();
+    void decodedSpeechIsCapped();
 
 private:
     struct Spoken {
@@ -297,6 +298,27 @@ void TestTTS::refusedOutputLeavesThePlaybackAlone()
     QVERIFY(log.contains(QStringLiteral("[TTS] Error: No audio output device is available.")));
     QVERIFY(first && !first->stopped);
     QCOMPARE(m_tts->currentPlayback(), first.data());
+}
+
+void TestTTS::decodedSpeechIsCapped()
+{
+    // Hundreds of copies of a short phrase: minutes of audio from a small
+    // reply, more than any spoken phrase needs.
+    FakeReply reply;
+    reply.body = m_speech.repeated(600);
+    reply.contentType = "audio/mpeg";
+    m_server.setReply(streamRoute(kDefaultVoice), reply);
+    m_tts->setTimeout(std::chrono::milliseconds(20000));
+
+    LogCapture log("orvel.ai");
+    const Spoken spoken = speak(QStringLiteral("Done"));
+    QCOMPARE(spoken.error, std::nullopt);
+    QCOMPARE(m_output.started.size(), 1);
+    const FakePlayback *playback = m_output.started.first();
+    const qsizetype cap = playback->format.bytesForDuration(qint64(180) * 1000000);
+    QVERIFY2(playback->pcm.size() <= cap, qPrintable(QString::number(playback->pcm.size())));
+    QVERIFY(playback->pcm.size() > cap / 2);
+    QVERIFY(log.lines().contains(QStringLiteral("[TTS] The audio reply is longer than 3 minutes; the rest is dropped")));
 }
 
 QTEST_GUILESS_MAIN(TestTTS)

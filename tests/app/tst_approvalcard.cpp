@@ -179,6 +179,8 @@ void TestApprovalCard::theCardAnswersTheWaitingRun()
     QVERIFY(m_app->approvalBridge()->isWaiting());
     QVERIFY(m_ran.isEmpty());
 
+    // "Execute" counts once the card has been fully shown for a moment.
+    QTRY_VERIFY(m_app->approvalBridge()->isArmed());
     click(button.toLatin1().constData());
     QTRY_VERIFY(!m_app->approvalBridge()->isWaiting());
     QTRY_COMPARE(m_ran, ran);

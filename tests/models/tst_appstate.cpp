@@ -32,6 +32,8 @@ private Q_SLOTS:
     void storedKeysAreCleanedAsTypedKeysAre();
     void legacyKeyStaysWhenTheKeychainWriteFails_data();
     void legacyKeyStaysWhenTheKeychainWriteFails();
+    void clearedOrReplacedKeyLeavesNoLegacyCopy_data();
+    void clearedOrReplacedKeyLeavesNoLegacyCopy();
     void unavailableKeychainKeepsKeysInMemory();
 
 private:
@@ -450,6 +452,36 @@ void TestAppState::legacyKeyStaysWhenTheKeychainWriteFails()
     QTRY_COMPARE(secrets.writes, 1);
     QTest::qWait(50);
     QCOMPARE(s->value("anthropicKey").toString(), QStringLiteral("ant-legacy"));
+}
+
+void TestAppState::clearedOrReplacedKeyLeavesNoLegacyCopy_data()
+{
+    QTest::addColumn<QString>("newKey");
+    QTest::newRow("cleared") << QString();
+    QTest::newRow("replaced") << QStringLiteral("ant-new");
+}
+
+// Without a keychain the legacy copy stays in the file; what the user does to
+// the key afterwards must not be undone by it at the next start.
+void TestAppState::clearedOrReplacedKeyLeavesNoLegacyCopy()
+{
+    QFETCH(QString, newKey);
+    {
+        auto s = settings();
+        s->setValue("anthropicKey", "ant-legacy");
+    }
+    m_secrets.failAll(SecretStore::Status::unavailable);
+    {
+        auto s = settings();
+        AppState state(s.get(), &m_secrets);
+        QCOMPARE(state.anthropicKey(), QStringLiteral("ant-legacy"));
+        state.setAnthropicKey(newKey);
+    }
+    QVERIFY(!settingsText().contains("ant-legacy"));
+    QVERIFY(!settingsText().contains("ant-new"));
+    auto s = settings();
+    AppState restarted(s.get(), &m_secrets);
+    QCOMPARE(restarted.anthropicKey(), QString());
 }
 
 void TestAppState::unavailableKeychainKeepsKeysInMemory()

@@ -36,7 +36,8 @@ inline ScriptResult scriptAnswer(const QString &answer)
 struct RodazRig {
     QStringList scripts;   // generateScript answers
     QStringList fixes;     // fixed-script answers
-    QStringList plans;     // "p" a plan, "pd" a plan with a dangerous step, "e:<error>"
+    QStringList plans;     // "p" a plan, "pd" a plan with a dangerous step, "ps"/"pf" a dangerous command
+                           // split over typed steps / script steps, "e:<error>"
     QStringList runs;      // "o:<output>", "x:<error>", "hang" (runs until cancelled)
     QStringList verdicts;  // "t", "f:<reason>", "s" (skipped: no key)
     QStringList planRuns;  // "o:<report>", "x:<error>"
@@ -80,8 +81,9 @@ struct RodazRig {
         auto settings = AppState::openUserSettings();
         settings->setValue(QStringLiteral("cachedInstalledApps"), QStringList{QStringLiteral("Files")});
         settings->remove(RodazMemory::settingsKey);
-        settings->remove(RodazTaskHistory::settingsKey);
         settings->sync();
+        // After any write an earlier run still had under way.
+        RodazTaskHistory::setAttempts({});
     }
 
     void installGate()
@@ -145,6 +147,14 @@ struct RodazRig {
             RodazActionPlan plan{QStringLiteral("Opens it."), {RodazAction::pressKey(45, true), RodazAction::typeText(QStringLiteral("hi"))}, std::nullopt};
             if (answer == QLatin1String("pd"))
                 plan.actions.append(RodazAction::executeScript(QStringLiteral("sudo rm -rf /"), QStringLiteral("shellScript")));
+            // A command split over steps that each look harmless.
+            if (answer == QLatin1String("ps"))
+                plan.actions = {RodazAction::typeText(QStringLiteral("rm -r")), RodazAction::typeText(QStringLiteral("f ~")),
+                                RodazAction::pressKey(36)};
+            if (answer == QLatin1String("pf"))
+                plan.actions = {RodazAction::executeScript(QStringLiteral("printf 'rm -rf ' > /tmp/step"), QStringLiteral("shellScript")),
+                                RodazAction::executeScript(QStringLiteral("printf '~' >> /tmp/step"), QStringLiteral("shellScript")),
+                                RodazAction::executeScript(QStringLiteral("sh /tmp/step"), QStringLiteral("shellScript"))};
             later(context, done, LLMResult<RodazActionPlan>(plan));
         };
         s.verify = [this](const QString &key, const QString &, const QString &, const QString &, QObject *context,

@@ -30,6 +30,9 @@ private Q_SLOTS:
     void emptyCommandLeavesTheRunAlone();
     void noStateDoesNothing();
     void panelAndPillFollowTheRun();
+    void uncheckableScriptIsAskedAbout_data();
+    void uncheckableScriptIsAskedAbout();
+    void longScriptIsCheckedOffTheMainThread();
 };
 
 void TestCoordinator::scenarios_data()
@@ -117,6 +120,27 @@ void TestCoordinator::scenarios_data()
         << "success:ok" << QStringList{"success"} << QStringList{"All set"}
         << QStringList{"failed " + groq, "failed " + groq, "failed " + groq, "failed " + opus, "ok " + opus}
         << QStringList{"[Rodaz] Action plan failed: This script contains a potentially dangerous command: rm -rf /"}
+        << QStringList{};
+
+    QTest::newRow("command typed over several steps refuses the plan")
+        << QStringList{"s:a", "s:b", "s:c"} << QStringList{"s:d", "s:e"} << QStringList{"ps"}
+        << QStringList{"x:1", "x:2", "x:3", "x:4", "o:ok"} << QStringList{"t"} << QStringList{}
+        << QStringList{"script 1", "run a", "script 2", "run b", "script 3", "run c", "fix", "run d", "plan", "fix", "run e",
+                       "verify"}
+        << "success:ok" << QStringList{"success"} << QStringList{"All set"}
+        << QStringList{"failed " + groq, "failed " + groq, "failed " + groq, "failed " + opus, "ok " + opus}
+        << QStringList{"[Rodaz] Action plan failed: This script contains a potentially dangerous command: rm -rf ~"}
+        << QStringList{};
+
+    QTest::newRow("file written by one step and run by another refuses the plan")
+        << QStringList{"s:a", "s:b", "s:c"} << QStringList{"s:d", "s:e"} << QStringList{"pf"}
+        << QStringList{"x:1", "x:2", "x:3", "x:4", "o:ok"} << QStringList{"t"} << QStringList{}
+        << QStringList{"script 1", "run a", "script 2", "run b", "script 3", "run c", "fix", "run d", "plan", "fix", "run e",
+                       "verify"}
+        << "success:ok" << QStringList{"success"} << QStringList{"All set"}
+        << QStringList{"failed " + groq, "failed " + groq, "failed " + groq, "failed " + opus, "ok " + opus}
+        << QStringList{"[Rodaz] Action plan failed: This script runs commands that cannot be checked before it runs: a "
+                       "shell running a file the script writes"}
         << QStringList{};
 
     QTest::newRow("dangerous script ends at once")
@@ -540,6 +564,54 @@ void TestCoordinator::panelAndPillFollowTheRun()
     rig.advance(600);
     for (const RodazTaskStep &step : rig.panel.taskPlan()->steps())
         QCOMPARE(step.status, RodazTaskStepStatus::completed);
+}
+
+void TestCoordinator::uncheckableScriptIsAskedAbout_data()
+{
+    QTest::addColumn<ScriptExecutionTrust>("trust");
+    QTest::newRow("automatic execution") << ScriptExecutionTrust::autoExecute;
+    QTest::newRow("always confirm") << ScriptExecutionTrust::alwaysConfirm;
+}
+
+void TestCoordinator::uncheckableScriptIsAskedAbout()
+{
+    QFETCH(ScriptExecutionTrust, trust);
+    const QString script = QStringLiteral("echo ~ | xargs rm -rf");
+    RodazRig rig;
+    rig.state->setScriptExecutionTrust(trust);
+    rig.installGate();
+    rig.scripts = {"s:" + script};
+    rig.runs = {"o:done"};
+    rig.verdicts = {"t"};
+    rig.coordinator.handleTranscript(QStringLiteral("tidy up"));
+    rig.settle();
+
+    // Nothing runs unasked.
+    QCOMPARE(rig.approvals.size(), 1);
+    QCOMPARE(rig.calls, QStringList{"script 1"});
+    const RodazExecutionState waiting = rig.state->rodazState();
+    QCOMPARE(waiting.kind, RodazExecutionState::Kind::awaitingPermission);
+    QCOMPARE(waiting.script, script);
+
+    rig.approvals.first()(true);
+    rig.settle();
+    QCOMPARE(rig.calls, (QStringList{"script 1", "run " + script, "verify"}));
+}
+
+void TestCoordinator::longScriptIsCheckedOffTheMainThread()
+{
+    // A script of several megabytes: the check runs on a pool thread and the
+    // run goes on when it is done, refusing a listed command at its end.
+    QString script;
+    for (int i = 0; i < 100000; ++i)
+        script += QStringLiteral("echo \"line %1 of a long script\"\n").arg(i);
+    RodazRig rig;
+    rig.state->setScriptExecutionTrust(ScriptExecutionTrust::autoExecute);
+    rig.scripts = {"s:" + script + "sudo reboot\n"};
+    rig.coordinator.handleTranscript(QStringLiteral("long"));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.stateText().startsWith(QLatin1String("failed")), 30000);
+    QCOMPARE(rig.stateText(), QStringLiteral("failed:1:This script contains a potentially dangerous command: sudo reboot"));
+    QCOMPARE(rig.calls, QStringList{"script 1"});
 }
 
 QTEST_MAIN(TestCoordinator)

@@ -58,6 +58,7 @@ private Q_SLOTS:
     void markLatestFailedChangesOnlyTheNewest();
     void historyKeepsTheLastFiftyAndItsFormat();
     void historyErrorKeyAndStrictness();
+    void historyRecordsAreBounded();
     void similarCommands_data();
     void similarCommands();
     void manyFailuresNewestFirst();
@@ -206,6 +207,21 @@ void TestMemory::historyErrorKeyAndStrictness()
     QVERIFY(RodazTaskHistory::attempts().isEmpty());
     RodazTaskHistory::record(attempt(QStringLiteral("new"), false, QStringLiteral("s"), QStringLiteral("e")));
     QCOMPARE(intentsOf(RodazTaskHistory::attempts()), QStringList{QStringLiteral("new/e")});
+}
+
+void TestMemory::historyRecordsAreBounded()
+{
+    // Fifty failures of a model that wrote a megabyte each time.
+    const QString huge(1000 * 1000, u'x');
+    for (int i = 0; i < RodazTaskHistory::limit; ++i)
+        RodazTaskHistory::record(attempt(QStringLiteral("big"), false, huge, huge));
+    const auto list = RodazTaskHistory::attempts();
+    QCOMPARE(list.size(), RodazTaskHistory::limit);
+    // A script keeps 8000 characters, an error 2000.
+    QCOMPARE(list.last().script, huge.left(8000) + QStringLiteral("\n[cut: 992000 more characters not kept]"));
+    QCOMPARE(*list.last().error, huge.left(2000) + QStringLiteral("\n[cut: 998000 more characters not kept]"));
+    QCOMPARE(list.last().userIntent, QStringLiteral("big"));
+    QVERIFY(storedBytes(RodazTaskHistory::settingsKey).size() < 1000 * 1000);
 }
 
 void TestMemory::similarCommands_data()

@@ -26,10 +26,15 @@ private Q_SLOTS:
     void badgeFollowsTheScriptType();
     void warningOnlyOnASafetyMatch();
     void goneBridgeRefuses();
+    void executeCountsOnlyOnceTheCardWasShownAWhile();
+    void longScriptIsShownInPart_data();
+    void longScriptIsShownInPart();
 
 private:
     // Sets the waiting state and asks, as the pipeline does.
     void ask(const QString &name, const QString &script = QStringLiteral("echo hi"));
+    // "Execute" on a card that has been up long enough.
+    void approveShownCard();
 
     std::unique_ptr<StateFixture> m_fixture;
     AppState *m_state = nullptr;
@@ -61,6 +66,14 @@ void TestScriptApproval::ask(const QString &name, const QString &script)
                       [this, name](bool approved) { m_answers[name].append(approved); });
 }
 
+void TestScriptApproval::approveShownCard()
+{
+    m_bridge->cardShown();
+    if (m_bridge->isWaiting())
+        QTRY_VERIFY(m_bridge->isArmed());
+    m_bridge->approve();
+}
+
 void TestScriptApproval::eachRequestIsAnsweredOnce_data()
 {
     QTest::addColumn<QStringList>("steps");
@@ -85,7 +98,7 @@ void TestScriptApproval::eachRequestIsAnsweredOnce()
         if (step.startsWith(QLatin1String("ask ")))
             ask(step.mid(4));
         else if (step == QLatin1String("approve"))
-            m_bridge->approve();
+            approveShownCard();
         else if (step == QLatin1String("deny"))
             m_bridge->deny();
         else if (step == QLatin1String("idle"))
@@ -195,6 +208,55 @@ void TestScriptApproval::goneBridgeRefuses()
                               ScriptType::shellScript,
                               [&answers](bool approved) { answers.append(approved); });
     QCOMPARE(answers, QList<bool>{false});
+}
+
+void TestScriptApproval::executeCountsOnlyOnceTheCardWasShownAWhile()
+{
+    ask(QStringLiteral("A"));
+    // Before the card is fully shown, and right after: nothing.
+    m_bridge->approve();
+    m_bridge->cardShown();
+    m_bridge->approve();
+    QVERIFY(m_bridge->isWaiting());
+    QVERIFY(m_answers.value(QStringLiteral("A")).isEmpty());
+
+    QTRY_VERIFY(m_bridge->isArmed());
+    // A newer request starts over.
+    ask(QStringLiteral("B"));
+    QVERIFY(!m_bridge->isArmed());
+    m_bridge->approve();
+    QVERIFY(m_answers.value(QStringLiteral("B")).isEmpty());
+    approveShownCard();
+    QCOMPARE(m_answers.value(QStringLiteral("A")), QList<bool>{false});
+    QCOMPARE(m_answers.value(QStringLiteral("B")), QList<bool>{true});
+    QVERIFY(!m_bridge->isArmed());
+}
+
+void TestScriptApproval::longScriptIsShownInPart_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("shownEnd"); // empty: shown whole
+    QString lines;
+    for (int i = 1; i <= 1000; ++i)
+        lines += QStringLiteral("echo %1\n").arg(i);
+    QTest::newRow("short") << QStringLiteral("echo hi\nls") << QString();
+    QTest::newRow("many lines") << lines << QStringLiteral("echo 200\n… 800 more lines (7201 characters) not shown");
+    QTest::newRow("one huge line") << QString(4 * 1000 * 1000, u'x')
+                                   << QStringLiteral("\n… 1 more line (3984000 characters) not shown");
+}
+
+void TestScriptApproval::longScriptIsShownInPart()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, shownEnd);
+    ask(QStringLiteral("A"), script);
+    const QString shown = m_bridge->script();
+    if (shownEnd.isEmpty()) {
+        QCOMPARE(shown, script);
+        return;
+    }
+    QVERIFY2(shown.endsWith(shownEnd), qPrintable(shown.right(80)));
+    QVERIFY(shown.size() < 17000);
 }
 
 QTEST_GUILESS_MAIN(TestScriptApproval)

@@ -1,5 +1,7 @@
 #include "Services/AI/ScriptExecutionService.h"
 
+#include "Services/AI/ScriptSafetyCheck.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
@@ -13,17 +15,21 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,96 +67,15 @@ QString ScriptExecutionError::description() const
 
 const QStringList &ScriptExecutionService::dangerousCommandPatterns()
 {
-    static const QStringList patterns = {
-        QStringLiteral("rm -rf /"),
-        QStringLiteral("rm -rf ~"),
-        QStringLiteral("sudo shutdown"),
-        QStringLiteral("sudo reboot"),
-        QStringLiteral("sudo halt"),
-        QStringLiteral("mkfs"),
-        QStringLiteral("diskutil eraseDisk"),
-        QStringLiteral("diskutil eraseVolume"),
-        QStringLiteral(":(){:|:&};:"),
-        QStringLiteral("dd if="),
-        QStringLiteral("sudo rm -rf"),
-    };
-    return patterns;
+    return ScriptSafetyCheck::dangerousCommandPatterns();
 }
-
-namespace {
-
-// What rm's options amount to for the check: the recursive and force flags,
-// in whatever spelling, become one "-rf"; other options (-v, -i,
-// --no-preserve-root) change nothing about what is removed and are left out.
-QStringList normalizedRmOptions(const QStringList &options)
-{
-    bool recursive = false;
-    bool force = false;
-    for (const QString &option : options) {
-        if (option == QLatin1String("--recursive")) {
-            recursive = true;
-        } else if (option == QLatin1String("--force")) {
-            force = true;
-        } else if (!option.startsWith(QLatin1String("--"))) {
-            recursive = recursive || option.contains(u'r');
-            force = force || option.contains(u'f');
-        }
-    }
-    if (recursive && force)
-        return {QStringLiteral("-rf")};
-    if (recursive)
-        return {QStringLiteral("-r")};
-    if (force)
-        return {QStringLiteral("-f")};
-    return {};
-}
-
-// The script as the safety check reads it: quotes and backslashes removed,
-// $HOME and ${HOME} read as ~, runs of white space as one space (none next to
-// the shell's operators), lower case, and every rm's options in one spelling.
-QString normalizedScript(const QString &script)
-{
-    QString text = script;
-    text.remove(QRegularExpression(QStringLiteral("[\"'`\\\\]")));
-    text.replace(QRegularExpression(QStringLiteral("\\$\\{HOME\\}|\\$HOME(?![A-Za-z0-9_])")), QStringLiteral("~"));
-    // Operators stand apart while the words are read, so "x&&rm" is an rm.
-    const QRegularExpression operators(QStringLiteral("([(){}|&;])"));
-    text.replace(operators, QStringLiteral(" \\1 "));
-    const QStringList words = text.simplified().toLower().split(QLatin1Char(' '));
-    QStringList out;
-    for (qsizetype i = 0; i < words.size(); ++i) {
-        out.append(words[i]);
-        if (words[i] != QLatin1String("rm") && !words[i].endsWith(QLatin1String("/rm")))
-            continue;
-        QStringList options;
-        qsizetype j = i + 1;
-        for (; j < words.size() && words[j].startsWith(QLatin1Char('-')) && words[j].size() > 1; ++j) {
-            if (words[j] == QLatin1String("--")) {
-                ++j; // the end of the options
-                break;
-            }
-            options.append(words[j]);
-        }
-        out += normalizedRmOptions(options);
-        i = j - 1;
-    }
-    QString normalized = out.join(QLatin1Char(' '));
-    normalized.replace(QRegularExpression(QStringLiteral(" ?([(){}|&;]) ?")), QStringLiteral("\\1"));
-    return normalized;
-}
-
-} // namespace
 
 std::optional<QString> ScriptExecutionService::safetyCheck(const QString &script)
 {
-    // Equivalent spellings of a listed command are the same command: the
-    // patterns are looked for in the normalised script.
-    const QString haystack = normalizedScript(script);
-    for (const QString &pattern : dangerousCommandPatterns()) {
-        if (haystack.contains(pattern.toLower()))
-            return QStringLiteral("This script contains a potentially dangerous command: ") + pattern;
-    }
-    return std::nullopt;
+    // The whole reading, and which warnings refuse a script, is
+    // ScriptSafetyCheck's; this is its sentence.
+    const auto warning = ScriptSafetyCheck::check(script);
+    return warning ? std::optional(warning->message()) : std::nullopt;
 }
 
 // --- running -------------------------------------------------------------------
@@ -192,13 +117,16 @@ const char shellPath[] = "/bin/zsh";
 // exit before it is killed outright.
 constexpr int terminateGraceMs = 2000;
 
-// Keeps a new descriptor clear of 0, 1 and 2, which the child's own
-// standard streams are about to take.
-int aboveStandardStreams(int fd)
+// The descriptors a child is given: standard input, output, error and the
+// script. Those the parent passes on are moved at or above the base first,
+// so that none is overwritten while they are put in place.
+constexpr int kChildDescriptorBase = 10;
+
+int clearOfChildDescriptors(int fd)
 {
-    if (fd < 0 || fd > 2)
+    if (fd < 0 || fd >= kChildDescriptorBase)
         return fd;
-    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, kChildDescriptorBase);
     ::close(fd);
     return moved;
 }
@@ -308,14 +236,78 @@ private:
     std::vector<int> m_adopted;
 };
 
-// One run of /bin/zsh -c SCRIPT: standard input from /dev/null, standard
-// output and error each on a pipe of its own, its own process group (whose
-// id is the shell's pid), every signal at its default.
+// The process groups of the scripts now running. They are killed when
+// Orvel quits normally; when Orvel dies otherwise, the parent-death signal
+// ends each shell.
+class RunningGroups
+{
+public:
+    static RunningGroups &instance()
+    {
+        // Never destroyed: runs may still end while the process exits.
+        static RunningGroups *groups = new RunningGroups;
+        return *groups;
+    }
+
+    void add(pid_t group)
+    {
+        std::lock_guard lock(m_mutex);
+        m_groups.insert(group);
+    }
+
+    void remove(pid_t group)
+    {
+        std::lock_guard lock(m_mutex);
+        m_groups.erase(group);
+    }
+
+private:
+    RunningGroups() { std::atexit([] { instance().killAll(); }); }
+
+    void killAll()
+    {
+        std::lock_guard lock(m_mutex);
+        for (pid_t group : m_groups)
+            ::killpg(group, SIGKILL);
+    }
+
+    std::mutex m_mutex;
+    std::set<pid_t> m_groups;
+};
+
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// In a child that could not exec: tells the parent why, and ends.
+[[noreturn]] void childFailed(int errorPipe)
+{
+    const int error = errno;
+    [[maybe_unused]] const auto written = ::write(errorPipe, &error, sizeof error);
+    ::_exit(127);
+}
+
+// One run of a shell script under /bin/zsh, which reads it from /dev/fd/3:
+// standard input from /dev/null, standard output and error each on a pipe of
+// its own, its own process group (whose id is the shell's pid), every signal
+// at its default, and killed when Orvel dies.
 class ShellRun
 {
 public:
     ~ShellRun()
     {
+        if (m_pid > 0)
+            RunningGroups::instance().remove(m_pid);
         out.close();
         err.close();
         if (m_pidFd >= 0)
@@ -328,55 +320,101 @@ public:
         if (script.contains('\0'))
             return QStringLiteral("The script contains a NUL character and cannot be run");
 
-        int outPipe[2];
-        int errPipe[2];
-        if (::pipe2(outPipe, O_CLOEXEC) != 0)
+        // The script reaches the shell as a file that only exists in memory
+        // (any length fits, unlike an argument); the shell reads it as
+        // /dev/fd/3, so its standard input stays /dev/null.
+        const int scriptFd = clearOfChildDescriptors(::memfd_create("orvel-script", MFD_CLOEXEC));
+        if (scriptFd < 0)
             return launchFailure(errno);
-        if (::pipe2(errPipe, O_CLOEXEC) != 0) {
+        if (!writeAll(scriptFd, script) || ::lseek(scriptFd, 0, SEEK_SET) != 0) {
             const int error = errno;
-            ::close(outPipe[0]);
-            ::close(outPipe[1]);
+            ::close(scriptFd);
             return launchFailure(error);
         }
-        for (int *fd : {&outPipe[0], &outPipe[1], &errPipe[0], &errPipe[1]})
-            *fd = aboveStandardStreams(*fd);
+        int outPipe[2];
+        int errPipe[2];
+        int execPipe[2]; // carries errno when the shell cannot be started
+        if (::pipe2(outPipe, O_CLOEXEC) != 0) {
+            const int error = errno;
+            ::close(scriptFd);
+            return launchFailure(error);
+        }
+        if (::pipe2(errPipe, O_CLOEXEC) != 0 || ::pipe2(execPipe, O_CLOEXEC) != 0) {
+            const int error = errno;
+            for (int fd : {scriptFd, outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
+                ::close(fd);
+            return launchFailure(error);
+        }
+        for (int *fd : {&outPipe[0], &outPipe[1], &errPipe[0], &errPipe[1], &execPipe[0], &execPipe[1]})
+            *fd = clearOfChildDescriptors(*fd);
 
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-        posix_spawnattr_setpgroup(&attributes, 0);
-        sigset_t noSignals;
-        sigemptyset(&noSignals);
-        posix_spawnattr_setsigmask(&attributes, &noSignals);
-        sigset_t allSignals;
-        sigfillset(&allSignals);
-        posix_spawnattr_setsigdefault(&attributes, &allSignals);
-
-        QByteArray program(shellPath);
-        QByteArray flag("-c");
-        QByteArray text = script;
-        char *argv[] = {program.data(), flag.data(), text.data(), nullptr};
-        const int spawnError = ::posix_spawn(&m_pid, shellPath, &actions, &attributes, argv, environ);
-
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-        ::close(outPipe[1]);
-        ::close(errPipe[1]);
+        char scriptPath[] = "/dev/fd/3";
+        char *argv[] = {const_cast<char *>(shellPath), scriptPath, nullptr};
+        const pid_t parent = ::getpid();
+        // No signal handler may run in the child before it execs.
+        sigset_t all;
+        sigset_t previous;
+        sigfillset(&all);
+        ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            // The child: only async-signal-safe calls until exec.
+            ::setpgid(0, 0);
+            // The shell ends with Orvel, however Orvel ends.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent)
+                ::_exit(127);
+            const int devNull = ::open("/dev/null", O_RDONLY);
+            if (devNull < 0 || ::dup2(devNull, STDIN_FILENO) < 0 || ::dup2(outPipe[1], STDOUT_FILENO) < 0
+                || ::dup2(errPipe[1], STDERR_FILENO) < 0 || ::dup2(scriptFd, 3) < 0)
+                childFailed(execPipe[1]);
+            // Everything else is closed; the error pipe closes itself at exec.
+            const int keep = execPipe[1];
+            for (int fd = 4; fd < kChildDescriptorBase; ++fd)
+                ::close(fd);
+#ifdef SYS_close_range
+            ::syscall(SYS_close_range, kChildDescriptorBase, keep - 1, 0);
+            ::syscall(SYS_close_range, keep + 1, ~0U, 0);
+#endif
+            struct sigaction defaults = {};
+            defaults.sa_handler = SIG_DFL;
+            for (int signal = 1; signal < NSIG; ++signal)
+                ::sigaction(signal, &defaults, nullptr);
+            sigset_t none;
+            sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            ::execve(shellPath, argv, environ);
+            childFailed(keep);
+        }
+        const int forkError = errno;
+        ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        for (int fd : {scriptFd, outPipe[1], errPipe[1], execPipe[1]})
+            ::close(fd);
         out.fd = outPipe[0];
         err.fd = errPipe[0];
-        if (spawnError != 0) {
+        if (m_pid < 0) {
+            ::close(execPipe[0]);
             m_pid = -1;
             out.close();
             err.close();
-            return launchFailure(spawnError);
+            return launchFailure(forkError);
         }
+        // Also here, so that the group exists before anyone signals it.
+        ::setpgid(m_pid, m_pid);
+        int childError = 0;
+        ssize_t n;
+        do {
+            n = ::read(execPipe[0], &childError, sizeof childError);
+        } while (n < 0 && errno == EINTR);
+        ::close(execPipe[0]);
+        if (n == sizeof childError) {
+            reap();
+            m_pid = -1;
+            out.close();
+            err.close();
+            return launchFailure(childError);
+        }
+        RunningGroups::instance().add(m_pid);
         for (int fd : {out.fd, err.fd})
             ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
 #ifdef SYS_pidfd_open

@@ -19,6 +19,9 @@ namespace {
 
 // A decoder that gives up after this long never hangs a phrase.
 constexpr int kDecodeTimeoutMs = 15000;
+// More decoded speech than this is dropped: a spoken phrase lasts seconds,
+// and a hostile reply of a few megabytes could decode to gigabytes.
+constexpr qint64 kMaxSpeechSeconds = 180;
 
 struct Decoded {
     QAudioFormat format;
@@ -42,6 +45,17 @@ public:
             if (!buffer.isValid())
                 return;
             m_result.format = buffer.format();
+            const qint64 room = qint64(buffer.format().bytesForDuration(kMaxSpeechSeconds * 1000000)) - m_result.pcm.size();
+            if (buffer.byteCount() > room) {
+                // Whole frames only, so the kept audio stays well formed.
+                const int frame = qMax(1, buffer.format().bytesPerFrame());
+                const qint64 kept = qMax<qint64>(0, room) / frame * frame;
+                m_result.pcm.append(buffer.constData<char>(), kept);
+                qCInfo(lcAI).noquote() << QStringLiteral("[TTS] The audio reply is longer than %1 minutes; the rest is dropped")
+                                              .arg(kMaxSpeechSeconds / 60);
+                report(QString());
+                return;
+            }
             m_result.pcm.append(buffer.constData<char>(), buffer.byteCount());
         });
         connect(&m_decoder, &QAudioDecoder::finished, this, [this] {

@@ -117,32 +117,31 @@ void RodazPipelineRun::scriptStage(const ScriptResponse &response)
             .arg(rawValue(response.scriptType), ModelRequest::leadingCharacters(response.script, 100)));
     advancePanel(2);
 
-    if (refusedBySafetyCheck(response.script, n))
-        return;
-
-    const QString suffix = n >= 4 ? QStringLiteral(" [Auto-fixed by Claude Opus]") : QString();
-    requestApproval(response.script, response.explanation + suffix, response.explanation, response.scriptType, true,
-                    [this, response, n] {
-                        setRodazState(RodazExecutionState::executing(n));
-                        showPill(PillState::rodazExecuting(n, attemptTotal()));
-                        advancePanel(3);
-                        executeScript(response.script, response.scriptType, [this, response](const ScriptExecutionResult &run) {
-                            if (!run.succeeded()) {
-                                stepFailed(response, FailureKind::execution, run.error->description(), QString());
-                                return;
-                            }
-                            advancePanel(4);
-                            coordinator()->updateTaskPlanStatus(QStringLiteral("Verifying the task actually happened..."),
-                                                                RodazTaskStepStatus::inProgress);
-                            const QString output = run.output;
-                            verify(response.script, output, [this, response, output](const RodazVerification &verdict) {
-                                if (verdict.verified)
-                                    scriptSucceeded(response, output, verdict);
-                                else
-                                    stepFailed(response, FailureKind::verification, QString(), verdict.reason);
+    checkSafety(response.script, n, [this, response, n](const std::optional<ScriptSafetyWarning> &warning) {
+        const QString suffix = n >= 4 ? QStringLiteral(" [Auto-fixed by Claude Opus]") : QString();
+        requestApproval(response.script, response.explanation + suffix, response.explanation, response.scriptType, warning, true,
+                        [this, response, n] {
+                            setRodazState(RodazExecutionState::executing(n));
+                            showPill(PillState::rodazExecuting(n, attemptTotal()));
+                            advancePanel(3);
+                            executeScript(response.script, response.scriptType, [this, response](const ScriptExecutionResult &run) {
+                                if (!run.succeeded()) {
+                                    stepFailed(response, FailureKind::execution, run.error->description(), QString());
+                                    return;
+                                }
+                                advancePanel(4);
+                                coordinator()->updateTaskPlanStatus(QStringLiteral("Verifying the task actually happened..."),
+                                                                    RodazTaskStepStatus::inProgress);
+                                const QString output = run.output;
+                                verify(response.script, output, [this, response, output](const RodazVerification &verdict) {
+                                    if (verdict.verified)
+                                        scriptSucceeded(response, output, verdict);
+                                    else
+                                        stepFailed(response, FailureKind::verification, QString(), verdict.reason);
+                                });
                             });
                         });
-                    });
+    });
 }
 
 void RodazPipelineRun::scriptSucceeded(const ScriptResponse &response, const QString &output,

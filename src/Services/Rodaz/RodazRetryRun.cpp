@@ -51,35 +51,35 @@ void RodazRetryRun::repairedScript()
         }
         const ScriptResponse response = result.value();
         advancePanel(2);
-        if (refusedBySafetyCheck(response.script, n))
-            return;
-        requestApproval(response.script, response.explanation + QStringLiteral(" [Auto-fix retry]"),
-                        response.explanation, response.scriptType, false, [this, response, n] {
-            setRodazState(RodazExecutionState::executing(n));
-            showPill(PillState::rodazExecuting(n, attemptTotal()));
-            advancePanel(3);
-            executeScript(response.script, response.scriptType, [this, response](const ScriptExecutionResult &run) {
-                if (!run.succeeded()) {
-                    const QString description = run.error->description();
-                    scriptFailed(response, description, QStringLiteral("Auto-fix failed after retries: ") + description,
-                                 description);
-                    return;
-                }
-                advancePanel(4);
-                const QString output = run.output;
-                verify(response.script, output, [this, response, output](const RodazVerification &verdict) {
-                    if (verdict.verified) {
-                        const bool skipped = verdict.reason.endsWith(QStringLiteral("— skipped"));
-                        succeeded(response.script, rawValue(response.scriptType), output,
-                                  skipped ? std::optional(verdict.reason) : std::nullopt);
+        checkSafety(response.script, n, [this, response, n](const std::optional<ScriptSafetyWarning> &warning) {
+            requestApproval(response.script, response.explanation + QStringLiteral(" [Auto-fix retry]"),
+                            response.explanation, response.scriptType, warning, false, [this, response, n] {
+                setRodazState(RodazExecutionState::executing(n));
+                showPill(PillState::rodazExecuting(n, attemptTotal()));
+                advancePanel(3);
+                executeScript(response.script, response.scriptType, [this, response](const ScriptExecutionResult &run) {
+                    if (!run.succeeded()) {
+                        const QString description = run.error->description();
+                        scriptFailed(response, description, QStringLiteral("Auto-fix failed after retries: ") + description,
+                                     description);
                         return;
                     }
-                    log(QStringLiteral("[Rodaz] Auto-fix verification failed on attempt %1: %2").arg(m_retry).arg(verdict.reason));
-                    scriptFailed(response,
-                                 QStringLiteral("FALSE SUCCESS: script exited cleanly but the task did not actually "
-                                                "happen. Verifier: ")
-                                     + verdict.reason,
-                                 QStringLiteral("Task didn't take effect: ") + verdict.reason, verdict.reason);
+                    advancePanel(4);
+                    const QString output = run.output;
+                    verify(response.script, output, [this, response, output](const RodazVerification &verdict) {
+                        if (verdict.verified) {
+                            const bool skipped = verdict.reason.endsWith(QStringLiteral("— skipped"));
+                            succeeded(response.script, rawValue(response.scriptType), output,
+                                      skipped ? std::optional(verdict.reason) : std::nullopt);
+                            return;
+                        }
+                        log(QStringLiteral("[Rodaz] Auto-fix verification failed on attempt %1: %2").arg(m_retry).arg(verdict.reason));
+                        scriptFailed(response,
+                                     QStringLiteral("FALSE SUCCESS: script exited cleanly but the task did not actually "
+                                                    "happen. Verifier: ")
+                                         + verdict.reason,
+                                     QStringLiteral("Task didn't take effect: ") + verdict.reason, verdict.reason);
+                    });
                 });
             });
         });

@@ -1,12 +1,31 @@
 #include "Services/Rodaz/RodazRun.h"
 
 #include "Core/Logging.h"
+#include "Services/AI/ScriptSafetyCheck.h"
 #include "Models/AppState.h"
 #include "Views/Overlays/RodazTaskPlanController.h"
+
+#include <QtConcurrent>
 
 namespace {
 
 void log(const QString &line) { qCInfo(lcRodaz).noquote() << line; }
+
+// What a key press adds to a typed line: Return and Enter end it, Tab and
+// Space are typed; other keys and shortcuts add nothing.
+QString typedByKey(const RodazAction &key)
+{
+    if (key.command || key.control || key.option)
+        return {};
+    switch (key.keyCode) {
+    case 36: // Return
+    case 76: // keypad Enter
+        return QStringLiteral("\n");
+    case 48: return QStringLiteral("\t");
+    case 49: return QStringLiteral(" ");
+    default: return {};
+    }
+}
 
 } // namespace
 
@@ -131,9 +150,14 @@ void RodazRun::setPanelModelName(const QString &name)
 }
 
 void RodazRun::requestApproval(const QString &script, const QString &stateExplanation, const QString &explanation,
-                               ScriptType type, bool logLines, std::function<void()> approved)
+                               ScriptType type, const std::optional<ScriptSafetyWarning> &warning, bool logLines,
+                               std::function<void()> approved)
 {
-    const bool autoExecute = m_state && m_state->scriptExecutionTrust() == ScriptExecutionTrust::autoExecute;
+    // Commands the check could not know are never run unasked.
+    const bool autoExecute =
+        m_state && m_state->scriptExecutionTrust() == ScriptExecutionTrust::autoExecute && !warning;
+    if (warning && m_state && m_state->scriptExecutionTrust() == ScriptExecutionTrust::autoExecute)
+        log(QStringLiteral("[Rodaz] Asking despite automatic execution: %1").arg(warning->message()));
     const auto &gate = m_coordinator->onPermissionRequest;
     if (logLines)
         log(QStringLiteral("[Rodaz] Permission check: trust=%1 hasCallback=%2")
@@ -244,17 +268,35 @@ void RodazRun::after(std::chrono::milliseconds delay, std::function<void()> work
     });
 }
 
-bool RodazRun::refusedBySafetyCheck(const QString &script, int attempt)
+void RodazRun::checkSafety(const QString &script, int attempt,
+                           std::function<void(const std::optional<ScriptSafetyWarning> &)> passed)
 {
-    const std::optional<QString> reason = ScriptExecutionService::safetyCheck(script);
-    if (!reason)
-        return false;
-    setRodazState(RodazExecutionState::failed(*reason, attempt));
-    pillFailed(*reason, QStringLiteral("Blocked by the safety check"));
-    panelFailed();
-    m_coordinator->autoHideFailure();
-    end();
-    return true;
+    const auto decide = [this, attempt, passed](const std::optional<ScriptSafetyWarning> &warning) {
+        if (!warning || !warning->refused()) {
+            passed(warning);
+            return;
+        }
+        const QString reason = warning->message();
+        setRodazState(RodazExecutionState::failed(reason, attempt));
+        pillFailed(reason, QStringLiteral("Blocked by the safety check"));
+        panelFailed();
+        m_coordinator->autoHideFailure();
+        end();
+    };
+    // A long script is read on a pool thread, so that the window keeps
+    // answering meanwhile.
+    constexpr qsizetype longScript = 16 * 1024;
+    if (script.size() < longScript) {
+        decide(ScriptSafetyCheck::check(script));
+        return;
+    }
+    auto *watcher = new QFutureWatcher<std::optional<ScriptSafetyWarning>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, decide] {
+        watcher->deleteLater();
+        if (!m_ended && watcher->future().resultCount() > 0)
+            decide(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run([script] { return ScriptSafetyCheck::check(script); }));
 }
 
 void RodazRun::runActionPlan(const QString &apiKey, const QString &stateLabel, int attempt,
@@ -276,7 +318,7 @@ void RodazRun::runActionPlan(const QString &apiKey, const QString &stateLabel, i
             return;
         }
         const QString steps = plan.stepsText();
-        requestApproval(steps, stateLabel + plan.explanation, plan.explanation, ScriptType::combined, false,
+        requestApproval(steps, stateLabel + plan.explanation, plan.explanation, ScriptType::combined, std::nullopt, false,
                         [this, plan, steps, attempt, fallback, succeeded] {
             setRodazState(RodazExecutionState::executing(attempt));
             showPill(PillState::rodazExecuting(attempt, attemptTotal()));
@@ -295,15 +337,30 @@ void RodazRun::runActionPlan(const QString &apiKey, const QString &stateLabel, i
 
 std::optional<QString> RodazRun::planSafetyProblem(const RodazActionPlan &plan)
 {
+    // What the plan makes the computer run, in order: its scripts, and the
+    // text it types with the keys that end or split a typed line.
+    QString joined;
     for (const RodazAction &action : plan.actions) {
-        const QString *text = action.type == RodazAction::Type::executeScript ? &action.script
-            : action.type == RodazAction::Type::typeText                      ? &action.text
-                                                                              : nullptr;
-        if (!text)
-            continue;
-        if (auto reason = ScriptExecutionService::safetyCheck(*text))
-            return reason;
+        switch (action.type) {
+        case RodazAction::Type::executeScript:
+            if (auto warning = ScriptSafetyCheck::check(action.script))
+                return warning->message();
+            joined += u'\n' + action.script + u'\n';
+            break;
+        case RodazAction::Type::typeText:
+            if (auto warning = ScriptSafetyCheck::check(action.text))
+                return warning->message();
+            joined += action.text;
+            break;
+        case RodazAction::Type::pressKey:
+            joined += typedByKey(action);
+            break;
+        default:
+            break;
+        }
     }
+    if (auto warning = ScriptSafetyCheck::check(joined))
+        return warning->message();
     return std::nullopt;
 }
 

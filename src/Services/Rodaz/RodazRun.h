@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Models/RodazExecutionState.h"
+#include "Services/AI/ScriptSafetyCheck.h"
 #include "Services/Rodaz/RodazCoordinator.h"
 #include "Views/Overlays/FloatingPillController.h"
 
@@ -62,17 +63,22 @@ protected:
     // Asks the approval gate (unless automatic execution is on) and answers
     // on this run; a refusal has already reset the state, the pill and the
     // panel. With `logLines` the gate's steps are logged.
+    // A script with a warning of the safety check is always asked about.
     void requestApproval(const QString &script, const QString &stateExplanation, const QString &explanation,
-                         ScriptType type, bool logLines, std::function<void()> approved);
+                         ScriptType type, const std::optional<ScriptSafetyWarning> &warning, bool logLines,
+                         std::function<void()> approved);
     void executeScript(const QString &script, ScriptType type, std::function<void(const ScriptExecutionResult &)> done);
     void executePlan(const RodazActionPlan &plan, std::function<void(const RodazCoordinator::PlanOutcome &)> done);
     void verify(const QString &script, const QString &output, std::function<void(const RodazVerification &)> done);
     // Runs work after the delay, on this run.
     void after(std::chrono::milliseconds delay, std::function<void()> work);
 
-    // A script the safety check refuses ends the run at once as attempt
-    // `attempt`, showing the reason, without cue, speech or record: true then.
-    bool refusedBySafetyCheck(const QString &script, int attempt);
+    // Runs the safety check once on the script, off the main thread when the
+    // script is long. A script the check refuses ends the run at once as
+    // attempt `attempt`, showing the reason, without cue, speech or record;
+    // any other goes on with `passed` and the check's warning, if any.
+    void checkSafety(const QString &script, int attempt,
+                     std::function<void(const std::optional<ScriptSafetyWarning> &warning)> passed);
 
     // Asks the auto-fix stage for a multi-step action plan with apiKey and,
     // once the plan passes the safety check and the approval gate (the state
@@ -83,8 +89,9 @@ protected:
     void runActionPlan(const QString &apiKey, const QString &stateLabel, int attempt, std::function<void()> fallback,
                        std::function<void(const QString &steps, const QString &report)> succeeded);
 
-    // Why a plan may not run: the first step that runs a script or types
-    // text the safety check refuses.
+    // Why a plan may not run: any warning of the safety check, for one of its
+    // steps or for its scripts and typed text joined in order (a command
+    // split over several steps is still the command).
     static std::optional<QString> planSafetyProblem(const RodazActionPlan &plan);
 
     RodazTaskAttempt historyAttempt(const QString &scriptType, const QString &script,

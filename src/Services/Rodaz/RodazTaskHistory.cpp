@@ -4,7 +4,13 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMutex>
 #include <QSet>
+#include <QThreadPool>
+#include <QWaitCondition>
+
+#include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -59,11 +65,84 @@ QList<RodazTaskAttempt> similar(const QString &intent, int limit, bool succeeded
     return kept;
 }
 
-} // namespace
+// What one record keeps of each text; the rest is cut with a note, so that
+// a model's huge script cannot swell the settings file.
+constexpr qsizetype kMaxScriptLength = 8000;
+constexpr qsizetype kMaxTextLength = 2000;
 
-QList<RodazTaskAttempt> RodazTaskHistory::attempts()
+QString cutNote(qsizetype characters)
 {
-    const std::optional<QJsonArray> stored = RodazStore::readArray(settingsKey);
+    return QStringLiteral("\n[cut: %1 more characters not kept]").arg(characters);
+}
+
+QString bounded(const QString &text, qsizetype limit)
+{
+    if (text.size() <= limit)
+        return text;
+    return text.left(limit) + cutNote(text.size() - limit);
+}
+
+RodazTaskAttempt boundedAttempt(RodazTaskAttempt attempt)
+{
+    attempt.userIntent = bounded(attempt.userIntent, kMaxTextLength);
+    attempt.script = bounded(attempt.script, kMaxScriptLength);
+    if (attempt.error)
+        attempt.error = bounded(*attempt.error, kMaxTextLength);
+    attempt.model = bounded(attempt.model, kMaxTextLength);
+    attempt.osContext = bounded(attempt.osContext, kMaxTextLength);
+    return attempt;
+}
+
+// Records are written one after the other on a thread of their own; a read
+// waits until the writes asked for before it are done.
+class Writes
+{
+public:
+    static Writes &instance()
+    {
+        // Never destroyed: a write may still be running while the process exits.
+        static Writes *writes = new Writes;
+        return *writes;
+    }
+
+    void add(std::function<void()> work)
+    {
+        {
+            QMutexLocker lock(&m_mutex);
+            ++m_pending;
+        }
+        m_pool.start([this, work = std::move(work)] {
+            work();
+            QMutexLocker lock(&m_mutex);
+            if (--m_pending == 0)
+                m_idle.wakeAll();
+        });
+    }
+
+    void wait()
+    {
+        QMutexLocker lock(&m_mutex);
+        while (m_pending > 0)
+            m_idle.wait(&m_mutex);
+    }
+
+private:
+    Writes()
+    {
+        m_pool.setMaxThreadCount(1);
+        // Nothing recorded is lost when Orvel quits.
+        std::atexit([] { instance().wait(); });
+    }
+
+    QThreadPool m_pool;
+    QMutex m_mutex;
+    QWaitCondition m_idle;
+    int m_pending = 0;
+};
+
+QList<RodazTaskAttempt> storedAttempts()
+{
+    const std::optional<QJsonArray> stored = RodazStore::readArray(RodazTaskHistory::settingsKey);
     if (!stored)
         return {};
     QList<RodazTaskAttempt> list;
@@ -76,19 +155,36 @@ QList<RodazTaskAttempt> RodazTaskHistory::attempts()
     return list;
 }
 
-void RodazTaskHistory::setAttempts(const QList<RodazTaskAttempt> &attempts)
+void storeAttempts(const QList<RodazTaskAttempt> &attempts)
 {
     QJsonArray array;
-    for (const RodazTaskAttempt &attempt : attempts.mid(std::max<qsizetype>(0, attempts.size() - limit)))
-        array.append(toJson(attempt));
-    RodazStore::writeArray(settingsKey, array);
+    for (const RodazTaskAttempt &attempt : attempts.mid(std::max<qsizetype>(0, attempts.size() - RodazTaskHistory::limit)))
+        array.append(toJson(boundedAttempt(attempt)));
+    RodazStore::writeArray(RodazTaskHistory::settingsKey, array);
+}
+
+} // namespace
+
+QList<RodazTaskAttempt> RodazTaskHistory::attempts()
+{
+    Writes::instance().wait();
+    return storedAttempts();
+}
+
+void RodazTaskHistory::setAttempts(const QList<RodazTaskAttempt> &attempts)
+{
+    Writes::instance().wait();
+    storeAttempts(attempts);
 }
 
 void RodazTaskHistory::record(const RodazTaskAttempt &attempt)
 {
-    QList<RodazTaskAttempt> list = attempts();
-    list.append(attempt);
-    setAttempts(list);
+    // Cut when stored (the texts are shared, not copied, until then).
+    Writes::instance().add([attempt] {
+        QList<RodazTaskAttempt> list = storedAttempts();
+        list.append(attempt);
+        storeAttempts(list);
+    });
 }
 
 QList<RodazTaskAttempt> RodazTaskHistory::recentFailures(const QString &intent, int limit)

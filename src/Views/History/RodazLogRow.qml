@@ -59,6 +59,7 @@ Item {
                 color: Theme.rodaz
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: row.time
                 font.family: Theme.fontMono
@@ -81,6 +82,7 @@ Item {
 
                 Text {
                     id: status
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: row.statusLabel
                     font.family: Theme.fontRounded
@@ -90,6 +92,7 @@ Item {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: row.scriptType
                 font.family: Theme.fontMono
@@ -100,6 +103,7 @@ Item {
         }
 
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: row.userIntent
             wrapMode: Text.Wrap
@@ -127,6 +131,7 @@ Item {
                     color: Theme[detail.modelData.color]
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: detail.width - 18
                     text: detail.modelData.text
                     wrapMode: Text.Wrap
@@ -159,6 +164,7 @@ Item {
 
             Text {
                 id: scriptText
+                textFormat: Text.PlainText
                 x: 8
                 y: 8
                 width: parent.width - 16

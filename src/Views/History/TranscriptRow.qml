@@ -45,6 +45,7 @@ Item {
             spacing: 6
 
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: row.time
                 font.family: Theme.fontMono
@@ -62,6 +63,7 @@ Item {
 
                 Text {
                     id: badge
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: row.badgeText
                     font.family: Theme.fontRounded
@@ -74,6 +76,7 @@ Item {
         }
 
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: row.text
             wrapMode: Text.Wrap

@@ -95,6 +95,7 @@ Item {
                 spacing: 2
 
                 Text {
+                    textFormat: Text.PlainText
                     text: root.controller.title
                     color: root.controller.titleColor
                     font.family: Theme.fontSystem
@@ -102,6 +103,7 @@ Item {
                     font.weight: Font.ExtraBold
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: root.controller.subtitle
                     color: Qt.rgba(1, 1, 1, 0.65)
                     font.family: Theme.fontSystem
@@ -126,6 +128,7 @@ Item {
 
                     Text {
                         id: badgeText
+                        textFormat: Text.PlainText
 
                         anchors.centerIn: parent
                         text: root.controller.accessoryText
@@ -137,6 +140,7 @@ Item {
                 }
 
                 Text {
+                    textFormat: Text.PlainText
                     visible: root.controller.accessory === "snippet"
                     anchors.verticalCenter: parent.verticalCenter
                     text: root.controller.accessoryText
@@ -424,6 +428,7 @@ Item {
                         }
                         Text {
                             objectName: "bubbleHeading"
+                            textFormat: Text.PlainText
                             anchors.verticalCenter: parent.verticalCenter
                             text: bubble.controller.bubbleHeading
                             color: bubble.accent
@@ -455,6 +460,7 @@ Item {
                                 color: Qt.rgba(1, 1, 1, bubble.copied ? 0.6 : 0.9)
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: bubble.copied ? qsTr("Copied") : qsTr("Copy")
                                 color: Qt.rgba(1, 1, 1, bubble.copied ? 0.6 : 0.9)

@@ -1,6 +1,7 @@
 #include "Views/Overlays/OverlayWindow.h"
 
 #include "Core/Logging.h"
+#include "Design/OfflineNetwork.h"
 #include "Platform/OverlayWindowSupport.h"
 
 #include <QGuiApplication>
@@ -179,8 +180,10 @@ public:
     {
         if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
             return nullptr;
-        if (!m_engine)
+        if (!m_engine) {
             m_engine = new QQmlEngine(QCoreApplication::instance());
+            OfflineNetwork::install(m_engine);
+        }
         return std::make_unique<OverlayWindow>(m_engine, options);
     }
 

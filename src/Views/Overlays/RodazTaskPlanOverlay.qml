@@ -124,6 +124,7 @@ Item {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: qsTr("Task Execution Plan")
                     color: root.textPrimary
@@ -195,6 +196,7 @@ Item {
 
             Text {
                 id: model
+                textFormat: Text.PlainText
 
                 y: 4
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -326,6 +328,7 @@ Item {
                 spacing: 2
 
                 Text {
+                    textFormat: Text.PlainText
                     text: card.title
                     color: card.statusName === "pending" ? root.textDimmed
                          : card.statusName === "failed" ? root.red : root.textPrimary
@@ -334,6 +337,7 @@ Item {
                     font.weight: card.inProgress ? Font.Bold : Font.DemiBold
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: card.subtitle
                     color: card.statusName === "pending" ? Theme.opacity(root.textDimmed, 0.6)
                          : card.statusName === "failed" ? Theme.opacity(root.red, 0.7)

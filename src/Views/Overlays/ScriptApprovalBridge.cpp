@@ -4,9 +4,35 @@
 #include "Services/AI/ScriptExecutionService.h"
 #include "Services/Rodaz/RodazCoordinator.h"
 
+#include <QFutureWatcher>
+#include <QtConcurrent>
+
 ScriptApprovalBridge::ScriptApprovalBridge(QObject *parent)
     : QObject(parent)
 {
+    m_armTimer.setSingleShot(true);
+    m_armTimer.setInterval(armDelay);
+    connect(&m_armTimer, &QTimer::timeout, this, [this] {
+        if (!isWaiting() || m_armed)
+            return;
+        m_armed = true;
+        Q_EMIT armedChanged();
+    });
+}
+
+void ScriptApprovalBridge::cardShown()
+{
+    if (isWaiting() && !m_armed && !m_armTimer.isActive())
+        m_armTimer.start();
+}
+
+void ScriptApprovalBridge::disarm()
+{
+    m_armTimer.stop();
+    if (!m_armed)
+        return;
+    m_armed = false;
+    Q_EMIT armedChanged();
 }
 
 ScriptApprovalBridge::~ScriptApprovalBridge()
@@ -45,7 +71,7 @@ void ScriptApprovalBridge::install(RodazCoordinator *coordinator)
     };
 }
 
-void ScriptApprovalBridge::request(const QString &command, const QString &, const QString &, ScriptType,
+void ScriptApprovalBridge::request(const QString &command, const QString &script, const QString &, ScriptType,
                                    Answer answer)
 {
     if (!answer)
@@ -53,6 +79,7 @@ void ScriptApprovalBridge::request(const QString &command, const QString &, cons
     // Only one request waits: an older one is refused.
     if (Answer older = std::exchange(m_answer, nullptr))
         older(false);
+    disarm();
     // The run was cancelled before its request arrived.
     if (!isPresented()) {
         m_command.clear();
@@ -62,6 +89,7 @@ void ScriptApprovalBridge::request(const QString &command, const QString &, cons
     }
     m_command = command;
     m_answer = std::move(answer);
+    checkScript(script);
     Q_EMIT requestChanged();
     Q_EMIT presentRequested();
 }
@@ -71,6 +99,7 @@ void ScriptApprovalBridge::answer(bool approved)
     Answer pending = std::exchange(m_answer, nullptr);
     if (!pending)
         return;
+    disarm();
     Q_EMIT requestChanged();
     pending(approved);
 }
@@ -89,7 +118,36 @@ bool ScriptApprovalBridge::isPresented() const
 
 QString ScriptApprovalBridge::script() const
 {
-    return isPresented() ? m_appState->rodazState().script : QString();
+    return isPresented() ? shownScript(m_appState->rodazState().script) : QString();
+}
+
+QString ScriptApprovalBridge::shownScript(const QString &script)
+{
+    // About what the box shows without scrolling far; laying out more would
+    // stall the window for a script of megabytes.
+    constexpr qsizetype maxLines = 200;
+    constexpr qsizetype maxCharacters = 16000;
+    qsizetype end = 0;
+    qsizetype lines = 0;
+    while (end < script.size() && lines < maxLines) {
+        const qsizetype next = script.indexOf(u'\n', end);
+        end = next < 0 ? script.size() : next + 1;
+        ++lines;
+        if (end > maxCharacters) {
+            end = maxCharacters;
+            break;
+        }
+    }
+    if (end >= script.size())
+        return script;
+    const QStringView rest = QStringView(script).mid(end);
+    const qsizetype restLines = rest.count(u'\n') + (rest.endsWith(u'\n') ? 0 : 1);
+    QString shown = script.left(end);
+    if (!shown.endsWith(u'\n'))
+        shown += u'\n';
+    if (restLines == 1)
+        return shown + tr("… 1 more line (%1 characters) not shown").arg(rest.size());
+    return shown + tr("… %1 more lines (%2 characters) not shown").arg(restLines).arg(rest.size());
 }
 
 QString ScriptApprovalBridge::explanation() const
@@ -107,11 +165,30 @@ QString ScriptApprovalBridge::scriptTypeLabel() const
     return isPresented() ? typeLabel(m_appState->rodazState().type) : QString();
 }
 
+void ScriptApprovalBridge::checkScript(const QString &script)
+{
+    const quint64 check = ++m_check;
+    m_warning.clear();
+    constexpr qsizetype longScript = 16 * 1024;
+    if (script.size() < longScript) {
+        m_warning = ScriptExecutionService::safetyCheck(script).value_or(QString());
+        return;
+    }
+    auto *watcher = new QFutureWatcher<QString>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, check] {
+        watcher->deleteLater();
+        if (check != m_check || watcher->future().resultCount() == 0)
+            return;
+        m_warning = watcher->result();
+        Q_EMIT requestChanged();
+    });
+    watcher->setFuture(
+        QtConcurrent::run([script] { return ScriptExecutionService::safetyCheck(script).value_or(QString()); }));
+}
+
 QString ScriptApprovalBridge::safetyWarning() const
 {
-    if (!isPresented())
-        return {};
-    return ScriptExecutionService::safetyCheck(m_appState->rodazState().script).value_or(QString());
+    return isPresented() ? m_warning : QString();
 }
 
 QString ScriptApprovalBridge::typeIcon(ScriptType type)

@@ -5,8 +5,10 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
+#include <chrono>
 #include <functional>
 
 class AppState;
@@ -31,6 +33,7 @@ class ScriptApprovalBridge : public QObject
     Q_PROPERTY(QString scriptTypeIcon READ scriptTypeIcon NOTIFY requestChanged)
     Q_PROPERTY(QString scriptTypeLabel READ scriptTypeLabel NOTIFY requestChanged)
     Q_PROPERTY(QString safetyWarning READ safetyWarning NOTIFY requestChanged)
+    Q_PROPERTY(bool isArmed READ isArmed NOTIFY armedChanged)
 
 public:
     using Answer = std::function<void(bool approved)>;
@@ -53,31 +56,56 @@ public:
     // An answer is stored; a click resumes it.
     bool isWaiting() const { return bool(m_answer); }
     QString userCommand() const { return m_command; }
+    // The script as the card shows it: a long one is cut after its first
+    // lines, with a last line saying how much is not shown.
     QString script() const;
+    static QString shownScript(const QString &script);
     QString explanation() const;
     QString scriptTypeIcon() const;
     QString scriptTypeLabel() const;
     // The safety check's warning for the script, empty when it passes.
+    // Checked once per request; a long script is checked on a pool thread
+    // and its warning appears when the check is done.
     QString safetyWarning() const;
 
     static QString typeIcon(ScriptType type);
     static QString typeLabel(ScriptType type);
 
-    // The card's buttons; a second call finds nothing stored and does nothing.
-    Q_INVOKABLE void approve() { answer(true); }
+    // "Execute" only counts once the card has been fully shown for
+    // armDelay, so a click or key meant for something else cannot approve a
+    // script the user never saw. The view reports when the card is fully
+    // shown; a new request starts over.
+    static constexpr std::chrono::milliseconds armDelay{500};
+    bool isArmed() const { return m_armed; }
+    Q_INVOKABLE void cardShown();
+
+    // The card's buttons; a second call finds nothing stored and does
+    // nothing, and neither does "Execute" before the card is armed.
+    Q_INVOKABLE void approve()
+    {
+        if (m_armed)
+            answer(true);
+    }
     Q_INVOKABLE void deny() { answer(false); }
 
 Q_SIGNALS:
     void requestChanged();
+    void armedChanged();
     // A request is waiting: bring the main window forward with the card.
     void presentRequested();
 
 private:
     void answer(bool approved);
     void rodazStateChanged();
+    void checkScript(const QString &script);
+    void disarm();
 
     QPointer<AppState> m_appState;
     QMetaObject::Connection m_stateConnection;
     QString m_command;
     Answer m_answer;
+    QString m_warning;
+    quint64 m_check = 0; // the request whose script is being checked
+    QTimer m_armTimer;
+    bool m_armed = false;
 };

@@ -78,6 +78,7 @@ Item {
 
         Item { width: 1; height: 14 }
         Text {
+            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             text: qsTr("Execute Script?")
             color: Theme.oText1
@@ -158,6 +159,7 @@ Item {
                     color: card.accent
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "badgeLabel"
                     anchors.verticalCenter: parent.verticalCenter
                     text: card.scriptTypeLabel
@@ -278,6 +280,7 @@ Item {
 
                 Text {
                     id: cancelLabel
+                    textFormat: Text.PlainText
 
                     anchors.centerIn: parent
                     text: qsTr("Cancel")
@@ -325,6 +328,7 @@ Item {
                             color: "black"
                         }
                         Text {
+                            textFormat: Text.PlainText
                             anchors.verticalCenter: parent.verticalCenter
                             text: qsTr("Execute")
                             color: "black"

@@ -53,6 +53,7 @@ Item {
             }
 
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: banner.shownText
                 color: Theme.oRed

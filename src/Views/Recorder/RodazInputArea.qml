@@ -47,6 +47,7 @@ Column {
 
                 Text {
                     id: chipText
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: chip.modelData
                     color: Theme.opacity(area.rodaz, 0.85)
@@ -125,6 +126,7 @@ Column {
             }
 
             Text {
+                textFormat: Text.PlainText
                 x: 16
                 y: 14
                 visible: field.text === ""

@@ -14,6 +14,16 @@ ModalLayer {
 
     shown: bridge !== null && bridge.isPresented
 
+    // "Execute" counts only once the card has been fully shown for a moment.
+    onOpacityChanged: if (shown && opacity > 0.99 && bridge) bridge.cardShown()
+    Connections {
+        target: layer.bridge
+        function onRequestChanged() {
+            if (layer.shown && layer.opacity > 0.99)
+                layer.bridge.cardShown()
+        }
+    }
+
     // The card's buttons take no keys, so Tab has nowhere to go either: it
     // must not walk into the screens beneath.
     Keys.onTabPressed: (event) => event.accepted = true
