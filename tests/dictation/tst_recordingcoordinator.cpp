@@ -167,7 +167,7 @@ void TestRecordingCoordinator::microphoneAccess_data()
     QTest::addColumn<int>("access");
     QTest::addColumn<QString>("bubble");
     QTest::newRow("denied") << int(RecordingCoordinator::MicrophoneAccess::denied)
-                            << QString::fromUtf8("Microphone access denied — check System Settings → Privacy → Microphone");
+                            << QString::fromUtf8("Microphone not available — connect one or turn an input on in your sound settings");
     QTest::newRow("not yet decided") << int(RecordingCoordinator::MicrophoneAccess::notDetermined) << QString();
 }
 

@@ -25,7 +25,7 @@ namespace {
 
 const QString kNoKeyText = QStringLiteral("Add a Rez API key in Settings");
 const QString kMicrophoneDeniedText =
-    QStringLiteral("Microphone access denied \u2014 check System Settings \u2192 Privacy \u2192 Microphone");
+    QStringLiteral("Microphone not available \u2014 connect one or turn an input on in your sound settings");
 
 QList<double> silentLevels() { return QList<double>(AppState::kLevelBarCount, 0.0); }
 

@@ -43,7 +43,7 @@ PasteOutcome simulatePaste()
     if (keys.isKeyboardHeldElsewhere()) {
         log(QStringLiteral(
             "[TextInjection] Secure input is active \u2014 synthetic keystrokes may be blocked. Text is on clipboard; "
-            "paste manually with Cmd+V."));
+            "paste manually with Ctrl+V."));
         return PasteOutcome::heldElsewhere;
     }
     if (!keys.pressKey(kKeyV, ModifierFlag::command)) {
