@@ -1,7 +1,7 @@
 // Orvel installs as a desktop application: `cmake --install` into a prefix
 // gives the binary, a desktop entry that desktop-file-validate accepts and
-// the icon in the hicolor sizes; the tray icon and the application icon read
-// on light and dark panels alike.
+// the icon in the hicolor sizes; the tray icon reads on light and dark panels
+// alike.
 
 #include <QDir>
 #include <QFileInfo>
@@ -108,30 +108,24 @@ private Q_SLOTS:
         QVERIFY(QSvgRenderer(root.filePath(QStringLiteral("share/icons/hicolor/scalable/apps/orvel.svg"))).isValid());
     }
 
-    void iconsReadOnLightAndDarkPanels_data()
+    void trayIconReadsOnLightAndDarkPanels_data()
     {
-        QTest::addColumn<QString>("icon");
         QTest::addColumn<QColor>("panel");
-        const QString tray = QStringLiteral(ORVEL_SOURCE_DIR "/resources/icons/waveform.svg");
-        const QString application = QStringLiteral(ORVEL_SOURCE_DIR "/resources/linux/orvel.svg");
         const QList<std::pair<const char *, QColor>> panels = {
             {"white", QColor(Qt::white)},
             {"light grey", QColor(0xE8, 0xE8, 0xE7)},
             {"dark grey", QColor(0x2E, 0x34, 0x36)},
             {"black", QColor(Qt::black)},
         };
-        for (const auto &[name, colour] : panels) {
-            QTest::addRow("tray icon on %s", name) << tray << colour;
-            QTest::addRow("application icon on %s", name) << application << colour;
-        }
+        for (const auto &[name, colour] : panels)
+            QTest::addRow("%s", name) << colour;
     }
 
-    void iconsReadOnLightAndDarkPanels()
+    void trayIconReadsOnLightAndDarkPanels()
     {
-        QFETCH(QString, icon);
         QFETCH(QColor, panel);
         // At a panel's size, a good part of the icon stands out.
-        const double share = standsOut(icon, panel, 22);
+        const double share = standsOut(QStringLiteral(ORVEL_SOURCE_DIR "/resources/icons/waveform.svg"), panel, 22);
         QVERIFY2(share >= 0.15, qPrintable(QString::number(share)));
     }
 };

@@ -61,7 +61,7 @@ QString withoutComment(const QString &line)
 // Every forbidden word found as "file:line: word in "text"", in file order.
 QStringList findings(const QString &srcRoot)
 {
-    static const QRegularExpression literal(QStringLiteral(R"("((?:[^"\\\n]|\\.)*)")"));
+    static const QRegularExpression literal(QStringLiteral("\"((?:[^\"\\\\\\n]|\\\\.)*)\""));
     QStringList found;
     const QStringList files =
         SourceTree::files(srcRoot, {QStringLiteral("*.h"), QStringLiteral("*.cpp"), QStringLiteral("*.qml")});
