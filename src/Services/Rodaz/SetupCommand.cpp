@@ -115,7 +115,8 @@ void SetupCommand::passLines(bool flush)
         return;
     qsizetype start = 0;
     for (qsizetype end; (end = m_partialLine.indexOf('\n', start)) >= 0; start = end + 1) {
-        if (!m_skippingLongLine)
+        // A line too long to keep is left out however its bytes arrived.
+        if (!m_skippingLongLine && end - start <= outputLimit)
             m_options.onLine(QString::fromUtf8(m_partialLine.mid(start, end - start)));
         m_skippingLongLine = false;
     }
