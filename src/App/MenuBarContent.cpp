@@ -61,7 +61,8 @@ MenuBarContent::MenuBarContent(AppState *state, QObject *parent)
             m_menu->popup(QCursor::pos());
     });
     if (!QSystemTrayIcon::isSystemTrayAvailable())
-        qCInfo(lcApp).noquote() << QStringLiteral("[Setup] No system tray: open Orvel again to show its window");
+        qCInfo(lcApp).noquote() << QStringLiteral(
+            "[Setup] No system tray: closing the window minimises it, and opening Orvel again shows it");
     m_trayIcon->show();
 }
 

@@ -32,6 +32,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 
@@ -69,6 +70,10 @@ int OrvelApp::run(int argc, char *argv[])
     QCoreApplication::setOrganizationName(QStringLiteral("Orvel"));
     QCoreApplication::setApplicationName(QStringLiteral("Orvel"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVEL_VERSION));
+    // The installed desktop entry (orvel.desktop): desktops show its name
+    // and icon for Orvel's windows.
+    QGuiApplication::setDesktopFileName(QStringLiteral("orvel"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("orvel")));
     // Closing the main window hides it; Orvel lives on in the tray.
     QApplication::setQuitOnLastWindowClosed(false);
     Fonts::registerBundled();

@@ -1,14 +1,27 @@
 #include "App/WindowDelegate.h"
 
 #include "App/WindowPresenter.h"
+#include "Platform/DisplaySession.h"
 #include "Services/Dictation/SoundService.h"
 
 #include <QEvent>
+#include <QSystemTrayIcon>
 #include <QWindow>
 
+WindowDelegate::Desktop WindowDelegate::currentDesktop()
+{
+    return {&QSystemTrayIcon::isSystemTrayAvailable, &DisplaySession::hasWindowManager};
+}
+
 WindowDelegate::WindowDelegate(QWindow *window, QObject *parent)
+    : WindowDelegate(window, currentDesktop(), parent)
+{
+}
+
+WindowDelegate::WindowDelegate(QWindow *window, Desktop desktop, QObject *parent)
     : QObject(parent)
     , m_window(window)
+    , m_desktop(std::move(desktop))
     , m_wasMinimized(WindowPresenter::isMinimized(window))
 {
     if (!window)
@@ -34,6 +47,12 @@ bool WindowDelegate::eventFilter(QObject *watched, QEvent *event)
 
 bool WindowDelegate::windowShouldClose()
 {
+    const bool hasTray = m_desktop.hasTray && m_desktop.hasTray();
+    if (m_window && !hasTray && m_desktop.canMinimise && m_desktop.canMinimise()) {
+        // The minimise cue plays once the window is minimised.
+        m_window->showMinimized();
+        return false;
+    }
     SoundService::shared()->play(SoundService::Cue::minimize);
     QPointer<QWindow> window = m_window;
     WindowPresenter::fade(window, 0.0, WindowPresenter::Easing::easeIn, [window] {

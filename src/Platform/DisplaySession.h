@@ -22,4 +22,9 @@ bool hasInputControl();
 // Why hasInputControl() is false, as one sentence; empty when it is true.
 QString inputControlProblem();
 
+// A window manager runs on the X11 display (it announces itself through
+// _NET_SUPPORTING_WM_CHECK), so a window can be minimised and brought back
+// from the window manager's own list. Asked anew at each call.
+bool hasWindowManager();
+
 } // namespace DisplaySession

@@ -1,7 +1,8 @@
 // The launch sequence and the main window's behaviour: closing fades the
-// window out and hides it (never closes it), minimising and restoring play
+// window out and hides it (never closes it), or minimises it when no tray can
+// bring it back but a window manager can; minimising and restoring play
 // their cues, other window events pass through, and reopening Orvel brings a
-// hidden window back with the restore cue.
+// hidden or minimised window back with the restore cue.
 
 #include "App/AppDelegate.h"
 #include "App/WindowDelegate.h"
@@ -38,6 +39,8 @@ private Q_SLOTS:
     void cleanup();
 
     void closeFadesOutAndHides();
+    void closeKeepsTheWindowWithinReach_data();
+    void closeKeepsTheWindowWithinReach();
     void hiddenWindowComesBackOpaque();
     void otherEventsReachTheWindow();
     void minimiseAndRestorePlayCues();
@@ -76,6 +79,53 @@ void TestWindowDelegates::closeFadesOutAndHides()
     QVERIFY(window.handle());
     QCOMPARE(window.opacity(), 1.0);
     QCOMPARE(m_sounds.played.size(), 1);
+}
+
+void TestWindowDelegates::closeKeepsTheWindowWithinReach_data()
+{
+    QTest::addColumn<bool>("tray");
+    QTest::addColumn<bool>("windowManager");
+    QTest::addColumn<bool>("minimises");
+    QTest::newRow("tray and window manager") << true << true << false;
+    QTest::newRow("tray only") << true << false << false;
+    // Nothing to bring a hidden window back from: it stays in the window
+    // manager's list instead.
+    QTest::newRow("window manager only") << false << true << true;
+    // Nothing to minimise with either.
+    QTest::newRow("neither") << false << false << false;
+}
+
+void TestWindowDelegates::closeKeepsTheWindowWithinReach()
+{
+    QFETCH(bool, tray);
+    QFETCH(bool, windowManager);
+    QFETCH(bool, minimises);
+    QWindow window;
+    window.show();
+    WindowDelegate delegate(&window, {[tray] { return tray; }, [windowManager] { return windowManager; }});
+
+    QVERIFY(!window.close());
+
+    if (minimises) {
+        QTRY_VERIFY(window.windowStates().testFlag(Qt::WindowMinimized));
+        QVERIFY(window.isVisible());
+        QCOMPARE(window.opacity(), 1.0);
+    } else {
+        QTRY_VERIFY(!window.isVisible());
+        QVERIFY(!window.windowStates().testFlag(Qt::WindowMinimized));
+    }
+    QVERIFY(window.handle());
+    // One cue either way.
+    QCOMPARE(m_sounds.played, QStringList{QStringLiteral("tf_minimize")});
+
+    // Opening Orvel again brings it back, whichever way it went.
+    AppDelegate app;
+    app.setMainWindow(&window);
+    QVERIFY(app.applicationShouldHandleReopen(false));
+    QVERIFY(window.isVisible());
+    QVERIFY(!window.windowStates().testFlag(Qt::WindowMinimized));
+    QTRY_COMPARE(window.opacity(), 1.0);
+    QVERIFY(m_sounds.played.contains(QStringLiteral("tf_restore")));
 }
 
 void TestWindowDelegates::hiddenWindowComesBackOpaque()

@@ -2,7 +2,8 @@
 // X11 stays inside Platform/x11/. The rules are read from the sources
 // themselves, so a new file that breaks them fails here with its name and line.
 
-#include <QDirIterator>
+#include "SourceTree.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -39,12 +40,7 @@ QStringList violations(const QString &srcRoot)
     static const QRegularExpression includeLine(
         QStringLiteral(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])"));
     QStringList found;
-    QDirIterator it(srcRoot, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    QStringList files;
-    while (it.hasNext())
-        files << it.next();
-    files.sort();
+    const QStringList files = SourceTree::files(srcRoot, {QStringLiteral("*.h"), QStringLiteral("*.cpp")});
     for (const QString &path : files) {
         const QString rel = QDir(srcRoot).relativeFilePath(path);
         QFile file(path);
@@ -83,14 +79,6 @@ QStringList violations(const QString &srcRoot)
         }
     }
     return found;
-}
-
-void writeFile(const QString &path, const QByteArray &text)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(text);
 }
 
 } // namespace
@@ -136,7 +124,7 @@ private slots:
 
         QTemporaryDir root;
         QVERIFY(root.isValid());
-        writeFile(root.filePath(file), text);
+        SourceTree::write(root.filePath(file), text);
         const QStringList broken = violations(root.path());
         QCOMPARE(!broken.isEmpty(), violates);
         if (violates) {

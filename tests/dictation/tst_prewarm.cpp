@@ -8,34 +8,25 @@ class TestPrewarm : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void reportsEveryTargetInOrderThenCompletes()
+    void onLinuxItVisitsNothingAndCompletes()
     {
-        QStringList seen;
-        QList<int> positions;
+        // No application asks consent to be driven here: the run names no
+        // application and only reports its completion, on the main thread.
+        QVERIFY(!AutomationPrewarmService::isNeeded());
+        QVERIFY(AutomationPrewarmService::targets().isEmpty());
+        int reports = 0;
         bool done = false;
-        bool progressAfterDone = false;
         bool offMainThread = false;
         QThread *main = QThread::currentThread();
-        AutomationPrewarmService::prewarmAll(
-            [&](int position, int count, const QString &bundleId) {
-                QCOMPARE(count, 12);
-                offMainThread |= QThread::currentThread() != main;
-                progressAfterDone |= done;
-                positions.append(position);
-                seen.append(bundleId);
-            },
-            [&] {
-                offMainThread |= QThread::currentThread() != main;
-                done = true;
-            });
+        AutomationPrewarmService::prewarmAll([&](int, int, const QString &) { ++reports; },
+                                             [&] {
+                                                 offMainThread |= QThread::currentThread() != main;
+                                                 done = true;
+                                             });
         QVERIFY(!done); // returns at once
         QTRY_VERIFY(done);
         QVERIFY(!offMainThread);
-        QVERIFY(!progressAfterDone);
-        QCOMPARE(positions, QList<int>({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
-        QCOMPARE(seen, AutomationPrewarmService::targets());
-        QCOMPARE(seen.first(), QStringLiteral("com.apple.systemevents"));
-        QCOMPARE(seen.last(), QStringLiteral("com.apple.Terminal"));
+        QCOMPARE(reports, 0);
     }
 
     void withoutCallbacksItStillRuns()

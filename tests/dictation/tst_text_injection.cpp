@@ -224,7 +224,7 @@ private Q_SLOTS:
         QCOMPARE(*outcome, TextInjectionService::PasteOutcome::heldElsewhere);
         QVERIFY(logs.contains(QStringLiteral(
             "[TextInjection] Secure input is active \u2014 synthetic keystrokes may be blocked. Text is on clipboard; "
-            "paste manually with Cmd+V.")));
+            "paste manually with Ctrl+V.")));
         QTest::qWait(600); // past the time of a restore
         other.ungrabKeyboard();
         m_witness.requestClipboard();

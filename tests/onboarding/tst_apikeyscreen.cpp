@@ -234,6 +234,9 @@ void TestApiKeyScreen::titleAndConsoleFollowTheEngine()
     ApiKeyScreenController screen;
     screen.setAppState(fixture.make());
     QCOMPARE(screen.providerName(), QStringLiteral("Rez"));
+    // The key is a Groq key: the console is named after the service that
+    // issues it.
+    QCOMPARE(screen.consoleName(), QStringLiteral("Groq"));
     QVERIFY(screen.consoleUrl().isValid());
     QCOMPARE(screen.consoleUrl().scheme(), QStringLiteral("https"));
     QVERIFY(screen.consoleUrl().host().contains(QStringLiteral("groq")));

@@ -225,7 +225,8 @@ void TestOnboardingRig::wholeOnboardingEndsInAWorkingDictation()
 
     QVERIFY(clickUntil(kTutorialSkip, [this] { return storedStep() == 3; }));
     QVERIFY(clickUntil(kBottomButton, [this] { return storedStep() == 4; }));
-    // No Homebrew on the rig: the setup lists the applications by itself.
+    // No pkexec on the rig, so nothing can be installed from here: the setup
+    // checks the tools and lists the applications by itself.
     QTRY_VERIFY_WITH_TIMEOUT(storedValue(QStringLiteral("hasCompletedSystemSetup")).toBool(), kTimeout);
     QVERIFY(clickUntil(kBottomButton, [this] { return storedValue(QStringLiteral("hasCompletedOnboarding")).toBool(); }));
     QCOMPARE(storedStep(), 4);

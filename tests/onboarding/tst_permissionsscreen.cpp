@@ -1,8 +1,8 @@
 // The permissions step: the rows follow the checks both ways while the
 // screen is shown, requests and "Grant All" go through the window's
-// guidance in their order, and the pre-warm runs once per screen.
+// guidance in their order, and the pre-warm runs once per screen where it is
+// needed; on Linux its row says it is not needed and nothing runs.
 #include "FakePermissionChecks.h"
-#include "Services/Dictation/AutomationPrewarmService.h"
 #include "Views/Onboarding/PermissionsScreenController.h"
 #include "Views/Window/PermissionWatch.h"
 
@@ -51,7 +51,7 @@ private Q_SLOTS:
     void grantAllRequestsInOrder_data();
     void grantAllRequestsInOrder();
     void prewarmRunsOncePerScreen();
-    void prewarmReportsEveryApplication();
+    void onLinuxThePrewarmIsNotNeeded();
     void prewarmOutlivesTheScreen();
     void targetNames_data();
     void targetNames();
@@ -216,25 +216,26 @@ void TestPermissionsScreen::prewarmRunsOncePerScreen()
     QCOMPARE(prewarm.starts, 1);
 }
 
-void TestPermissionsScreen::prewarmReportsEveryApplication()
+void TestPermissionsScreen::onLinuxThePrewarmIsNotNeeded()
 {
-    // The real pre-warm: every application in order, then done.
+    // The real pre-warm: no application asks consent here, so the row says
+    // the step is not needed, names no application and neither its click nor
+    // "Grant All" starts anything.
+    FakePermissionChecks checks;
+    PermissionWatch watch;
+    watch.setChecks(&checks);
     PermissionsScreenController screen;
-    QStringList seen;
-    connect(&screen, &PermissionsScreenController::automationChanged, this,
-            [&] { seen.append(screen.automationRowDescription()); });
-    screen.runAutomationPrewarm();
-    QTRY_VERIFY(screen.automationPrewarmDone());
+    screen.setPermissionWatch(&watch);
+    screen.setActive(true);
+    QSignalSpy changes(&screen, &PermissionsScreenController::automationChanged);
 
-    QStringList expected{QStringLiteral("Batch-grants so you're not prompted mid-command")};
-    const QStringList &targets = AutomationPrewarmService::targets();
-    for (int i = 0; i < targets.size(); ++i)
-        expected.append(QStringLiteral("Requesting %1 of 12 — %2").arg(i + 1).arg(
-            PermissionsScreenController::targetName(targets.at(i))));
-    expected.append(QStringLiteral("Pre-warmed common app automation"));
-    QCOMPARE(seen, expected);
-    QCOMPARE(seen.at(1), QStringLiteral("Requesting 1 of 12 — Systemevents"));
-    QCOMPARE(seen.at(12), QStringLiteral("Requesting 12 of 12 — Terminal"));
+    QVERIFY(!screen.automationNeeded());
+    QCOMPARE(screen.automationRowDescription(), QStringLiteral("Linux apps ask no consent to be controlled"));
+    screen.runAutomationPrewarm();
+    screen.requestAll();
+    QVERIFY(!screen.automationPrewarmRunning());
+    QVERIFY(!screen.automationPrewarmDone());
+    QCOMPARE(changes.count(), 0);
 }
 
 void TestPermissionsScreen::prewarmOutlivesTheScreen()

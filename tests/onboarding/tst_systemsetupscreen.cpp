@@ -1,7 +1,7 @@
-// The system setup step over a setup service with a fake Homebrew: what the
+// The system setup step over a setup service with a fake package manager: what the
 // screen shows through a run, what it starts by itself and what it leaves to
 // the user, and that a returning screen joins the run under way.
-#include "FakeHomebrew.h"
+#include "FakePackageManager.h"
 #include "StateFixture.h"
 #include "Services/Rodaz/SystemSetupService.h"
 #include "Views/Onboarding/OnboardingFlowController.h"
@@ -36,14 +36,14 @@ class TestSystemSetupScreen : public QObject
 
 private:
     QTemporaryDir m_dir;
-    FakeHomebrew m_brew;
-    QString m_noBrewFolder;
+    std::unique_ptr<FakePackageManager> m_system;
+    QString m_emptyFolder;
     std::shared_ptr<std::atomic<int>> m_scans = std::make_shared<std::atomic<int>>(0);
 
-    std::unique_ptr<SystemSetupService> makeService(bool withBrew) const
+    std::unique_ptr<SystemSetupService> makeService(bool withManager) const
     {
         SystemSetupService::Options options;
-        options.brewFolders = {withBrew ? m_brew.folder() : m_noBrewFolder};
+        options.searchFolders = {withManager ? m_system->folder() : m_emptyFolder};
         options.scanApplications = [scans = m_scans] {
             ++*scans;
             return foundApps;
@@ -62,21 +62,37 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        QVERIFY(m_brew.isValid());
-        m_noBrewFolder = m_dir.filePath(QStringLiteral("empty"));
-        QVERIFY(QDir().mkpath(m_noBrewFolder));
-        // No real Homebrew can answer.
+        m_emptyFolder = m_dir.filePath(QStringLiteral("empty"));
+        QVERIFY(QDir().mkpath(m_emptyFolder));
+        // No real package manager can answer.
         qputenv("PATH", "/usr/bin:/bin");
     }
 
     void init()
     {
-        m_brew.reset();
+        m_system = std::make_unique<FakePackageManager>();
+        QVERIFY(m_system->isValid());
+        QHash<QString, QStringList> provides;
+        for (const SystemSetupService::ToolPackage &tool : SystemSetupService::toolPackages())
+            provides[tool.apt].append(tool.command);
+        for (auto it = provides.cbegin(); it != provides.cend(); ++it)
+            m_system->provide(it.key(), it.value());
         *m_scans = 0;
     }
 
-    void withoutHomebrewItRunsByItself();
-    void withHomebrewItWaitsForTheUser();
+    // Every tool there but these.
+    void presentExcept(const QStringList &missing) const
+    {
+        QStringList present;
+        for (const SystemSetupService::ToolPackage &tool : SystemSetupService::toolPackages()) {
+            if (!missing.contains(tool.command))
+                present.append(tool.command);
+        }
+        m_system->setPresent(present);
+    }
+
+    void withoutAnInstallerItRunsByItself();
+    void withAnInstallerItWaitsForTheUser();
     void installProgress_data();
     void installProgress();
     void skipRunsNothing();
@@ -86,15 +102,17 @@ private Q_SLOTS:
     void labels();
 };
 
-void TestSystemSetupScreen::withoutHomebrewItRunsByItself()
+void TestSystemSetupScreen::withoutAnInstallerItRunsByItself()
 {
     auto service = makeService(false);
     SystemSetupScreenController screen;
     screen.setService(service.get());
     QCOMPARE(screen.phaseLabel(), QStringLiteral("Ready to install"));
     QCOMPARE(screen.percentText(), QStringLiteral("0%"));
-    QCOMPARE(screen.subtitle(),
-             QStringLiteral("Installing tools for voice commands — brightness, dock, bluetooth, and more."));
+    const QString installing = QStringLiteral("Installing the command-line tools Rodaz's scripts use — windows, "
+                                              "sound, brightness, Bluetooth, and more. Your system asks for your "
+                                              "password once.");
+    QCOMPARE(screen.subtitle(), installing);
 
     Trail labels, percents, steps, subtitles;
     connect(&screen, &SystemSetupScreenController::changed, this, [&] {
@@ -105,22 +123,29 @@ void TestSystemSetupScreen::withoutHomebrewItRunsByItself()
         if (screen.phase() == SystemSetupService::Phase::discoveringApps) {
             QVERIFY(screen.showsAppRow());
             QCOMPARE(screen.appRowDetail(), QStringLiteral("Scanning installed applications..."));
-            QVERIFY(!screen.showsHomebrewNotice());
+            QVERIFY(!screen.showsInstallerNotice());
         }
     });
     screen.setActive(true);
     QTRY_COMPARE(screen.phase(), SystemSetupService::Phase::done);
 
-    QCOMPARE(labels.values, (QStringList{"Ready to install", "Checking Homebrew...", "Discovering apps...",
+    QCOMPARE(labels.values, (QStringList{"Ready to install", "Checking tools...", "Discovering apps...",
                                          "Setup complete"}));
     QCOMPARE(percents.values, (QStringList{"0%", "50%", "100%"}));
     QCOMPARE(steps.values, (QStringList{"", "Scanning applications...", ""}));
-    QCOMPARE(subtitles.values.last(),
-             QStringLiteral("Discovering apps on this computer. Homebrew tools can be installed later from settings."));
-    QVERIFY(screen.showsHomebrewNotice());
+    QCOMPARE(subtitles.values.last(), QStringLiteral("Checking the command-line tools Rodaz's scripts use and "
+                                                     "discovering apps on this computer."));
+    // Nothing to install with: the notice names the packages to install.
+    QVERIFY(screen.showsInstallerNotice());
+    QCOMPARE(screen.noticeTitle(), QStringLiteral("Some tools are missing"));
+    QVERIFY2(screen.noticeText().startsWith(QStringLiteral("Rodaz still works with the tools already here. "
+                                                           "To add the others, install these packages with your "
+                                                           "package manager: xdotool, wmctrl, pulseaudio-utils, "
+                                                           "xdg-utils")),
+             qPrintable(screen.noticeText()));
     QVERIFY(screen.showsAppRow());
     QCOMPARE(screen.appRowDetail(), QStringLiteral("Found 3 apps on this computer"));
-    QCOMPARE(screen.tools()->rowCount(), 0);
+    QCOMPARE(screen.tools()->rowCount(), SystemSetupService::toolPackages().size());
     QCOMPARE(SystemSetupService::cachedApps(), foundApps);
 
     // A later appearance of the same screen starts nothing.
@@ -131,72 +156,71 @@ void TestSystemSetupScreen::withoutHomebrewItRunsByItself()
     QCOMPARE(m_scans->load(), 1);
 }
 
-void TestSystemSetupScreen::withHomebrewItWaitsForTheUser()
+void TestSystemSetupScreen::withAnInstallerItWaitsForTheUser()
 {
+    presentExcept({QStringLiteral("wmctrl"), QStringLiteral("xclip")});
     auto service = makeService(true);
     SystemSetupScreenController screen;
     screen.setService(service.get());
     screen.setActive(true);
     QTRY_VERIFY(screen.didPreflightCheck());
 
-    // Homebrew found: nothing starts until the user says so.
+    // A package manager found: nothing starts until the user says so.
     QVERIFY(!screen.hasStarted());
     QVERIFY(!service->isRunning());
     QCOMPARE(screen.phase(), SystemSetupService::Phase::idle);
     QCOMPARE(screen.phaseLabel(), QStringLiteral("Ready to install"));
     QCOMPARE(screen.tools(), nullptr);
-    QCOMPARE(screen.subtitle(),
-             QStringLiteral("Installing tools for voice commands — brightness, dock, bluetooth, and more."));
+    QVERIFY(screen.subtitle().startsWith(QStringLiteral("Installing the command-line tools")));
     QVERIFY(!screen.showsAppRow());
     QCOMPARE(m_scans->load(), 0);
-    QVERIFY(m_brew.installs().isEmpty());
+    QVERIFY(m_system->installs().isEmpty());
+    QCOMPARE(m_system->authorisations(), 0);
 
-    // A double press starts one run.
+    // A double press starts one run, with one password prompt.
     screen.installAndContinue();
     screen.installAndContinue();
     QTRY_COMPARE(screen.phase(), SystemSetupService::Phase::done);
-    QCOMPARE(m_brew.installs(), (QStringList{"brightness", "dockutil", "blueutil", "switchaudio-osx"}));
+    QCOMPARE(m_system->installs(), (QStringList{"wmctrl", "xclip"}));
+    QCOMPARE(m_system->authorisations(), 1);
     QCOMPARE(m_scans->load(), 1);
-    QVERIFY(!screen.showsHomebrewNotice());
+    QVERIFY(!screen.showsInstallerNotice());
     QCOMPARE(screen.appRowDetail(), QStringLiteral("Found 3 apps on this computer"));
 }
 
 void TestSystemSetupScreen::installProgress_data()
 {
-    QTest::addColumn<QStringList>("installed");
+    QTest::addColumn<QStringList>("missing");
     QTest::addColumn<QString>("failing");
     QTest::addColumn<QStringList>("expectedPercents");
     QTest::addColumn<QStringList>("expectedSteps");
-    QTest::addColumn<QStringList>("expectedStatuses");
+    QTest::addColumn<QStringList>("expectedStatuses"); // of the missing tools
 
-    QTest::newRow("four to install")
-        << QStringList() << QString() << QStringList{"0%", "20%", "40%", "60%", "80%", "100%"}
-        << QStringList{"", "Brightness CLI", "Dockutil", "Blueutil", "SwitchAudioSource", "Scanning applications...", ""}
-        << QStringList{"installed", "installed", "installed", "installed"};
-    QTest::newRow("two there, two to install")
-        << QStringList{"brightness", "dockutil"} << QString() << QStringList{"0%", "33%", "66%", "100%"}
-        << QStringList{"", "Blueutil", "SwitchAudioSource", "Scanning applications...", ""}
-        << QStringList{"skipped", "skipped", "installed", "installed"};
-    QTest::newRow("all four there")
-        << QStringList{"brightness", "dockutil", "blueutil", "switchaudio-osx"} << QString()
-        << QStringList{"0%", "100%"} << QStringList{"", "Scanning applications...", ""}
-        << QStringList{"skipped", "skipped", "skipped", "skipped"};
+    const QString waiting = QStringLiteral("Waiting for authorisation...");
+    const QString scanning = QStringLiteral("Scanning applications...");
+    QTest::newRow("two to install")
+        << QStringList{"wmctrl", "xclip"} << QString() << QStringList{"0%", "33%", "66%", "100%"}
+        << QStringList{"", waiting, "wmctrl", "xclip", scanning, ""} << QStringList{"installed", "installed"};
+    QTest::newRow("two tools of one package")
+        << QStringList{"gsettings", "gio"} << QString() << QStringList{"0%", "50%", "100%"}
+        << QStringList{"", waiting, "libglib2.0-bin", scanning, ""} << QStringList{"installed", "installed"};
+    QTest::newRow("all there") << QStringList() << QString() << QStringList{"0%", "100%"}
+                               << QStringList{"", scanning, ""} << QStringList();
     QTest::newRow("a failed install, the run goes on")
-        << QStringList{"brightness"} << QStringLiteral("dockutil") << QStringList{"0%", "25%", "50%", "75%", "100%"}
-        << QStringList{"", "Dockutil", "Blueutil", "SwitchAudioSource", "Scanning applications...", ""}
-        << QStringList{"skipped", "failed", "installed", "installed"};
+        << QStringList{"wmctrl", "xclip"} << QStringLiteral("wmctrl") << QStringList{"0%", "33%", "66%", "100%"}
+        << QStringList{"", waiting, "wmctrl", "xclip", scanning, ""} << QStringList{"failed", "installed"};
 }
 
 void TestSystemSetupScreen::installProgress()
 {
-    QFETCH(QStringList, installed);
+    QFETCH(QStringList, missing);
     QFETCH(QString, failing);
     QFETCH(QStringList, expectedPercents);
     QFETCH(QStringList, expectedSteps);
     QFETCH(QStringList, expectedStatuses);
-    m_brew.setInstalled(installed);
+    presentExcept(missing);
     if (!failing.isEmpty())
-        m_brew.setBehaviour(failing, FakeHomebrew::Behaviour::fail);
+        m_system->setBehaviour(failing, FakePackageManager::Behaviour::fail);
 
     auto service = makeService(true);
     SystemSetupScreenController screen;
@@ -213,14 +237,28 @@ void TestSystemSetupScreen::installProgress()
     screen.installAndContinue();
     QTRY_COMPARE(screen.phase(), SystemSetupService::Phase::done);
 
-    QCOMPARE(labels.values, (QStringList{"Ready to install", "Checking Homebrew...", "Installing tools...",
+    QCOMPARE(labels.values, (QStringList{"Ready to install", "Checking tools...", "Installing tools...",
                                          "Discovering apps...", "Setup complete"}));
     QCOMPARE(percents.values, expectedPercents);
     QCOMPARE(steps.values, expectedSteps);
-    QCOMPARE(statuses(screen.tools()), expectedStatuses);
-    for (const SetupTool &tool : screen.tools()->tools())
+    QStringList missingStatuses;
+    for (const SetupTool &tool : screen.tools()->tools()) {
+        if (missing.contains(tool.id))
+            missingStatuses.append(SetupTool::statusName(tool.status));
+        else
+            QCOMPARE(tool.status, SetupTool::Status::skipped);
         QCOMPARE(tool.message, tool.id == failing ? QStringLiteral("Install failed") : QString());
+    }
+    QCOMPARE(missingStatuses, expectedStatuses);
     QCOMPARE(screen.appRowDetail(), QStringLiteral("Found 3 apps on this computer"));
+    // A package that did not install is named with the command to run later.
+    QCOMPARE(screen.showsInstallerNotice(), !failing.isEmpty());
+    if (!failing.isEmpty()) {
+        QCOMPARE(screen.noticeTitle(), QStringLiteral("Some tools were not installed"));
+        QCOMPARE(screen.noticeText(), QStringLiteral("Rodaz still works with the tools already here. To install "
+                                                     "the missing ones later, run: sudo apt-get install %1")
+                                          .arg(failing));
+    }
 }
 
 void TestSystemSetupScreen::skipRunsNothing()
@@ -244,13 +282,14 @@ void TestSystemSetupScreen::skipRunsNothing()
     QCOMPARE(state->onboardingStep(), OnboardingStep::systemSetup);
     QCOMPARE(service->phase(), SystemSetupService::Phase::idle);
     QCOMPARE(m_scans->load(), 0);
-    QVERIFY(m_brew.installs().isEmpty());
+    QVERIFY(m_system->installs().isEmpty());
+    QCOMPARE(m_system->authorisations(), 0);
 }
 
 void TestSystemSetupScreen::returningJoinsTheRunUnderWay()
 {
-    m_brew.setInstalled({"brightness", "blueutil", "switchaudio-osx"});
-    m_brew.hold(QStringLiteral("dockutil"));
+    presentExcept({QStringLiteral("wmctrl")});
+    m_system->hold(QStringLiteral("wmctrl"));
     auto service = makeService(true);
     int checks = 0;
     connect(service.get(), &SystemSetupService::phaseChanged, this, [&] {
@@ -264,8 +303,8 @@ void TestSystemSetupScreen::returningJoinsTheRunUnderWay()
         first.setActive(true);
         QTRY_VERIFY(first.didPreflightCheck());
         first.installAndContinue();
-        QTRY_COMPARE(first.currentToolName(), QStringLiteral("Dockutil"));
-    } // back to the permissions step while Dockutil installs
+        QTRY_COMPARE(first.currentToolName(), QStringLiteral("wmctrl"));
+    } // back to the permissions step while wmctrl installs
 
     SystemSetupScreenController again;
     again.setService(service.get());
@@ -273,16 +312,18 @@ void TestSystemSetupScreen::returningJoinsTheRunUnderWay()
     QVERIFY(again.hasStarted());
     QCOMPARE(again.phase(), SystemSetupService::Phase::installingTools);
     QCOMPARE(again.phaseLabel(), QStringLiteral("Installing tools..."));
-    QCOMPARE(again.currentToolName(), QStringLiteral("Dockutil"));
+    QCOMPARE(again.currentToolName(), QStringLiteral("wmctrl"));
     QCOMPARE(again.percentText(), QStringLiteral("0%"));
-    QCOMPARE(statuses(again.tools()), (QStringList{"skipped", "installing", "skipped", "skipped"}));
+    QStringList expected(SystemSetupService::toolPackages().size(), QStringLiteral("skipped"));
+    expected[1] = QStringLiteral("installing");
+    QCOMPARE(statuses(again.tools()), expected);
     again.installAndContinue(); // nothing more to start
 
-    m_brew.release(QStringLiteral("dockutil"));
+    m_system->release(QStringLiteral("wmctrl"));
     QTRY_COMPARE(again.phase(), SystemSetupService::Phase::done);
     QCOMPARE(again.percentText(), QStringLiteral("100%"));
     QCOMPARE(checks, 1);
-    QCOMPARE(m_brew.installs(), QStringList{QStringLiteral("dockutil")});
+    QCOMPARE(m_system->installs(), QStringList{QStringLiteral("wmctrl")});
     QCOMPARE(m_scans->load(), 1);
 }
 
@@ -297,13 +338,13 @@ void TestSystemSetupScreen::returningAfterARunStartsOver()
     }
 
     // A finished run is not shown again: the new screen starts at the
-    // beginning and, without Homebrew, scans again by itself.
+    // beginning and, without a package manager, checks again by itself.
     SystemSetupScreenController again;
     again.setService(service.get());
     QCOMPARE(again.phase(), SystemSetupService::Phase::idle);
     QCOMPARE(again.percentText(), QStringLiteral("0%"));
     QVERIFY(!again.showsAppRow());
-    QVERIFY(!again.showsHomebrewNotice());
+    QVERIFY(!again.showsInstallerNotice());
     again.setActive(true);
     QTRY_VERIFY(again.hasStarted());
     QTRY_COMPARE(again.phase(), SystemSetupService::Phase::done);

@@ -23,9 +23,9 @@ void TestRodazSuggestions::choice_data()
     QTest::addColumn<int>("appCount");
 
     QTest::newRow("no apps") << QStringList() << QStringList() << 0;
-    QTest::newRow("unknown apps") << QStringList{"Firefox", "GIMP"} << QStringList() << 0;
+    QTest::newRow("unknown apps") << QStringList{"Inkscape", "GIMP"} << QStringList() << 0;
     QTest::newRow("two browsers give one chip")
-        << QStringList{"Google Chrome Beta", "Safari"} << QStringList{"Open YouTube"} << 1;
+        << QStringList{"Google Chrome Beta", "Firefox ESR"} << QStringList{"Open YouTube"} << 1;
     QTest::newRow("two known apps, any case")
         << QStringList{"spotify", "SLACK"} << QStringList{"Play some music on Spotify", "Open Slack"} << 2;
     QTest::newRow("three or more: two of them")

@@ -1,5 +1,6 @@
-#include "FakeHomebrew.h"
+#include "FakePackageManager.h"
 #include "Models/AppState.h"
+#include "Services/AI/RodazPrompts.h"
 #include "Services/Rodaz/SystemSetupService.h"
 
 #include <QAbstractItemModelTester>
@@ -11,6 +12,11 @@
 #include <QtTest>
 
 #include <csignal>
+#include <memory>
+#include <optional>
+
+Q_DECLARE_METATYPE(FakePackageManager::Pkexec)
+Q_DECLARE_METATYPE(SystemSetupService::Manager)
 
 using namespace std::chrono_literals;
 
@@ -41,6 +47,15 @@ QString applicationEntry(const QString &name, const QString &extra = QString())
     return QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=true\n%2").arg(name, extra);
 }
 
+// The Debian package of each tool row, in row order.
+QStringList aptPackages()
+{
+    QStringList packages;
+    for (const SystemSetupService::ToolPackage &tool : SystemSetupService::toolPackages())
+        packages.append(tool.apt);
+    return packages;
+}
+
 } // namespace
 
 class SystemSetupTest : public QObject
@@ -49,14 +64,37 @@ class SystemSetupTest : public QObject
 
 private:
     QTemporaryDir m_dir;
-    FakeHomebrew m_brew;
-    QString m_noBrewFolder;
+    std::unique_ptr<FakePackageManager> m_system;
+    QString m_emptyFolder;
 
-    SystemSetupService::Options options(bool withBrew) const
+    SystemSetupService::Options options(bool withManager = true) const
     {
         SystemSetupService::Options o;
-        o.brewFolders = {withBrew ? m_brew.folder() : m_noBrewFolder};
+        o.searchFolders = {withManager ? m_system->folder() : m_emptyFolder};
         return o;
+    }
+
+    // The manager puts each package's commands in place, as the real ones do.
+    void provideAll(SystemSetupService::Manager manager) const
+    {
+        QHash<QString, QStringList> provides;
+        for (const SystemSetupService::ToolPackage &tool : SystemSetupService::toolPackages()) {
+            if (!tool.package(manager).isEmpty())
+                provides[tool.package(manager)].append(tool.command);
+        }
+        for (auto it = provides.cbegin(); it != provides.cend(); ++it)
+            m_system->provide(it.key(), it.value());
+    }
+
+    // Every tool there but these.
+    void presentExcept(const QStringList &missing) const
+    {
+        QStringList present;
+        for (const SystemSetupService::ToolPackage &tool : SystemSetupService::toolPackages()) {
+            if (!missing.contains(tool.command))
+                present.append(tool.command);
+        }
+        m_system->setPresent(present);
     }
 
     static QStringList statuses(const SystemSetupService &service)
@@ -65,6 +103,24 @@ private:
         for (const SetupTool &tool : service.tools()->tools())
             result.append(SetupTool::statusName(tool.status));
         return result;
+    }
+
+    static QString status(const SystemSetupService &service, const QString &command)
+    {
+        for (const SetupTool &tool : service.tools()->tools()) {
+            if (tool.id == command)
+                return SetupTool::statusName(tool.status);
+        }
+        return {};
+    }
+
+    static QString message(const SystemSetupService &service, const QString &command)
+    {
+        for (const SetupTool &tool : service.tools()->tools()) {
+            if (tool.id == command)
+                return tool.message;
+        }
+        return {};
     }
 
     static bool finish(SystemSetupService &service, int timeoutMs = 20000)
@@ -78,10 +134,10 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        QVERIFY(m_brew.isValid());
-        m_noBrewFolder = m_dir.filePath(QStringLiteral("empty/bin"));
-        QVERIFY(QDir().mkpath(m_noBrewFolder));
-        // Only the test's own folders: no real Homebrew can answer.
+        m_emptyFolder = m_dir.filePath(QStringLiteral("empty/bin"));
+        QVERIFY(QDir().mkpath(m_emptyFolder));
+        // The test's own folders only: no real package manager can answer,
+        // and the tools of this machine are not seen.
         qputenv("PATH", "/usr/bin:/bin");
 
         // The applications the scan finds.
@@ -97,15 +153,57 @@ private Q_SLOTS:
 
     void init()
     {
-        m_brew.reset();
+        m_system = std::make_unique<FakePackageManager>();
+        QVERIFY(m_system->isValid());
+        provideAll(SystemSetupService::Manager::apt);
         const auto settings = AppState::openUserSettings();
         settings->remove(QStringLiteral("cachedInstalledApps"));
         settings->remove(QStringLiteral("hasCompletedSystemSetup"));
     }
 
-    void withoutHomebrewOnlyScansAndStores()
+    void theToolsAreThoseOfTheLinuxPrompt()
     {
-        SystemSetupService service(options(false));
+        // Each tool is a command the Linux prompt tells the model to use.
+        const QString prompt = LLMPrompts::systemPrompt(LLMPrompts::PromptSystem::linuxDesktop);
+        QStringList commands;
+        for (const SystemSetupService::ToolPackage &tool : SystemSetupService::toolPackages()) {
+            const QRegularExpression word(QStringLiteral("(^|[^\\w-])%1([^\\w-]|$)")
+                                              .arg(QRegularExpression::escape(tool.command)));
+            QVERIFY2(prompt.contains(word), qPrintable(tool.command));
+            QVERIFY2(!tool.apt.isEmpty(), qPrintable(tool.command));
+            QVERIFY2(!commands.contains(tool.command), qPrintable(tool.command));
+            commands.append(tool.command);
+        }
+        for (const char *named : {"xdotool", "wmctrl", "pactl", "xdg-open", "gsettings", "bluetoothctl",
+                                  "brightnessctl", "playerctl", "xrandr", "nmcli", "notify-send", "xclip",
+                                  "gtk-launch", "import", "gio", "loginctl"})
+            QVERIFY2(commands.contains(QString::fromUtf8(named)), named);
+        // Nothing of another system.
+        for (const char *foreign : {"brightness", "dockutil", "blueutil", "switchaudio-osx"})
+            QVERIFY2(!commands.contains(QString::fromUtf8(foreign)), foreign);
+    }
+
+    void withoutAnInstallerTheRowsSayWhatIsMissing_data()
+    {
+        QTest::addColumn<bool>("withManager");
+        QTest::newRow("no package manager") << false;
+        QTest::newRow("a package manager but no pkexec") << true;
+    }
+
+    void withoutAnInstallerTheRowsSayWhatIsMissing()
+    {
+        QFETCH(bool, withManager);
+        m_system->setPkexec(FakePackageManager::Pkexec::absent);
+        m_system->setPresent({QStringLiteral("xdg-open"), QStringLiteral("curl")});
+        // Without a manager: a folder with just the two tools.
+        QTemporaryDir bare;
+        QVERIFY(bare.isValid());
+        for (const QString &tool : {QStringLiteral("xdg-open"), QStringLiteral("curl")})
+            QVERIFY(QFile::copy(m_system->folder() + u'/' + tool, bare.filePath(tool)));
+        SystemSetupService::Options o = options();
+        if (!withManager)
+            o.searchFolders = {bare.path()};
+        SystemSetupService service(o);
         QList<SystemSetupService::Phase> phases;
         QList<double> progress;
         QStringList toolNames;
@@ -121,132 +219,226 @@ private Q_SLOTS:
         QCOMPARE(progress, (QList<double>{0.5, 1.0}));
         QCOMPARE(toolNames, (QStringList{QStringLiteral("Scanning applications..."), QString()}));
         QVERIFY(!service.brewAvailable());
-        QCOMPARE(service.tools()->rowCount(), 0);
+        QCOMPARE(service.packageManager(), withManager ? QStringLiteral("apt-get") : QString());
+        QCOMPARE(service.tools()->rowCount(), SystemSetupService::toolPackages().size());
+        QCOMPARE(status(service, QStringLiteral("xdg-open")), QStringLiteral("skipped"));
+        QCOMPARE(status(service, QStringLiteral("curl")), QStringLiteral("skipped"));
+        QCOMPARE(status(service, QStringLiteral("xdotool")), QStringLiteral("failed"));
+        QCOMPARE(message(service, QStringLiteral("pactl")), QStringLiteral("Not installed (pulseaudio-utils)"));
+        QStringList missing = aptPackages();
+        missing.removeDuplicates();
+        missing.removeAll(QStringLiteral("xdg-utils"));
+        missing.removeAll(QStringLiteral("curl"));
+        QCOMPARE(service.missingPackages(), missing);
         const QStringList apps{QStringLiteral("Firefox"), QStringLiteral("GIMP")};
         QCOMPARE(service.discoveredApps(), apps);
         QCOMPARE(service.discoveredAppCount(), 2);
         QCOMPARE(SystemSetupService::cachedApps(), apps);
         QCOMPARE(AppState::openUserSettings()->value(QStringLiteral("hasCompletedSystemSetup")).toBool(), true);
-        QVERIFY(m_brew.installs().isEmpty());
+        QVERIFY(m_system->installs().isEmpty());
     }
 
     void installsWhatIsMissing_data()
     {
-        QTest::addColumn<QStringList>("installed");
-        QTest::addColumn<QStringList>("failing");
-        QTest::addColumn<QStringList>("expectedStatuses");
-        QTest::addColumn<QList<double>>("expectedProgress");
-        QTest::addColumn<QStringList>("expectedInstalls");
+        QTest::addColumn<QStringList>("present");  // commands already there
+        QTest::addColumn<QStringList>("failing");  // packages the manager cannot install
+        QTest::addColumn<QStringList>("lying");    // packages "installed" without their commands
 
-        QTest::newRow("all four missing")
-            << QStringList() << QStringList()
-            << QStringList{"installed", "installed", "installed", "installed"}
-            << QList<double>{0.2, 0.4, 0.6, 0.8, 1.0}
-            << QStringList{"brightness", "dockutil", "blueutil", "switchaudio-osx"};
-        QTest::newRow("all four there")
-            << QStringList{"brightness", "dockutil", "blueutil", "switchaudio-osx"} << QStringList()
-            << QStringList{"skipped", "skipped", "skipped", "skipped"} << QList<double>{1.0} << QStringList();
-        QTest::newRow("two missing, the second fails")
-            << QStringList{"brightness", "dockutil"} << QStringList{"switchaudio-osx"}
-            << QStringList{"skipped", "skipped", "installed", "failed"}
-            << QList<double>{1.0 / 3.0, 2.0 / 3.0, 1.0} << QStringList{"blueutil", "switchaudio-osx"};
-        QTest::newRow("the first fails, the run goes on")
-            << QStringList{"dockutil"} << QStringList{"brightness"}
-            << QStringList{"failed", "skipped", "installed", "installed"}
-            << QList<double>{0.25, 0.5, 0.75, 1.0} << QStringList{"brightness", "blueutil", "switchaudio-osx"};
-        // A formula whose name only starts like one of ours is not ours.
-        QTest::newRow("listed names must match whole lines")
-            << QStringList{"brightness-extra", "xdockutil"} << QStringList()
-            << QStringList{"installed", "installed", "installed", "installed"}
-            << QList<double>{0.2, 0.4, 0.6, 0.8, 1.0}
-            << QStringList{"brightness", "dockutil", "blueutil", "switchaudio-osx"};
+        QTest::newRow("everything missing") << QStringList() << QStringList() << QStringList();
+        QStringList all;
+        for (const SystemSetupService::ToolPackage &tool : SystemSetupService::toolPackages())
+            all.append(tool.command);
+        QTest::newRow("everything there") << all << QStringList() << QStringList();
+        QTest::newRow("some there, one package fails, the run goes on")
+            << QStringList{"xdotool", "curl", "gio"} << QStringList{"wmctrl", "libnotify-bin"} << QStringList();
+        QTest::newRow("a package without its command")
+            << QStringList{"xdotool"} << QStringList() << QStringList{"x11-xserver-utils"};
     }
 
     void installsWhatIsMissing()
     {
-        QFETCH(QStringList, installed);
+        QFETCH(QStringList, present);
         QFETCH(QStringList, failing);
-        QFETCH(QStringList, expectedStatuses);
-        QFETCH(QList<double>, expectedProgress);
-        QFETCH(QStringList, expectedInstalls);
+        QFETCH(QStringList, lying);
 
-        m_brew.setInstalled(installed);
-        for (const QString &formula : failing)
-            m_brew.setBehaviour(formula, FakeHomebrew::Behaviour::fail);
+        m_system->setPresent(present);
+        for (const QString &package : failing)
+            m_system->setBehaviour(package, FakePackageManager::Behaviour::fail);
+        for (const QString &package : lying)
+            m_system->setBehaviour(package, FakePackageManager::Behaviour::lie);
 
-        SystemSetupService service(options(true));
+        SystemSetupService service(options());
         QAbstractItemModelTester tester(service.tools());
         QList<SystemSetupService::Phase> phases;
         QList<double> progress;
         QStringList installingNames;
         connect(&service, &SystemSetupService::phaseChanged, this, [&] { phases.append(service.phase()); });
         connect(&service, &SystemSetupService::progressChanged, this, [&] { progress.append(service.progress()); });
-        connect(&service, &SystemSetupService::currentToolNameChanged, this, [&] {
-            // The row being installed is marked so while its name shows.
-            for (const SetupTool &tool : service.tools()->tools()) {
-                if (tool.name == service.currentToolName())
-                    QCOMPARE(tool.status, SetupTool::Status::installing);
-            }
-            installingNames.append(service.currentToolName());
-        });
+        connect(&service, &SystemSetupService::currentToolNameChanged, this,
+                [&] { installingNames.append(service.currentToolName()); });
 
         QVERIFY(finish(service));
 
+        // The packages of the missing tools, each once, in row order.
+        QStringList expectedInstalls;
+        for (const SystemSetupService::ToolPackage &tool : SystemSetupService::toolPackages()) {
+            if (!present.contains(tool.command) && !expectedInstalls.contains(tool.apt))
+                expectedInstalls.append(tool.apt);
+        }
         using P = SystemSetupService::Phase;
         QCOMPARE(phases, (QList<P>{P::checkingBrew, P::installingTools, P::discoveringApps, P::done}));
         QVERIFY(service.brewAvailable());
-        QCOMPARE(statuses(service), expectedStatuses);
-        QCOMPARE(progress.size(), expectedProgress.size());
-        for (int i = 0; i < progress.size(); ++i)
-            QVERIFY2(qFuzzyCompare(progress.at(i), expectedProgress.at(i)),
-                     qPrintable(QStringLiteral("step %1: %2").arg(i).arg(progress.at(i))));
-        QCOMPARE(m_brew.installs(), expectedInstalls);
-        QCOMPARE(installingNames.size(), expectedInstalls.size() + 2); // + scanning, + done
-        for (const SetupTool &tool : service.tools()->tools())
-            QCOMPARE(tool.message, tool.status == SetupTool::Status::failed ? QStringLiteral("Install failed") : QString());
+        QCOMPARE(m_system->installs(), expectedInstalls);
+        // One password prompt for all of them, none when nothing is missing.
+        QCOMPARE(m_system->authorisations(), expectedInstalls.isEmpty() ? 0 : 1);
+        const QList<SetupTool> &tools = service.tools()->tools();
+        for (int row = 0; row < tools.size(); ++row) {
+            const SetupTool &tool = tools.at(row);
+            const QString package = SystemSetupService::toolPackages().at(row).apt;
+            if (present.contains(tool.id)) {
+                QCOMPARE(tool.status, SetupTool::Status::skipped);
+            } else if (failing.contains(package)) {
+                QCOMPARE(tool.status, SetupTool::Status::failed);
+                QCOMPARE(tool.message, QStringLiteral("Install failed"));
+            } else if (lying.contains(package)) {
+                QCOMPARE(tool.status, SetupTool::Status::failed);
+                QCOMPARE(tool.message, QStringLiteral("%1 installed, but %2 was not found").arg(package, tool.id));
+            } else {
+                QCOMPARE(tool.status, SetupTool::Status::installed);
+                QCOMPARE(tool.message, QString());
+            }
+        }
+        QStringList stillMissing = failing + lying;
+        QCOMPARE(service.missingPackages(), stillMissing);
+        // Progress: one step per package, then the scan's end.
+        const int count = int(expectedInstalls.size());
+        QCOMPARE(progress.last(), 1.0);
+        if (count > 0) {
+            QVERIFY2(qFuzzyCompare(progress.at(progress.size() - 2), double(count) / double(count + 1)),
+                     qPrintable(QString::number(progress.at(progress.size() - 2))));
+            for (int i = 1; i < progress.size(); ++i)
+                QVERIFY(progress.at(i) >= progress.at(i - 1));
+            // Each package's name shows while it installs.
+            for (const QString &package : expectedInstalls)
+                QVERIFY2(installingNames.contains(package), qPrintable(package));
+        }
         QCOMPARE(SystemSetupService::cachedApps(), (QStringList{QStringLiteral("Firefox"), QStringLiteral("GIMP")}));
         QVERIFY(AppState::openUserSettings()->value(QStringLiteral("hasCompletedSystemSetup")).toBool());
+    }
+
+    void aRefusedAuthorisationFailsTheRows_data()
+    {
+        QTest::addColumn<FakePackageManager::Pkexec>("answer");
+        QTest::newRow("prompt closed") << FakePackageManager::Pkexec::dismissed;
+        QTest::newRow("not authorised") << FakePackageManager::Pkexec::notAuthorised;
+    }
+
+    void aRefusedAuthorisationFailsTheRows()
+    {
+        QFETCH(FakePackageManager::Pkexec, answer);
+        m_system->setPkexec(answer);
+        m_system->setPresent({QStringLiteral("xdotool")});
+        SystemSetupService service(options());
+
+        QVERIFY(finish(service));
+
+        QCOMPARE(m_system->authorisations(), 1);
+        QVERIFY(m_system->installs().isEmpty());
+        QCOMPARE(service.phase(), SystemSetupService::Phase::done);
+        const QString refused = QStringLiteral("Not authorised: the password prompt was refused or closed");
+        QCOMPARE(service.errorMessage(), refused);
+        for (const SetupTool &tool : service.tools()->tools()) {
+            if (tool.id == QLatin1String("xdotool")) {
+                QCOMPARE(tool.status, SetupTool::Status::skipped);
+                continue;
+            }
+            QCOMPARE(tool.status, SetupTool::Status::failed);
+            QCOMPARE(tool.message, refused);
+        }
+        QVERIFY(AppState::openUserSettings()->value(QStringLiteral("hasCompletedSystemSetup")).toBool());
+    }
+
+    void otherManagersGetTheirOwnPackageNames_data()
+    {
+        using Manager = SystemSetupService::Manager;
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<Manager>("manager");
+        QTest::addColumn<int>("authorisations");
+        QTest::newRow("dnf") << "dnf" << Manager::dnf << 1;
+        QTest::newRow("zypper") << "zypper" << Manager::zypper << 1;
+        QTest::newRow("pacman") << "pacman" << Manager::pacman << 1;
+        // Homebrew installs into the user's own prefix: no prompt.
+        QTest::newRow("brew") << "brew" << Manager::brew << 0;
+    }
+
+    void otherManagersGetTheirOwnPackageNames()
+    {
+        QFETCH(QString, command);
+        QFETCH(SystemSetupService::Manager, manager);
+        QFETCH(int, authorisations);
+        m_system->setManager(command);
+        m_system->reset();
+        provideAll(manager);
+        SystemSetupService service(options());
+
+        QVERIFY(finish(service));
+
+        QCOMPARE(service.packageManager(), command);
+        QStringList expected;
+        for (const SystemSetupService::ToolPackage &tool : SystemSetupService::toolPackages()) {
+            const QString package = tool.package(manager);
+            if (!package.isEmpty() && !expected.contains(package))
+                expected.append(package);
+            QCOMPARE(status(service, tool.command), package.isEmpty() ? QStringLiteral("failed")
+                                                                        : QStringLiteral("installed"));
+            if (package.isEmpty())
+                QCOMPARE(message(service, tool.command), QStringLiteral("Not available from %1").arg(command));
+        }
+        QCOMPARE(m_system->installs(), expected);
+        QCOMPARE(m_system->authorisations(), authorisations);
     }
 
     void installerOutputNeverStallsTheRun()
     {
         // About 10 MB through the pipe; the installer only ends once all of
         // it has been read.
-        m_brew.setInstalled({"brightness", "dockutil", "blueutil"});
-        m_brew.setBehaviour(QStringLiteral("switchaudio-osx"), FakeHomebrew::Behaviour::flood);
-        SystemSetupService service(options(true));
+        presentExcept({QStringLiteral("curl")});
+        m_system->setBehaviour(QStringLiteral("curl"), FakePackageManager::Behaviour::flood);
+        SystemSetupService service(options());
         QVERIFY(finish(service, 60000));
-        QCOMPARE(statuses(service).last(), QStringLiteral("installed"));
+        QCOMPARE(status(service, QStringLiteral("curl")), QStringLiteral("installed"));
     }
 
     void promptingInstallerReadsNoAnswer()
     {
         // Standard input is /dev/null: the question gets end-of-file at
         // once, long before any time-out.
-        m_brew.setInstalled({"brightness", "dockutil", "blueutil"});
-        m_brew.setBehaviour(QStringLiteral("switchaudio-osx"), FakeHomebrew::Behaviour::prompt);
-        SystemSetupService service(options(true));
+        presentExcept({QStringLiteral("curl")});
+        m_system->setBehaviour(QStringLiteral("curl"), FakePackageManager::Behaviour::prompt);
+        SystemSetupService service(options());
         QElapsedTimer clock;
         clock.start();
         QVERIFY(finish(service, 20000));
-        QCOMPARE(statuses(service).last(), QStringLiteral("failed"));
+        QCOMPARE(status(service, QStringLiteral("curl")), QStringLiteral("failed"));
         QVERIFY(clock.elapsed() < 15000);
     }
 
     void hangingInstallerIsStoppedAtTheTimeOut()
     {
-        m_brew.setInstalled({"dockutil", "blueutil"});
-        m_brew.setBehaviour(QStringLiteral("brightness"), FakeHomebrew::Behaviour::hang);
-        SystemSetupService::Options o = options(true);
+        m_system->setPresent({QStringLiteral("xdotool")});
+        m_system->setBehaviour(QStringLiteral("wmctrl"), FakePackageManager::Behaviour::hang);
+        SystemSetupService::Options o = options();
         o.commandTimeout = 1500ms;
         SystemSetupService service(o);
 
         QVERIFY(finish(service, 20000));
-        QCOMPARE(statuses(service),
-                 (QStringList{"failed", "skipped", "skipped", "installed"}));
+        QCOMPARE(status(service, QStringLiteral("xdotool")), QStringLiteral("skipped"));
+        // The hanging package and everything after it failed.
+        QCOMPARE(status(service, QStringLiteral("wmctrl")), QStringLiteral("failed"));
+        QCOMPARE(status(service, QStringLiteral("curl")), QStringLiteral("failed"));
         QCOMPARE(service.phase(), SystemSetupService::Phase::done);
         // Everything the installer started was ended with it.
-        QFile pidFile(m_brew.hangPidFile());
+        QFile pidFile(m_system->hangPidFile());
         QVERIFY(pidFile.open(QIODevice::ReadOnly));
         const qint64 sleeper = pidFile.readAll().trimmed().toLongLong();
         QVERIFY(sleeper > 0);
@@ -255,8 +447,8 @@ private Q_SLOTS:
 
     void secondStartJoinsTheRunningRun()
     {
-        m_brew.setInstalled({"dockutil", "blueutil", "switchaudio-osx"});
-        SystemSetupService service(options(true));
+        presentExcept({QStringLiteral("curl")});
+        SystemSetupService service(options());
         QSignalSpy finished(&service, &SystemSetupService::setupFinished);
         QSignalSpy running(&service, &SystemSetupService::runningChanged);
         int checkingBrew = 0;
@@ -275,19 +467,18 @@ private Q_SLOTS:
         service.runSetup(); // at once
 
         QVERIFY(finished.wait(20000));
-        QTest::qWait(200); // a second run would have started by now
         QVERIFY(startedWhileInstalling);
         QCOMPARE(finished.count(), 1);
         QCOMPARE(checkingBrew, 1);
-        QCOMPARE(m_brew.installs(), QStringList{QStringLiteral("brightness")});
+        QCOMPARE(m_system->installs(), QStringList{QStringLiteral("curl")});
         QCOMPARE(running.count(), 2);
         QVERIFY(!service.isRunning());
     }
 
     void newRunAfterDoneStartsAfresh()
     {
-        m_brew.setInstalled({"brightness", "dockutil", "blueutil", "switchaudio-osx"});
-        SystemSetupService service(options(true));
+        presentExcept({});
+        SystemSetupService service(options());
         QVERIFY(finish(service));
         QCOMPARE(service.progress(), 1.0);
 
@@ -301,28 +492,35 @@ private Q_SLOTS:
         QCOMPARE(progress, (QList<double>{0.0, 1.0}));
     }
 
-    void preflightOnlyTestsForHomebrew_data()
+    void preflightOnlyLooksForTheInstaller_data()
     {
-        QTest::addColumn<bool>("withBrew");
-        QTest::newRow("present") << true;
-        QTest::newRow("absent") << false;
+        QTest::addColumn<bool>("withManager");
+        QTest::addColumn<FakePackageManager::Pkexec>("pkexec");
+        QTest::addColumn<bool>("available");
+        QTest::newRow("manager and pkexec") << true << FakePackageManager::Pkexec::allow << true;
+        QTest::newRow("manager, no pkexec") << true << FakePackageManager::Pkexec::absent << false;
+        QTest::newRow("nothing") << false << FakePackageManager::Pkexec::absent << false;
     }
 
-    void preflightOnlyTestsForHomebrew()
+    void preflightOnlyLooksForTheInstaller()
     {
-        QFETCH(bool, withBrew);
-        SystemSetupService service(options(withBrew));
+        QFETCH(bool, withManager);
+        QFETCH(FakePackageManager::Pkexec, pkexec);
+        QFETCH(bool, available);
+        m_system->setPkexec(pkexec);
+        SystemSetupService service(options(withManager));
         QSignalSpy done(&service, &SystemSetupService::preflightFinished);
         service.preflightBrewCheck();
         QVERIFY(done.wait(20000));
-        QCOMPARE(service.brewAvailable(), withBrew);
+        QCOMPARE(service.brewAvailable(), available);
         QCOMPARE(service.phase(), SystemSetupService::Phase::idle);
         QCOMPARE(service.progress(), 0.0);
         QCOMPARE(service.tools()->rowCount(), 0);
-        QVERIFY(m_brew.installs().isEmpty());
+        QVERIFY(m_system->installs().isEmpty());
+        QCOMPARE(m_system->authorisations(), 0);
     }
 
-    void commandsFindHomebrewFirst_data()
+    void commandsFindTheirFoldersFirst_data()
     {
         QTest::addColumn<QStringList>("folders");
         QTest::addColumn<QString>("applicationPath");
@@ -332,7 +530,7 @@ private Q_SLOTS:
         QTest::newRow("no PATH at all") << QStringList{"/a/bin"} << QString() << QStringLiteral("/a/bin:/usr/bin:/bin");
     }
 
-    void commandsFindHomebrewFirst()
+    void commandsFindTheirFoldersFirst()
     {
         QFETCH(QStringList, folders);
         QFETCH(QString, applicationPath);
@@ -362,6 +560,22 @@ private Q_SLOTS:
         QCOMPARE(result->output, output);
         QCOMPARE(result->exitCode, exitCode);
         QVERIFY(!result->timedOut);
+    }
+
+    void commandLinesArriveAsTheyAreWritten()
+    {
+        // Lines reach the caller whole, a last line without its end too, and
+        // a line longer than the kept output is left out.
+        QStringList lines;
+        std::optional<SetupCommand::Result> result;
+        SetupCommand::Options options;
+        options.onLine = [&](const QString &line) { lines.append(line); };
+        SetupCommand::run(QStringLiteral("printf 'one\\ntw'; printf 'o\\n'; "
+                                         "head -c 70000 /dev/zero | tr '\\0' x; printf '\\nthree'"),
+                          options, [&](const SetupCommand::Result &r) { result = r; });
+        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 20000);
+        QCOMPARE(result->exitCode, 0);
+        QCOMPARE(lines, (QStringList{"one", "two", "three"}));
     }
 
     void cachedAppsReadsOnlyLists_data()

@@ -92,7 +92,7 @@ void TestAccessibilityModal::showsHalfASecondAfterTheWindowAppears()
     QVERIFY(m_modal->isShown());
     QCOMPARE(shown.count(), 1);
     QCOMPARE(m_modal->description(), QStringLiteral("Needed to paste text at your cursor."));
-    QCOMPARE(m_modal->primaryButtonTitle(), QStringLiteral("Open Settings"));
+    QCOMPARE(m_modal->primaryButtonTitle(), QStringLiteral("Show What Orvel Needs"));
     QVERIFY(!m_modal->offersInstalledCopy());
 }
 

@@ -6,6 +6,7 @@
 
 #include <mutex>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
@@ -75,6 +76,38 @@ QString inputControlProblem()
 bool hasInputControl()
 {
     return inputControlProblem().isEmpty();
+}
+
+bool hasWindowManager()
+{
+    if (kind() != Kind::x11)
+        return false;
+    X11::Display *display = X11::openDisplay(nullptr);
+    if (!display)
+        return false;
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    // The window a window's check property names; 0 for none, or when the
+    // window is gone (a window manager that ended may leave the root's
+    // property behind).
+    const auto checkWindow = [display, check](Window window) -> Window {
+        X11::ErrorTrap trap(display);
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char *data = nullptr;
+        Window named = 0;
+        const int status =
+            XGetWindowProperty(display, window, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data);
+        if (status == Success && data && type == XA_WINDOW && format == 32 && count == 1)
+            named = Window(*reinterpret_cast<unsigned long *>(data));
+        if (data)
+            XFree(data);
+        return trap.finish() == 0 ? named : 0;
+    };
+    const Window child = checkWindow(DefaultRootWindow(display));
+    const bool present = child != 0 && checkWindow(child) == child;
+    X11::closeDisplay(display);
+    return present;
 }
 
 } // namespace DisplaySession

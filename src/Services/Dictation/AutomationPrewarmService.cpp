@@ -6,17 +6,15 @@
 
 namespace AutomationPrewarmService {
 
+bool isNeeded()
+{
+    return false;
+}
+
 const QStringList &targets()
 {
-    static const QStringList list = {
-        QStringLiteral("com.apple.systemevents"), QStringLiteral("com.apple.finder"),
-        QStringLiteral("com.apple.Safari"),       QStringLiteral("com.google.Chrome"),
-        QStringLiteral("com.apple.Music"),        QStringLiteral("com.spotify.client"),
-        QStringLiteral("com.apple.Notes"),        QStringLiteral("com.apple.mail"),
-        QStringLiteral("com.apple.MobileSMS"),    QStringLiteral("com.apple.iCal"),
-        QStringLiteral("com.apple.reminders"),    QStringLiteral("com.apple.Terminal"),
-    };
-    return list;
+    static const QStringList none;
+    return none;
 }
 
 QString noOpScript(const QString &bundleId)

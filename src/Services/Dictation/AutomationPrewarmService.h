@@ -7,11 +7,15 @@
 
 // Asks up front, during onboarding, for consent to drive the common
 // applications, so no consent prompt interrupts a Rodaz command later. Linux
-// desktops ask no such consent: the run reports the same progress and
-// completion and sends nothing.
+// desktops ask no such consent, so here there is nothing to prepare: the run
+// visits no application and only reports its completion.
 namespace AutomationPrewarmService {
 
-// The applications the run visits, in order.
+// False where applications ask no consent to be driven by another program
+// (always on Linux): the step is not needed and the screens say so.
+bool isNeeded();
+
+// The applications the run visits, in order; none on Linux.
 const QStringList &targets();
 
 // The harmless script sent to one application where consent exists.

@@ -87,7 +87,7 @@ PasteOutcome simulatePaste(TextInjectionService::PasteKey key)
     if (keys.isKeyboardHeldElsewhere()) {
         log(QStringLiteral(
             "[TextInjection] Secure input is active \u2014 synthetic keystrokes may be blocked. Text is on clipboard; "
-            "paste manually with Cmd+V."));
+            "paste manually with Ctrl+V."));
         return PasteOutcome::heldElsewhere;
     }
     const quint64 modifiers = key == TextInjectionService::PasteKey::controlShift

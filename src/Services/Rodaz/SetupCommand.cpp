@@ -69,6 +69,7 @@ void SetupCommand::start(const QString &command)
             [this] { append(m_process.readAllStandardOutput()); });
     connect(&m_process, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus status) {
         append(m_process.readAllStandardOutput());
+        passLines(true);
         if (m_timedOut && m_process.processId() > 0)
             ::killpg(pid_t(m_process.processId()), SIGKILL); // whatever the shell left behind
         Result result;
@@ -93,6 +94,10 @@ void SetupCommand::start(const QString &command)
 
 void SetupCommand::append(const QByteArray &bytes)
 {
+    if (m_options.onLine) {
+        m_partialLine.append(bytes);
+        passLines(false);
+    }
     m_output.append(bytes);
     if (m_output.size() <= outputLimit)
         return;
@@ -102,6 +107,28 @@ void SetupCommand::append(const QByteArray &bytes)
         ++cut;
     m_output.remove(0, cut);
     m_truncated = true;
+}
+
+void SetupCommand::passLines(bool flush)
+{
+    if (!m_options.onLine)
+        return;
+    qsizetype start = 0;
+    for (qsizetype end; (end = m_partialLine.indexOf('\n', start)) >= 0; start = end + 1) {
+        // A line too long to keep is left out however its bytes arrived.
+        if (!m_skippingLongLine && end - start <= outputLimit)
+            m_options.onLine(QString::fromUtf8(m_partialLine.mid(start, end - start)));
+        m_skippingLongLine = false;
+    }
+    m_partialLine.remove(0, start);
+    if (m_partialLine.size() > outputLimit) {
+        m_partialLine.clear();
+        m_skippingLongLine = true;
+    }
+    if (flush && !m_partialLine.isEmpty() && !m_skippingLongLine)
+        m_options.onLine(QString::fromUtf8(m_partialLine));
+    if (flush)
+        m_partialLine.clear();
 }
 
 void SetupCommand::timeUp()

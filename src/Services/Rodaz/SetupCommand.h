@@ -39,6 +39,10 @@ public:
         QStringList pathFolders;
         std::chrono::milliseconds timeout = std::chrono::minutes(15);
         QString shell = QStringLiteral("/bin/zsh");
+        // Told each line of the output as it arrives (without its line
+        // end, as UTF-8), on this object's thread; lines longer than
+        // outputLimit are left out.
+        std::function<void(const QString &line)> onLine;
     };
 
     // The most output a result keeps (the end of it).
@@ -56,6 +60,7 @@ private:
     SetupCommand(const Options &options, std::function<void(const Result &)> done);
     void start(const QString &command);
     void append(const QByteArray &bytes);
+    void passLines(bool flush);
     void timeUp();
     void finish(Result result);
 
@@ -65,6 +70,8 @@ private:
     QTimer m_timeout;
     QTimer m_killGrace;
     QByteArray m_output;
+    QByteArray m_partialLine;
+    bool m_skippingLongLine = false;
     bool m_truncated = false;
     bool m_timedOut = false;
     bool m_finished = false;

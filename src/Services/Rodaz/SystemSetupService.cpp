@@ -5,8 +5,10 @@
 #include "Services/AI/ScriptExecutionService.h"
 
 #include <QDir>
+#include <QMetaObject>
 #include <QPointer>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace {
@@ -14,10 +16,57 @@ namespace {
 const QString cachedAppsKey = QStringLiteral("cachedInstalledApps");
 const QString completedKey = QStringLiteral("hasCompletedSystemSetup");
 const QString installFailed = QStringLiteral("Install failed");
+const QString notAuthorised = QStringLiteral("Not authorised: the password prompt was refused or closed");
+const QString markerPrefix = QStringLiteral("orvel-setup: ");
+
+// pkexec's own exit statuses: the user dismissed the prompt, or was not
+// authorised (which includes a session without an authentication agent).
+constexpr int pkexecDismissed = 126;
+constexpr int pkexecNotAuthorised = 127;
 
 void logLine(const QString &line) { qCInfo(lcRodaz).noquote() << line; }
 
+// One word for the shell, quoted so that it stays one word.
+QString shellWord(const QString &word)
+{
+    QString quoted = word;
+    quoted.replace(QLatin1Char('\''), QLatin1String("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+// The line of the install script that installs package "$p" with manager "$m",
+// answering every question with yes and never waiting for input.
+QString installLine(SystemSetupService::Manager manager)
+{
+    using M = SystemSetupService::Manager;
+    switch (manager) {
+    case M::apt: return QStringLiteral(R"(DEBIAN_FRONTEND=noninteractive "$m" install -y "$p")");
+    case M::dnf: return QStringLiteral(R"("$m" install -y "$p")");
+    case M::zypper: return QStringLiteral(R"("$m" --non-interactive install "$p")");
+    case M::pacman: return QStringLiteral(R"("$m" -S --noconfirm --needed "$p")");
+    case M::brew: return QStringLiteral(R"("$m" install "$p")");
+    }
+    return {};
+}
+
+bool needsAdministrator(SystemSetupService::Manager manager)
+{
+    return manager != SystemSetupService::Manager::brew;
+}
+
 } // namespace
+
+QString SystemSetupService::ToolPackage::package(Manager manager) const
+{
+    switch (manager) {
+    case Manager::apt: return apt;
+    case Manager::dnf: return dnf;
+    case Manager::zypper: return zypper;
+    case Manager::pacman: return pacman;
+    case Manager::brew: return brew;
+    }
+    return {};
+}
 
 SystemSetupService::SystemSetupService(QObject *parent)
     : SystemSetupService(Options(), parent)
@@ -33,23 +82,87 @@ SystemSetupService::SystemSetupService(const Options &options, QObject *parent)
         m_options.scanApplications = &ScriptExecutionService::discoverInstalledApps;
 }
 
-QStringList SystemSetupService::defaultBrewFolders()
+QStringList SystemSetupService::defaultSearchFolders()
 {
-    return {QStringLiteral("/home/linuxbrew/.linuxbrew/bin"), QDir::homePath() + QStringLiteral("/.linuxbrew/bin")};
+    QStringList folders = qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    for (const QString &folder : {QStringLiteral("/usr/local/sbin"), QStringLiteral("/usr/local/bin"),
+                                  QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin"), QStringLiteral("/sbin"),
+                                  QStringLiteral("/bin"), QStringLiteral("/home/linuxbrew/.linuxbrew/bin"),
+                                  QDir::homePath() + QStringLiteral("/.linuxbrew/bin")}) {
+        if (!folders.contains(folder))
+            folders.append(folder);
+    }
+    return folders;
+}
+
+const QList<SystemSetupService::ToolPackage> &SystemSetupService::toolPackages()
+{
+    // command, what Rodaz's scripts use it for, symbol; then the package on
+    // Debian and Ubuntu, Fedora, openSUSE, Arch and Homebrew.
+    static const QList<ToolPackage> table = [] {
+        const auto row = [](const char *command, const char *description, const char *icon, const char *apt,
+                            const char *dnf, const char *zypper, const char *pacman, const char *brew) {
+            return ToolPackage{QString::fromUtf8(command), QString::fromUtf8(description), QString::fromUtf8(icon),
+                               QString::fromUtf8(apt),     QString::fromUtf8(dnf),         QString::fromUtf8(zypper),
+                               QString::fromUtf8(pacman),  QString::fromUtf8(brew)};
+        };
+        return QList<ToolPackage>{
+            row("xdotool", "Press keys, type and move windows", "command", "xdotool", "xdotool", "xdotool",
+                "xdotool", "xdotool"),
+            row("wmctrl", "List, focus and arrange windows", "rectangle.on.rectangle", "wmctrl", "wmctrl",
+                "wmctrl", "wmctrl", "wmctrl"),
+            row("pactl", "Volume, mute and audio devices", "speaker.wave.2.fill", "pulseaudio-utils",
+                "pulseaudio-utils", "pulseaudio-utils", "libpulse", ""),
+            row("paplay", "Play sounds, such as a timer's", "speaker.wave.2.fill", "pulseaudio-utils",
+                "pulseaudio-utils", "pulseaudio-utils", "libpulse", ""),
+            row("xdg-open", "Open files, folders and web pages", "arrow.up.right.square", "xdg-utils", "xdg-utils",
+                "xdg-utils", "xdg-utils", "xdg-utils"),
+            row("gtk-launch", "Start applications by their menu entry", "app.badge.fill", "libgtk-3-bin", "gtk3",
+                "gtk3-tools", "gtk3", ""),
+            row("gsettings", "Desktop settings such as dark mode", "gearshape.fill", "libglib2.0-bin", "glib2",
+                "glib2-tools", "glib2", "glib"),
+            row("gio", "Files and the trash", "trash", "libglib2.0-bin", "glib2", "glib2-tools", "glib2", "glib"),
+            row("bluetoothctl", "Turn Bluetooth on and off", "antenna.radiowaves.left.and.right", "bluez", "bluez",
+                "bluez", "bluez-utils", ""),
+            row("brightnessctl", "Display brightness", "sun.max.fill", "brightnessctl", "brightnessctl",
+                "brightnessctl", "brightnessctl", ""),
+            row("playerctl", "Play, pause and skip media", "play.fill", "playerctl", "playerctl", "playerctl",
+                "playerctl", ""),
+            row("xrandr", "Screens and resolution", "rectangle.on.rectangle", "x11-xserver-utils", "xrandr",
+                "xrandr", "xorg-xrandr", "xrandr"),
+            row("nmcli", "Wi-Fi and network connections", "globe", "network-manager", "NetworkManager",
+                "NetworkManager", "networkmanager", ""),
+            row("notify-send", "Desktop notifications", "exclamationmark.bubble.fill", "libnotify-bin", "libnotify",
+                "libnotify-tools", "libnotify", "libnotify"),
+            row("xclip", "Read and set the clipboard", "doc.on.doc", "xclip", "xclip", "xclip", "xclip", "xclip"),
+            row("import", "Screenshots", "eye", "imagemagick", "ImageMagick", "ImageMagick", "imagemagick",
+                "imagemagick"),
+            row("loginctl", "Lock the screen", "lock.shield.fill", "systemd", "systemd", "systemd", "systemd", ""),
+            row("curl", "Web requests, such as the public IP", "globe", "curl", "curl", "curl", "curl", "curl"),
+        };
+    }();
+    return table;
 }
 
 QList<SetupTool> SystemSetupService::toolTable()
 {
-    const auto tool = [](const char *id, const char *name, const char *description, const char *icon) {
-        return SetupTool{QString::fromUtf8(id), QString::fromUtf8(name), QString::fromUtf8(description),
-                         QString::fromUtf8(icon), SetupTool::Status::pending, QString()};
-    };
-    return {
-        tool("brightness", "Brightness CLI", "Control display brightness from scripts", "sun.max.fill"),
-        tool("dockutil", "Dockutil", "Add/remove Dock items programmatically", "dock.rectangle"),
-        tool("blueutil", "Blueutil", "Toggle Bluetooth on/off from command line", "antenna.radiowaves.left.and.right"),
-        tool("switchaudio-osx", "SwitchAudioSource", "Switch audio input/output devices", "speaker.wave.2.fill"),
-    };
+    QList<SetupTool> tools;
+    for (const ToolPackage &tool : toolPackages())
+        tools.append(SetupTool{tool.command, tool.command, tool.description, tool.icon, SetupTool::Status::pending,
+                               QString()});
+    return tools;
+}
+
+QString SystemSetupService::managerCommand(Manager manager)
+{
+    switch (manager) {
+    case Manager::apt: return QStringLiteral("apt-get");
+    case Manager::dnf: return QStringLiteral("dnf");
+    case Manager::zypper: return QStringLiteral("zypper");
+    case Manager::pacman: return QStringLiteral("pacman");
+    case Manager::brew: return QStringLiteral("brew");
+    }
+    return {};
 }
 
 QStringList SystemSetupService::cachedApps()
@@ -80,6 +193,56 @@ QString SystemSetupService::phaseName() const
 
 // --- one run -------------------------------------------------------------------
 
+QString SystemSetupService::packageManager() const
+{
+    return m_installer.found ? managerCommand(m_installer.manager) : QString();
+}
+
+QStringList SystemSetupService::missingPackages() const
+{
+    const Manager manager = m_installer.found ? m_installer.manager : Manager::apt;
+    QStringList packages;
+    const QList<SetupTool> &tools = m_tools->tools();
+    for (int row = 0; row < tools.size() && row < toolPackages().size(); ++row) {
+        const SetupTool::Status status = tools.at(row).status;
+        if (status == SetupTool::Status::installed || status == SetupTool::Status::skipped)
+            continue;
+        // A tool the found manager does not have is not for its command.
+        const QString package = toolPackages().at(row).package(manager);
+        if (!package.isEmpty() && !packages.contains(package))
+            packages.append(package);
+    }
+    return packages;
+}
+
+QString SystemSetupService::findProgram(const QString &name) const
+{
+    return QStandardPaths::findExecutable(name, m_options.searchFolders);
+}
+
+SystemSetupService::Installer SystemSetupService::findInstaller() const
+{
+    Installer installer;
+    for (Manager manager : {Manager::apt, Manager::dnf, Manager::zypper, Manager::pacman, Manager::brew}) {
+        const QString path = findProgram(managerCommand(manager));
+        if (path.isEmpty())
+            continue;
+        installer.found = true;
+        installer.manager = manager;
+        installer.managerPath = path;
+        break;
+    }
+    if (!installer.found)
+        return installer;
+    if (!needsAdministrator(installer.manager)) {
+        installer.usable = true;
+        return installer;
+    }
+    installer.pkexecPath = findProgram(QStringLiteral("pkexec"));
+    installer.usable = !installer.pkexecPath.isEmpty();
+    return installer;
+}
+
 void SystemSetupService::runSetup()
 {
     if (m_running)
@@ -88,81 +251,158 @@ void SystemSetupService::runSetup()
     setPhase(Phase::checkingBrew);
     setProgress(0.0);
     setErrorMessage(QString());
-
-    checkHomebrew([this](bool available) {
-        setBrewAvailable(available);
-        if (!available) {
-            setProgress(0.5);
-            discoverApps();
-            return;
-        }
-        m_tools->setTools(toolTable());
-        testInstalled(0);
-    });
+    QMetaObject::invokeMethod(this, &SystemSetupService::checkTools, Qt::QueuedConnection);
 }
 
-void SystemSetupService::testInstalled(int row)
+void SystemSetupService::checkTools()
 {
-    const QList<SetupTool> &tools = m_tools->tools();
-    if (row >= tools.size()) {
-        setPhase(Phase::installingTools);
-        QStringList pendingIds;
-        for (const SetupTool &tool : tools) {
-            if (tool.status == SetupTool::Status::pending)
-                pendingIds.append(tool.id);
+    setInstaller(findInstaller());
+    QList<SetupTool> tools = toolTable();
+    QStringList packages;
+    for (int row = 0; row < tools.size(); ++row) {
+        SetupTool &tool = tools[row];
+        if (!findProgram(tool.id).isEmpty()) {
+            tool.status = SetupTool::Status::skipped;
+            continue;
         }
-        installNext(pendingIds, 0);
-        return;
+        const QString package = m_installer.found ? toolPackages().at(row).package(m_installer.manager) : QString();
+        if (!m_installer.usable) {
+            tool.status = SetupTool::Status::failed;
+            tool.message = QStringLiteral("Not installed (%1)").arg(package.isEmpty() ? toolPackages().at(row).apt
+                                                                                      : package);
+        } else if (package.isEmpty()) {
+            tool.status = SetupTool::Status::failed;
+            tool.message = QStringLiteral("Not available from %1").arg(managerCommand(m_installer.manager));
+        } else if (!packages.contains(package)) {
+            packages.append(package);
+        }
     }
-    const QString formula = tools.at(row).id;
-    const QString command = QStringLiteral("brew list --formula 2>/dev/null | grep -q '^") + formula + QStringLiteral("$'");
-    shell(command, [this, row](const SetupCommand::Result &result) {
-        if (result.exitCode == 0)
-            m_tools->setStatus(row, SetupTool::Status::skipped);
-        testInstalled(row + 1);
-    });
-}
-
-void SystemSetupService::installNext(const QStringList &pendingIds, int position)
-{
-    const qsizetype pendingCount = pendingIds.size();
-    if (position >= pendingCount) {
-        setProgress(pendingCount == 0 ? 0.0 : double(pendingCount) / double(pendingCount + 1));
+    m_tools->setTools(tools);
+    logLine(QStringLiteral("[Setup] Package manager: %1; missing packages: %2")
+                .arg(m_installer.found ? managerCommand(m_installer.manager) : QStringLiteral("none"),
+                     packages.isEmpty() ? QStringLiteral("none") : packages.join(u' ')));
+    if (!m_installer.usable) {
+        setProgress(0.5);
         discoverApps();
         return;
     }
-    const QList<SetupTool> &tools = m_tools->tools();
-    int row = -1;
-    for (int i = 0; i < tools.size(); ++i) {
-        if (tools.at(i).id == pendingIds.at(position))
-            row = i;
-    }
-    if (row < 0) {
-        installNext(pendingIds, position + 1);
+    setPhase(Phase::installingTools);
+    m_packagesDone = 0;
+    setProgress(0.0);
+    if (packages.isEmpty()) {
+        discoverApps();
         return;
     }
-    m_tools->setStatus(row, SetupTool::Status::installing);
-    setCurrentToolName(tools.at(row).name);
-    setProgress(double(position) / double(pendingCount + 1));
-    installBrewFormula(tools.at(row).id, [this, row, pendingIds, position](bool installed) {
-        if (installed)
-            m_tools->setStatus(row, SetupTool::Status::installed);
-        else
-            m_tools->setStatus(row, SetupTool::Status::failed, installFailed);
-        installNext(pendingIds, position + 1);
-    });
+    install(packages);
 }
 
-void SystemSetupService::installBrewFormula(const QString &formula, std::function<void(bool)> done)
+void SystemSetupService::install(const QStringList &packages)
 {
-    logLine(QStringLiteral("[Setup] Installing %1...").arg(formula));
-    shell(QStringLiteral("brew install ") + formula + QStringLiteral(" 2>&1"),
-          [formula, done](const SetupCommand::Result &result) {
-              logLine(QStringLiteral("[Setup] %1 install result: exit=%2").arg(formula).arg(result.exitCode));
-              if (result.exitCode != 0)
-                  logLine(QStringLiteral("[Setup] %1 error: %2").arg(formula, result.output));
-              done(result.exitCode == 0);
-          });
+    setCurrentToolName(QStringLiteral("Waiting for authorisation..."));
+
+    // One script for every package, so that one authorisation covers them
+    // all; it says where it is on its own lines, so each row follows its
+    // package.
+    const QString script = QStringLiteral(R"(m="$1"; shift
+for p in "$@"; do
+  echo "orvel-setup: installing $p"
+  if %1 </dev/null; then echo "orvel-setup: installed $p"; else echo "orvel-setup: failed $p"; fi
+done
+exit 0)").arg(installLine(m_installer.manager));
+    QStringList words;
+    if (!m_installer.pkexecPath.isEmpty())
+        words << m_installer.pkexecPath;
+    words << QStringLiteral("/bin/sh") << QStringLiteral("-c") << script << QStringLiteral("orvel-setup")
+          << m_installer.managerPath << packages;
+    QStringList quoted;
+    for (const QString &word : std::as_const(words))
+        quoted << shellWord(word);
+    logLine(QStringLiteral("[Setup] Installing %1 with %2...")
+                .arg(packages.join(u' '), managerCommand(m_installer.manager)));
+
+    SetupCommand::Options options;
+    options.pathFolders = m_options.searchFolders;
+    options.timeout = m_options.commandTimeout;
+    QPointer<SystemSetupService> self(this);
+    options.onLine = [self, packages](const QString &line) {
+        if (self)
+            self->installOutput(line, packages);
+    };
+    SetupCommand::run(quoted.join(u' ') + QStringLiteral(" 2>&1"), options,
+                      [self, packages](const SetupCommand::Result &result) {
+                          if (self)
+                              self->installFinished(result, packages);
+                      });
+}
+
+void SystemSetupService::installOutput(const QString &line, const QStringList &packages)
+{
+    if (!line.startsWith(markerPrefix))
+        return;
+    const QStringList words = line.mid(markerPrefix.size()).split(u' ', Qt::SkipEmptyParts);
+    if (words.size() != 2 || !packages.contains(words.at(1)))
+        return;
+    const QString &package = words.at(1);
+    const qsizetype count = packages.size();
+    if (words.at(0) == QLatin1String("installing")) {
+        setPackageStatus(package, SetupTool::Status::installing);
+        setCurrentToolName(package);
+        setProgress(double(m_packagesDone) / double(count + 1));
+        return;
+    }
+    if (words.at(0) == QLatin1String("installed")) {
+        setPackageStatus(package, SetupTool::Status::installed);
+    } else if (words.at(0) == QLatin1String("failed")) {
+        logLine(QStringLiteral("[Setup] %1 install failed").arg(package));
+        setPackageStatus(package, SetupTool::Status::failed, installFailed);
+    } else {
+        return;
+    }
+    ++m_packagesDone;
+    setProgress(double(m_packagesDone) / double(count + 1));
+}
+
+void SystemSetupService::installFinished(const SetupCommand::Result &result, const QStringList &packages)
+{
+    logLine(QStringLiteral("[Setup] Install result: exit=%1").arg(result.exitCode));
+    bool started = false;
+    for (const SetupTool &tool : m_tools->tools())
+        started |= tool.status == SetupTool::Status::installing || tool.status == SetupTool::Status::installed;
+    const bool refused = !m_installer.pkexecPath.isEmpty() && !started
+                         && (result.exitCode == pkexecDismissed || result.exitCode == pkexecNotAuthorised);
+    if (result.exitCode != 0)
+        logLine(QStringLiteral("[Setup] Install output: %1").arg(result.output));
+    if (refused)
+        setErrorMessage(notAuthorised);
+    // Whatever the script did not report on (a refusal, a time-out, a
+    // script that could not start) failed.
+    const QList<SetupTool> &tools = m_tools->tools();
+    for (int row = 0; row < tools.size(); ++row) {
+        const SetupTool::Status status = tools.at(row).status;
+        if (status == SetupTool::Status::pending || status == SetupTool::Status::installing)
+            m_tools->setStatus(row, SetupTool::Status::failed, refused ? notAuthorised : installFailed);
+    }
+    setProgress(double(packages.size()) / double(packages.size() + 1));
+    discoverApps();
+}
+
+void SystemSetupService::setPackageStatus(const QString &package, SetupTool::Status status, const QString &message)
+{
+    const QList<SetupTool> &tools = m_tools->tools();
+    for (int row = 0; row < tools.size() && row < toolPackages().size(); ++row) {
+        if (toolPackages().at(row).package(m_installer.manager) != package)
+            continue;
+        const SetupTool::Status now = tools.at(row).status;
+        if (now == SetupTool::Status::skipped || now == SetupTool::Status::failed)
+            continue;
+        if (status == SetupTool::Status::installed && findProgram(tools.at(row).id).isEmpty()) {
+            // The package manager said yes, but the command is not there.
+            m_tools->setStatus(row, SetupTool::Status::failed,
+                               QStringLiteral("%1 installed, but %2 was not found").arg(package, tools.at(row).id));
+            continue;
+        }
+        m_tools->setStatus(row, status, message);
+    }
 }
 
 void SystemSetupService::discoverApps()
@@ -192,31 +432,10 @@ void SystemSetupService::finishRun(const QStringList &apps)
     Q_EMIT setupFinished();
 }
 
-// --- commands ------------------------------------------------------------------
-
 void SystemSetupService::preflightBrewCheck()
 {
-    checkHomebrew([this](bool available) {
-        setBrewAvailable(available);
-        Q_EMIT preflightFinished();
-    });
-}
-
-void SystemSetupService::checkHomebrew(std::function<void(bool)> done)
-{
-    shell(QStringLiteral("which brew"), [done](const SetupCommand::Result &result) { done(result.exitCode == 0); });
-}
-
-void SystemSetupService::shell(const QString &command, std::function<void(const SetupCommand::Result &)> done)
-{
-    SetupCommand::Options options;
-    options.pathFolders = m_options.brewFolders;
-    options.timeout = m_options.commandTimeout;
-    QPointer<SystemSetupService> self(this);
-    SetupCommand::run(command, options, [self, done](const SetupCommand::Result &result) {
-        if (self)
-            done(result);
-    });
+    setInstaller(findInstaller());
+    QMetaObject::invokeMethod(this, &SystemSetupService::preflightFinished, Qt::QueuedConnection);
 }
 
 // --- observable fields ---------------------------------------------------------
@@ -261,12 +480,14 @@ void SystemSetupService::setErrorMessage(const QString &message)
     Q_EMIT errorMessageChanged();
 }
 
-void SystemSetupService::setBrewAvailable(bool available)
+void SystemSetupService::setInstaller(const Installer &installer)
 {
-    if (m_brewAvailable == available)
-        return;
-    m_brewAvailable = available;
-    Q_EMIT brewAvailableChanged();
+    const bool changed = installer.usable != m_brewAvailable || installer.found != m_installer.found
+                         || installer.manager != m_installer.manager;
+    m_installer = installer;
+    m_brewAvailable = installer.usable;
+    if (changed)
+        Q_EMIT brewAvailableChanged();
 }
 
 void SystemSetupService::setRunning(bool running)

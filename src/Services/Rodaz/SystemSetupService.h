@@ -11,11 +11,14 @@
 #include <chrono>
 #include <functional>
 
-// The last step of the first run: finds Homebrew, installs the optional
-// command-line tools that Rodaz's scripts may call (skipping those already
-// there), then lists the installed applications and keeps their names in the
-// settings ("cachedInstalledApps") for Rodaz. Without Homebrew nothing is
-// installed and only the applications are listed.
+// The last step of the first run: finds which of the command-line tools that
+// Rodaz's Linux scripts call are present, installs the missing ones through
+// the system's package manager behind the desktop's authorisation prompt
+// (pkexec; one prompt for all of them), then lists the installed applications
+// and keeps their names in the settings ("cachedInstalledApps") for Rodaz.
+// Without a package manager Orvel can run, nothing is installed: the rows say
+// which tools are there and which packages to install by hand, and the
+// applications are listed.
 //
 // Every field below changes on the thread the service lives on (the main
 // thread); commands run as child processes and the application scan on a
@@ -30,7 +33,8 @@ class SystemSetupService : public QObject
     QML_UNCREATABLE("Created once at start-up")
     Q_PROPERTY(Phase phase READ phase NOTIFY phaseChanged)
     // The phase as text ("idle", "checkingBrew", "installingTools",
-    // "discoveringApps", "done"), for QML.
+    // "discoveringApps", "done"), for QML. "checkingBrew" is the look for the
+    // package manager and the tools.
     Q_PROPERTY(QString phaseName READ phaseName NOTIFY phaseChanged)
     Q_PROPERTY(SetupToolListModel *tools READ tools CONSTANT)
     Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
@@ -38,18 +42,43 @@ class SystemSetupService : public QObject
     Q_PROPERTY(QStringList discoveredApps READ discoveredApps NOTIFY discoveredAppsChanged)
     Q_PROPERTY(int discoveredAppCount READ discoveredAppCount NOTIFY discoveredAppsChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
+    // True when missing tools can be installed from here: a package manager
+    // was found, and with it pkexec where the manager needs the
+    // administrator (Homebrew does not).
     Q_PROPERTY(bool brewAvailable READ brewAvailable NOTIFY brewAvailableChanged)
+    // The package manager's command ("apt-get", "dnf", "zypper", "pacman",
+    // "brew"); empty when none was found.
+    Q_PROPERTY(QString packageManager READ packageManager NOTIFY brewAvailableChanged)
+    // The packages of the tools still missing after the run, in the found
+    // manager's names (Debian's when none was found).
+    Q_PROPERTY(QStringList missingPackages READ missingPackages NOTIFY phaseChanged)
     Q_PROPERTY(bool running READ isRunning NOTIFY runningChanged)
 
 public:
     enum class Phase { idle, checkingBrew, installingTools, discoveringApps, done };
     Q_ENUM(Phase)
 
+    // The package managers Orvel can drive, in the order they are looked for.
+    enum class Manager { apt, dnf, zypper, pacman, brew };
+
+    // One tool of the Linux prompt and the package that brings it with each
+    // manager (empty where that manager has none).
+    struct ToolPackage {
+        QString command;
+        QString description;
+        QString icon;
+        QString apt, dnf, zypper, pacman, brew;
+
+        QString package(Manager manager) const;
+    };
+
     struct Options {
-        // Homebrew's bin folders, searched first for "brew" and the tools.
-        QStringList brewFolders = defaultBrewFolders();
-        // How long one command may run before it is stopped and counts as
-        // failed (an install that hangs, a question nobody answers).
+        // Where the package manager, pkexec and the tools are looked for, in
+        // order; also put first on the commands' PATH.
+        QStringList searchFolders = defaultSearchFolders();
+        // How long the install may run before it is stopped and its
+        // remaining tools count as failed (an install that hangs, a question
+        // nobody answers, an authorisation prompt left open).
         std::chrono::milliseconds commandTimeout = std::chrono::minutes(15);
         // Lists the installed applications; runs on a pool thread.
         std::function<QStringList()> scanApplications;
@@ -58,19 +87,24 @@ public:
     explicit SystemSetupService(QObject *parent = nullptr);
     explicit SystemSetupService(const Options &options, QObject *parent = nullptr);
 
-    // The usual places of Homebrew on Linux: the shared prefix, then the
-    // user's own.
-    static QStringList defaultBrewFolders();
-    // The four tools, in install order, all pending.
+    // The folders of the process's PATH, the administrator's folders (where
+    // some distributions keep tools such as pkexec's helpers), then
+    // Homebrew's usual places on Linux.
+    static QStringList defaultSearchFolders();
+    // The tools the Linux prompt tells the model to use, in install order.
+    static const QList<ToolPackage> &toolPackages();
+    // The tool rows, all pending.
     static QList<SetupTool> toolTable();
+    // The manager's command name ("apt-get" for apt).
+    static QString managerCommand(Manager manager);
     // The application names the last run stored; empty when none were.
     static QStringList cachedApps();
 
     // Starts a run, or joins the one under way. setupFinished() follows once
     // the run has stored its results.
     Q_INVOKABLE void runSetup();
-    // Tests for Homebrew and sets brewAvailable, nothing else;
-    // preflightFinished() follows.
+    // Looks for the package manager and sets brewAvailable and
+    // packageManager, nothing else; preflightFinished() follows.
     Q_INVOKABLE void preflightBrewCheck();
 
     Phase phase() const { return m_phase; }
@@ -82,6 +116,8 @@ public:
     int discoveredAppCount() const { return int(m_discoveredApps.size()); }
     QString errorMessage() const { return m_errorMessage; }
     bool brewAvailable() const { return m_brewAvailable; }
+    QString packageManager() const;
+    QStringList missingPackages() const;
     bool isRunning() const { return m_running; }
 
 Q_SIGNALS:
@@ -96,11 +132,21 @@ Q_SIGNALS:
     void preflightFinished();
 
 private:
-    void shell(const QString &command, std::function<void(const SetupCommand::Result &)> done);
-    void checkHomebrew(std::function<void(bool)> done);
-    void testInstalled(int row);
-    void installNext(const QStringList &pendingIds, int position);
-    void installBrewFormula(const QString &formula, std::function<void(bool)> done);
+    struct Installer {
+        bool found = false;
+        Manager manager = Manager::apt;
+        QString managerPath;
+        QString pkexecPath; // empty when the manager needs none
+        bool usable = false;
+    };
+
+    Installer findInstaller() const;
+    QString findProgram(const QString &name) const;
+    void checkTools();
+    void install(const QStringList &packages);
+    void installOutput(const QString &line, const QStringList &packages);
+    void installFinished(const SetupCommand::Result &result, const QStringList &packages);
+    void setPackageStatus(const QString &package, SetupTool::Status status, const QString &message = QString());
     void discoverApps();
     void finishRun(const QStringList &apps);
 
@@ -109,7 +155,7 @@ private:
     void setCurrentToolName(const QString &name);
     void setDiscoveredApps(const QStringList &apps);
     void setErrorMessage(const QString &message);
-    void setBrewAvailable(bool available);
+    void setInstaller(const Installer &installer);
     void setRunning(bool running);
 
     Options m_options;
@@ -119,6 +165,8 @@ private:
     QString m_currentToolName;
     QStringList m_discoveredApps;
     QString m_errorMessage;
+    Installer m_installer;
     bool m_brewAvailable = false;
     bool m_running = false;
+    int m_packagesDone = 0;
 };

@@ -41,6 +41,12 @@ QString ApiKeyScreenController::providerName() const
     return description(m_state ? m_state->selectedProvider() : STTProvider::rez);
 }
 
+QString ApiKeyScreenController::consoleName() const
+{
+    // Rez, the one engine, runs on Groq: its key comes from Groq's console.
+    return QStringLiteral("Groq");
+}
+
 QUrl ApiKeyScreenController::consoleUrl() const
 {
     return QUrl(consoleURL(m_state ? m_state->selectedProvider() : STTProvider::rez));

@@ -25,8 +25,10 @@ class ApiKeyScreenController : public QObject
     Q_PROPERTY(bool isValidating READ isValidating NOTIFY isValidatingChanged)
     Q_PROPERTY(QString validationError READ validationError NOTIFY validationErrorChanged)
     Q_PROPERTY(bool canValidate READ canValidate NOTIFY canValidateChanged)
-    // The selected engine's name ("Rez") and its key console.
+    // The selected engine's name ("Rez"), the service that issues its key
+    // ("Groq") and that service's key console.
     Q_PROPERTY(QString providerName READ providerName NOTIFY appStateChanged)
+    Q_PROPERTY(QString consoleName READ consoleName NOTIFY appStateChanged)
     Q_PROPERTY(QUrl consoleUrl READ consoleUrl NOTIFY appStateChanged)
 
 public:
@@ -42,6 +44,7 @@ public:
     // Not while a check runs, and only for a key that is not blank.
     bool canValidate() const;
     QString providerName() const;
+    QString consoleName() const;
     QUrl consoleUrl() const;
 
     // "Validate & Continue": cleans the key (a key with a hidden control

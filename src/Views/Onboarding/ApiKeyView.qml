@@ -60,7 +60,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.bottomMargin: 20
                 spacing: 6
-                StepRow { width: parent.width; num: 1; text: qsTr("Open **%1 console**").arg(screen.providerName) }
+                StepRow { width: parent.width; num: 1; text: qsTr("Open **%1 console**").arg(screen.consoleName) }
                 StepRow { width: parent.width; num: 2; text: qsTr("Sign up or log in") }
                 StepRow { width: parent.width; num: 3; text: qsTr("**API Keys** \u2192 Create a key") }
                 StepRow { width: parent.width; num: 4; text: qsTr("Paste it below") }
@@ -88,7 +88,7 @@ Item {
                     }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
-                        text: qsTr("Open %1 Console").arg(screen.providerName)
+                        text: qsTr("Open %1 Console").arg(screen.consoleName)
                         font.family: Theme.fontSystem
                         font.pixelSize: 13
                         font.weight: Font.DemiBold

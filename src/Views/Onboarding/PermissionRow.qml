@@ -3,7 +3,9 @@ import Orvel
 
 // One permission of the permissions step: its symbol, name and one line,
 // then a check mark when granted or a "Grant" pill. A click on a row that is
-// not granted asks for it; a granted row ignores clicks.
+// not granted asks for it; a granted row ignores clicks. A row with a
+// statusText (a step with nothing to ask here) shows that text instead and
+// ignores clicks too.
 Item {
     id: row
 
@@ -11,6 +13,8 @@ Item {
     property string title
     property string description
     property bool isGranted: false
+    property string statusText
+    readonly property bool isSettled: isGranted || statusText.length > 0
     signal request()
 
     readonly property bool isHovered: hover.hovered
@@ -84,8 +88,20 @@ Item {
         Item {
             id: mark
             anchors.verticalCenter: parent.verticalCenter
-            width: Math.max(check.width, pill.width)
+            width: Math.max(check.width, pill.width, status.visible ? status.implicitWidth : 0)
             height: Math.max(check.height, pill.height)
+
+            Text {
+                id: status
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                visible: row.statusText.length > 0
+                text: row.statusText
+                font.family: Theme.fontSystem
+                font.pixelSize: 12
+                font.weight: Font.DemiBold
+                color: Theme.oText4
+            }
 
             SymbolIcon {
                 id: check
@@ -95,6 +111,7 @@ Item {
                 size: 16
                 font.bold: true
                 color: Theme.oGreen
+                visible: row.statusText.length === 0
                 opacity: row.isGranted ? 1 : 0
                 scale: row.isGranted ? 1.2 : 0.5
                 Behavior on opacity { SpringNumber { response: 0.5; dampingFraction: 0.6 } }
@@ -111,7 +128,7 @@ Item {
                 color: Theme.oBgGlass
                 border.width: 1
                 border.color: Theme.oBorder
-                visible: !row.isGranted
+                visible: !row.isSettled
 
                 Text {
                     id: grant
@@ -132,7 +149,7 @@ Item {
 
     TapHandler {
         onTapped: {
-            if (!row.isGranted)
+            if (!row.isSettled)
                 row.request()
         }
     }

@@ -10,12 +10,22 @@
 PermissionsScreenController::PermissionsScreenController(QObject *parent)
     : QObject(parent)
     , m_prewarm(&AutomationPrewarmService::prewarmAll)
+    , m_prewarmNeeded(AutomationPrewarmService::isNeeded())
 {
     m_poll.setInterval(kPollIntervalMs);
     connect(&m_poll, &QTimer::timeout, this, &PermissionsScreenController::checkPermissions);
 }
 
 PermissionsScreenController::~PermissionsScreenController() = default;
+
+void PermissionsScreenController::setPrewarm(Prewarm prewarm)
+{
+    m_prewarm = std::move(prewarm);
+    if (!m_prewarmNeeded) {
+        m_prewarmNeeded = true;
+        Q_EMIT automationChanged();
+    }
+}
 
 PermissionWatch *PermissionsScreenController::permissionWatch() const
 {
@@ -125,13 +135,13 @@ void PermissionsScreenController::requestAll()
     // The window has room for one guidance: the first of those still missing.
     if (firstMissing && m_watch->guidance() != firstMissing)
         request(*firstMissing);
-    if (!m_prewarmDone)
+    if (m_prewarmNeeded && !m_prewarmDone)
         runAutomationPrewarm();
 }
 
 void PermissionsScreenController::runAutomationPrewarm()
 {
-    if (m_prewarmRunning || m_prewarmDone)
+    if (!m_prewarmNeeded || m_prewarmRunning || m_prewarmDone)
         return;
     m_prewarmRunning = true;
     Q_EMIT automationChanged();
@@ -160,6 +170,8 @@ void PermissionsScreenController::runAutomationPrewarm()
 
 QString PermissionsScreenController::automationRowDescription() const
 {
+    if (!m_prewarmNeeded)
+        return tr("Linux apps ask no consent to be controlled");
     if (m_prewarmDone)
         return tr("Pre-warmed common app automation");
     if (m_prewarmRunning && m_progressTotal > 0) {

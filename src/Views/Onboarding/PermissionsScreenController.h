@@ -21,9 +21,9 @@
 // permission there and checks it again; the answer of that check is the
 // row's new state.
 //
-// The automation pre-warm has nothing to ask on Linux but walks its twelve
-// applications with the same progress; it runs once per screen. Main thread
-// only.
+// The automation pre-warm runs once per screen where it is needed; on Linux
+// no application asks consent to be driven, so its row says the step is not
+// needed and nothing runs. Main thread only.
 class PermissionsScreenController : public QObject
 {
     Q_OBJECT
@@ -38,6 +38,8 @@ class PermissionsScreenController : public QObject
     Q_PROPERTY(bool screenRecordingGranted READ screenRecordingGranted NOTIFY grantsChanged)
     // The three checkable ones; automation does not count.
     Q_PROPERTY(bool allGranted READ allGranted NOTIFY grantsChanged)
+    // False on Linux: the automation row shows that nothing is needed.
+    Q_PROPERTY(bool automationNeeded READ automationNeeded NOTIFY automationChanged)
     Q_PROPERTY(bool automationPrewarmDone READ automationPrewarmDone NOTIFY automationChanged)
     Q_PROPERTY(bool automationPrewarmRunning READ automationPrewarmRunning NOTIFY automationChanged)
     Q_PROPERTY(QString automationRowDescription READ automationRowDescription NOTIFY automationChanged)
@@ -62,6 +64,7 @@ public:
     bool accessibilityGranted() const { return m_accessibility; }
     bool screenRecordingGranted() const { return m_screenRecording; }
     bool allGranted() const { return m_mic && m_accessibility && m_screenRecording; }
+    bool automationNeeded() const { return m_prewarmNeeded; }
     bool automationPrewarmDone() const { return m_prewarmDone; }
     bool automationPrewarmRunning() const { return m_prewarmRunning; }
     QString automationRowDescription() const;
@@ -73,10 +76,11 @@ public:
     Q_INVOKABLE void requestMicrophone();
     Q_INVOKABLE void requestAccessibility();
     Q_INVOKABLE void requestScreenRecording();
-    // Ignored while a pre-warm runs or once it has run on this screen.
+    // Ignored while a pre-warm runs, once it has run on this screen, and
+    // where it is not needed.
     Q_INVOKABLE void runAutomationPrewarm();
     // "Grant All": the microphone, screen pictures, accessibility, then the
-    // pre-warm, each only when missing. The guidance shown is that of the
+    // pre-warm where needed, each only when missing. The guidance shown is that of the
     // first one still missing.
     Q_INVOKABLE void requestAll();
 
@@ -84,9 +88,10 @@ public:
     // identifier, each word capitalised ("com.apple.iCal" gives "Ical").
     static QString targetName(const QString &bundleId);
 
-    // Tests: a poll interval and a pre-warm of their own.
+    // Tests: a poll interval and a pre-warm of their own, which makes the
+    // step needed.
     void setPollInterval(int ms) { m_poll.setInterval(ms); }
-    void setPrewarm(Prewarm prewarm) { m_prewarm = std::move(prewarm); }
+    void setPrewarm(Prewarm prewarm);
 
 Q_SIGNALS:
     void permissionWatchChanged();
@@ -109,6 +114,7 @@ private:
     bool m_mic = false;
     bool m_accessibility = false;
     bool m_screenRecording = false;
+    bool m_prewarmNeeded = false;
     bool m_prewarmDone = false;
     bool m_prewarmRunning = false;
     int m_progressCurrent = 0;

@@ -96,6 +96,7 @@ Item {
                     title: qsTr("App Automation (optional)")
                     description: permissions.automationRowDescription
                     isGranted: permissions.automationPrewarmDone
+                    statusText: permissions.automationNeeded ? "" : qsTr("Not needed")
                     onRequest: permissions.runAutomationPrewarm()
                 }
             }

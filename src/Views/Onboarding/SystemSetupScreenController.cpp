@@ -70,9 +70,10 @@ void SystemSetupScreenController::appear()
         [this] {
             m_didPreflightCheck = true;
             Q_EMIT changed();
-            // With Homebrew the user decides; without it there is nothing to
-            // ask and the run (a scan of the applications) starts at once,
-            // unless the button started one meanwhile.
+            // With a package manager the user decides; without one there is
+            // nothing to ask and the run (a check of the tools and a scan of
+            // the applications) starts at once, unless the button started
+            // one meanwhile.
             if (!brewAvailable() && !m_hasStarted)
                 start();
         },
@@ -122,7 +123,7 @@ QString SystemSetupScreenController::phaseLabel(SystemSetupService::Phase phase)
 {
     switch (phase) {
     case SystemSetupService::Phase::idle: return tr("Ready to install");
-    case SystemSetupService::Phase::checkingBrew: return tr("Checking Homebrew...");
+    case SystemSetupService::Phase::checkingBrew: return tr("Checking tools...");
     case SystemSetupService::Phase::installingTools: return tr("Installing tools...");
     case SystemSetupService::Phase::discoveringApps: return tr("Discovering apps...");
     case SystemSetupService::Phase::done: return tr("Setup complete");
@@ -133,8 +134,9 @@ QString SystemSetupScreenController::phaseLabel(SystemSetupService::Phase phase)
 QString SystemSetupScreenController::subtitle() const
 {
     if (!brewAvailable() && m_didPreflightCheck)
-        return tr("Discovering apps on this computer. Homebrew tools can be installed later from settings.");
-    return tr("Installing tools for voice commands — brightness, dock, bluetooth, and more.");
+        return tr("Checking the command-line tools Rodaz's scripts use and discovering apps on this computer.");
+    return tr("Installing the command-line tools Rodaz's scripts use — windows, sound, brightness, Bluetooth, "
+              "and more. Your system asks for your password once.");
 }
 
 double SystemSetupScreenController::progress() const
@@ -157,9 +159,39 @@ SetupToolListModel *SystemSetupScreenController::tools() const
     return m_hasStarted && m_service ? m_service->tools() : nullptr;
 }
 
-bool SystemSetupScreenController::showsHomebrewNotice() const
+bool SystemSetupScreenController::showsInstallerNotice() const
 {
-    return !brewAvailable() && phase() == SystemSetupService::Phase::done;
+    return phase() == SystemSetupService::Phase::done && !m_service->missingPackages().isEmpty();
+}
+
+QString SystemSetupScreenController::installCommand() const
+{
+    const QString manager = m_service ? m_service->packageManager() : QString();
+    if (manager.isEmpty())
+        return {};
+    const QString packages = m_service->missingPackages().join(u' ');
+    if (manager == QLatin1String("brew"))
+        return QStringLiteral("brew install ") + packages;
+    if (manager == QLatin1String("pacman"))
+        return QStringLiteral("sudo pacman -S ") + packages;
+    return QStringLiteral("sudo %1 install %2").arg(manager, packages);
+}
+
+QString SystemSetupScreenController::noticeTitle() const
+{
+    return brewAvailable() ? tr("Some tools were not installed") : tr("Some tools are missing");
+}
+
+QString SystemSetupScreenController::noticeText() const
+{
+    if (!showsInstallerNotice())
+        return {};
+    const QString command = installCommand();
+    const QString install = command.isEmpty()
+                                ? tr("To add the others, install these packages with your package manager: %1.")
+                                      .arg(m_service->missingPackages().join(QStringLiteral(", ")))
+                                : tr("To install the missing ones later, run: %1").arg(command);
+    return tr("Rodaz still works with the tools already here.") + u' ' + install;
 }
 
 bool SystemSetupScreenController::showsAppRow() const

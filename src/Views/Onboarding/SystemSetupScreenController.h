@@ -9,10 +9,11 @@
 #include <QtQml/qqmlregistration.h>
 
 // The onboarding's last step over the process's one SystemSetupService. On
-// its first appearance the screen looks for Homebrew; without it the run
-// (which then only lists the installed applications) starts at once, with it
-// the screen waits for "Install & Continue" (or "Skip for now", which runs
-// nothing). A screen starts at most one run. A screen shown while a run is
+// its first appearance the screen looks for a package manager it can install
+// with; without one the run (which then only checks the tools and lists the
+// installed applications) starts at once, with one the screen waits for
+// "Install & Continue" (or "Skip for now", which runs nothing). Once done,
+// tools still missing are named with the command that installs them. A screen starts at most one run. A screen shown while a run is
 // under way (the user went back and came again) joins that run and shows its
 // progress; otherwise it shows nothing of an earlier run and starts over.
 // Main thread only.
@@ -38,7 +39,11 @@ class SystemSetupScreenController : public QObject
     Q_PROPERTY(QString currentToolName READ currentToolName NOTIFY changed)
     // The run's tool rows; none before this screen's run.
     Q_PROPERTY(SetupToolListModel *tools READ tools NOTIFY changed)
-    Q_PROPERTY(bool showsHomebrewNotice READ showsHomebrewNotice NOTIFY changed)
+    // After the run, when tools are still missing: a title and a text that
+    // says what to run to install them.
+    Q_PROPERTY(bool showsInstallerNotice READ showsInstallerNotice NOTIFY changed)
+    Q_PROPERTY(QString noticeTitle READ noticeTitle NOTIFY changed)
+    Q_PROPERTY(QString noticeText READ noticeText NOTIFY changed)
     Q_PROPERTY(bool showsAppRow READ showsAppRow NOTIFY changed)
     Q_PROPERTY(QString appRowDetail READ appRowDetail NOTIFY changed)
 
@@ -60,7 +65,9 @@ public:
     QString percentText() const { return percentText(progress()); }
     QString currentToolName() const;
     SetupToolListModel *tools() const;
-    bool showsHomebrewNotice() const;
+    bool showsInstallerNotice() const;
+    QString noticeTitle() const;
+    QString noticeText() const;
     bool showsAppRow() const;
     QString appRowDetail() const;
 
@@ -78,6 +85,9 @@ private:
     void appear();
     void start();
     bool brewAvailable() const;
+    // The command that installs the missing packages ("sudo apt-get install
+    // ..."); empty when no package manager was found.
+    QString installCommand() const;
 
     QPointer<SystemSetupService> m_service;
     SystemSetupService *m_ownService = nullptr;

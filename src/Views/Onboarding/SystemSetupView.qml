@@ -2,8 +2,9 @@ import QtQuick
 import QtQuick.Layouts
 import Orvel
 
-// The last step: Orvel's optional command-line tools (through Homebrew, when
-// the user agrees) and the list of installed applications for Rodaz. The
+// The last step: the command-line tools Rodaz's scripts use (installed with
+// the system's package manager when the user agrees) and the list of
+// installed applications for Rodaz. The
 // process has one setup run; this screen starts it or shows the one under way.
 Item {
     id: view
@@ -118,7 +119,7 @@ Item {
                 }
             }
 
-            // The Homebrew notice, the tools and the application scan.
+            // The notice of missing tools, the tools and the application scan.
             ColumnLayout {
                 Layout.fillWidth: true
                 Layout.fillHeight: false
@@ -126,9 +127,9 @@ Item {
                 spacing: 6
 
                 Rectangle {
-                    objectName: "systemSetup.homebrewNotice"
+                    objectName: "systemSetup.installerNotice"
                     Layout.fillWidth: true
-                    visible: setup.showsHomebrewNotice
+                    visible: setup.showsInstallerNotice
                     implicitHeight: notice.implicitHeight + 24
                     radius: 10
                     color: Theme.opacity(view.systemOrange, 0.06)
@@ -148,7 +149,7 @@ Item {
                             Layout.fillWidth: true
                             spacing: 2
                             Text {
-                                text: qsTr("Homebrew not found")
+                                text: setup.noticeTitle
                                 font.family: Theme.fontSystem
                                 font.pixelSize: 13
                                 font.weight: Font.DemiBold
@@ -156,7 +157,8 @@ Item {
                             }
                             Text {
                                 Layout.fillWidth: true
-                                text: qsTr("Install Homebrew for full Rodaz capabilities. Rodaz will still work with built-in commands.")
+                                text: setup.noticeText
+                                textFormat: Text.PlainText
                                 wrapMode: Text.WordWrap
                                 font.family: Theme.fontSystem
                                 font.pixelSize: 11
@@ -167,7 +169,17 @@ Item {
                     }
                 }
 
-                Repeater {
+                // The tools scroll in a list of their own; the application
+                // scan stays in sight below it.
+                ListView {
+                    id: toolList
+                    objectName: "systemSetup.toolList"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: Math.min(contentHeight, 5.5 * 58)
+                    visible: count > 0
+                    clip: true
+                    spacing: 6
+                    boundsBehavior: Flickable.StopAtBounds
                     model: setup.tools
                     delegate: Item {
                         id: toolRow
@@ -177,8 +189,11 @@ Item {
                         required property string icon
                         required property string status
                         required property string message
+                        required property int index
                         objectName: "systemSetup.tool." + toolId
-                        Layout.fillWidth: true
+                        width: ListView.view.width
+                        // The row being installed stays in sight.
+                        onStatusChanged: if (status === "installing") toolList.positionViewAtIndex(index, ListView.Contain)
                         implicitHeight: row.implicitHeight
 
                         SetupRow {

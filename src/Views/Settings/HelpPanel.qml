@@ -62,7 +62,7 @@ Item {
                     icon: "globe"
                     iconColor: Theme.oAccent
                     title: "Language"
-                    description: "Switch transcription language from the sidebar language picker or the Language settings tab."
+                    description: "Switch transcription language from the language picker in the top bar or the Language settings tab."
                 }
             }
 
@@ -86,7 +86,7 @@ Item {
                 HelpFAQRow {
                     width: parent.width
                     question: "How do I change the push-to-talk shortcut?"
-                    answer: "Go to Custom Shortcuts in the sidebar and click the shortcut capture box to record a new key combination."
+                    answer: "In Settings, choose Shortcuts and click the shortcut capture box to record a new key combination."
                 }
                 HelpFAQRow {
                     width: parent.width

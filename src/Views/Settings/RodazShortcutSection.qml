@@ -27,7 +27,7 @@ SettingsSection {
 
         Text {
             width: parent.width
-            text: qsTr("Press this shortcut to toggle between Dictation and Rodaz mode from any app.")
+            text: qsTr("Press this shortcut from any app to open the mode picker and choose Dictation, Rodaz or LLM.")
             wrapMode: Text.Wrap
             font.family: Theme.fontSystem
             font.pixelSize: 13

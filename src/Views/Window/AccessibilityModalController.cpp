@@ -126,7 +126,7 @@ QString AccessibilityModalController::description() const
 
 QString AccessibilityModalController::primaryButtonTitle() const
 {
-    return offersInstalledCopy() ? QStringLiteral("Open Applications Copy") : QStringLiteral("Open Settings");
+    return offersInstalledCopy() ? QStringLiteral("Open Applications Copy") : QStringLiteral("Show What Orvel Needs");
 }
 
 void AccessibilityModalController::primaryAction()

@@ -78,7 +78,7 @@ ModalCard {
     Item { width: 1; height: 10 }
 
     CardTextButton {
-        text: qsTr("Reveal in Finder")
+        text: qsTr("Show in File Manager")
         color: Theme.opacity(Theme.oAccent, 0.7)
         font.weight: Font.Medium
         onClicked: card.controller.revealInFinder()

@@ -71,7 +71,7 @@ Popover {
             rightPadding: 14
             topPadding: 10
             bottomPadding: 10
-            text: qsTr("Click an item to open System Settings")
+            text: qsTr("Click an item to see what Orvel needs for it and check again")
             wrapMode: Text.WordWrap
             color: Theme.oText4
             font.family: Theme.fontRounded

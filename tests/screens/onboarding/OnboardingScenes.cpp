@@ -2,7 +2,7 @@
 // needs, and system setup runs over a stand-in Homebrew.
 #include "SceneSetup.h"
 
-#include "FakeHomebrew.h"
+#include "FakePackageManager.h"
 #include "FakePermissionChecks.h"
 #include "FakeTranscription.h"
 #include "ManualCaptureTimer.h"
@@ -29,25 +29,13 @@ ORVEL_SCENE_SETUP("onboarding/Permissions", [](SceneContext &ctx) {
     auto *checks = ctx.make<FakePermissionChecks>();
     const QString shot = ctx.shot();
     checks->setAll(shot == QLatin1String("all-granted"));
-    if (shot == QLatin1String("prewarm-running")) {
+    if (shot == QLatin1String("some-granted")) {
         checks->granted[Permission::microphone] = true;
         checks->granted[Permission::accessibility] = true;
     }
     auto *watch = ctx.make<PermissionWatch>();
     watch->setChecks(checks);
     ctx.properties.insert(QStringLiteral("permissionWatch"), QVariant::fromValue(watch));
-    if (shot == QLatin1String("prewarm-running")) {
-        ctx.afterShow = [](QQuickItem *root) {
-            auto *screen = root->findChild<PermissionsScreenController *>();
-            if (!screen)
-                return;
-            std::function<void(int, int, const QString &)> progress;
-            screen->setPrewarm([&progress](auto onProgress, auto) { progress = std::move(onProgress); });
-            screen->runAutomationPrewarm();
-            if (progress)
-                progress(3, 12, QStringLiteral("com.apple.Safari"));
-        };
-    }
 });
 
 ORVEL_SCENE_SETUP("onboarding/Practice", [](SceneContext &ctx) {
@@ -95,15 +83,15 @@ ORVEL_SCENE_SETUP("onboarding/Practice", [](SceneContext &ctx) {
 
 // One shot's setup run; lets every held step go when the shot is taken.
 struct SetupRun {
-    FakeHomebrew brew;
-    QTemporaryDir noBrew;
+    FakePackageManager system;
+    QTemporaryDir noManager;
     std::shared_ptr<std::atomic<bool>> scanHeld = std::make_shared<std::atomic<bool>>(false);
     std::unique_ptr<SystemSetupService> service;
 
-    SetupRun(bool withBrew)
+    SetupRun(bool withManager)
     {
         SystemSetupService::Options options;
-        options.brewFolders = {withBrew ? brew.folder() : noBrew.path()};
+        options.searchFolders = {withManager ? system.folder() : noManager.path()};
         options.scanApplications = [held = scanHeld] {
             for (int i = 0; i < 400 && held->load(); ++i)
                 QThread::msleep(50);
@@ -113,11 +101,31 @@ struct SetupRun {
             return apps;
         };
         service = std::make_unique<SystemSetupService>(options);
+        QHash<QString, QStringList> provides;
+        for (const SystemSetupService::ToolPackage &tool : SystemSetupService::toolPackages())
+            provides[tool.apt].append(tool.command);
+        for (auto it = provides.cbegin(); it != provides.cend(); ++it)
+            system.provide(it.key(), it.value());
     }
     ~SetupRun()
     {
         *scanHeld = false;
-        brew.reset();
+        system.reset();
+    }
+
+    // A desktop with most tools: all but these.
+    void presentExcept(const QStringList &missing)
+    {
+        QStringList present;
+        for (const SystemSetupService::ToolPackage &tool : SystemSetupService::toolPackages()) {
+            if (!missing.contains(tool.command))
+                present.append(tool.command);
+        }
+        system.setPresent(present);
+        if (noManager.isValid()) {
+            for (const QString &command : present)
+                QFile::copy(system.folder() + u'/' + command, noManager.filePath(command));
+        }
     }
 };
 
@@ -131,19 +139,18 @@ template <typename Condition> void waitFor(Condition condition, int ms)
 
 ORVEL_SCENE_SETUP("onboarding/SystemSetup", [](SceneContext &ctx) {
     const QString shot = ctx.shot();
-    const bool withBrew = shot == QLatin1String("ready") || shot == QLatin1String("installing")
+    const bool withManager = shot == QLatin1String("ready") || shot == QLatin1String("installing")
         || shot == QLatin1String("done-with-failure");
-    auto *run = ctx.make<SetupRun>(withBrew);
+    auto *run = ctx.make<SetupRun>(withManager);
     if (shot == QLatin1String("scanning"))
         *run->scanHeld = true;
-    if (shot == QLatin1String("installing")) {
-        run->brew.setInstalled({QStringLiteral("brightness")});
-        run->brew.hold(QStringLiteral("blueutil"));
-    }
-    if (shot == QLatin1String("done-with-failure")) {
-        run->brew.setInstalled({QStringLiteral("brightness"), QStringLiteral("switchaudio-osx")});
-        run->brew.setBehaviour(QStringLiteral("blueutil"), FakeHomebrew::Behaviour::fail);
-    }
+    const QStringList missing{QStringLiteral("wmctrl"), QStringLiteral("brightnessctl"),
+                              QStringLiteral("playerctl"), QStringLiteral("xclip")};
+    run->presentExcept(missing);
+    if (shot == QLatin1String("installing"))
+        run->system.hold(QStringLiteral("playerctl"));
+    if (shot == QLatin1String("done-with-failure"))
+        run->system.setBehaviour(QStringLiteral("brightnessctl"), FakePackageManager::Behaviour::fail);
     ctx.properties.insert(QStringLiteral("setupService"), QVariant::fromValue(run->service.get()));
     ctx.afterShow = [shot](QQuickItem *root) {
         auto *screen = root->findChild<SystemSetupScreenController *>();
@@ -157,9 +164,9 @@ ORVEL_SCENE_SETUP("onboarding/SystemSetup", [](SceneContext &ctx) {
             waitFor([screen] { return screen->phase() == Phase::discoveringApps; }, 10000);
             return;
         }
-        screen->installAndContinue(); // without Homebrew it runs already
+        screen->installAndContinue(); // without a package manager it runs already
         if (shot == QLatin1String("installing")) {
-            waitFor([screen] { return screen->currentToolName() == QLatin1String("Blueutil"); }, 10000);
+            waitFor([screen] { return screen->currentToolName() == QLatin1String("playerctl"); }, 10000);
             return;
         }
         waitFor([screen] { return screen->phase() == Phase::done; }, 10000);

@@ -2,8 +2,8 @@ import QtQuick
 import Orvel
 import OrvelScreens
 
-// The permissions step: nothing granted; two granted with the pre-warm under
-// way; the three checkable ones granted (the banner), automation not run.
+// The permissions step: nothing granted; two granted; the three checkable
+// ones granted (the banner). Automation is not needed on Linux in each.
 Rectangle {
     width: 1100
     height: 720
@@ -11,7 +11,7 @@ Rectangle {
 
     property AppState appState
     property PermissionWatch permissionWatch
-    property var shots: ["nothing-granted", "prewarm-running", "all-granted"]
+    property var shots: ["nothing-granted", "some-granted", "all-granted"]
     property string shot
 
     OnboardingFlowController { id: flow; appState: appState }

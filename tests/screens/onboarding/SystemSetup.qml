@@ -2,9 +2,9 @@ import QtQuick
 import Orvel
 import OrvelScreens
 
-// The system setup step over a run with a stand-in Homebrew: waiting for the
-// user, scanning without Homebrew, done without Homebrew, installing, and
-// done with a failed install.
+// The system setup step over a run with a stand-in package manager: waiting
+// for the user, scanning without a package manager, done without one,
+// installing, and done with a failed install.
 Rectangle {
     width: 1100
     height: 720
@@ -12,7 +12,7 @@ Rectangle {
 
     property AppState appState
     property SystemSetupService setupService
-    property var shots: ["ready", "scanning", "done-without-homebrew", "installing", "done-with-failure"]
+    property var shots: ["ready", "scanning", "done-without-installer", "installing", "done-with-failure"]
     property string shot
 
     OnboardingFlowController { id: flow; appState: appState }

@@ -64,7 +64,7 @@ ORVEL_SCENE_SETUP("recorder/RecordScreen", [](SceneContext &ctx) {
             [](const QString &) {},
             [](bool) {},
             [] { return QStringList{QStringLiteral("Spotify"), QStringLiteral("Google Chrome"),
-                                    QStringLiteral("Finder")}; },
+                                    QStringLiteral("Files")}; },
         });
         screen->setRodazHandler([](const QString &) {});
         state->setLiveTranscript(QString());
