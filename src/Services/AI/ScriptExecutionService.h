@@ -48,9 +48,10 @@ struct ScriptExecutionResult
     QString text() const { return error ? error->description() : output; }
 };
 
-// Runs the scripts Rodaz gets from the language models, screens them against
-// a fixed list of destructive commands, and lists the installed applications.
-// Only static operations; it keeps no state.
+// Runs the scripts Rodaz gets from the language models, gives the safety
+// check's sentence for a script (the check itself is ScriptSafetyCheck's),
+// and lists the installed applications. Only static operations; it keeps no
+// state.
 class ScriptExecutionService
 {
 public:
@@ -65,8 +66,10 @@ public:
     // The patterns of the safety check, in the order they are tried.
     static const QStringList &dangerousCommandPatterns();
 
-    // Runs the script on a pool thread. Shell scripts run under /bin/zsh -c
-    // with no standard input, in a process group of their own; the future
+    // Runs the script on a pool thread. Shell scripts run under /bin/zsh,
+    // which reads the script from an in-memory file passed as /dev/fd/3 (so
+    // any length fits), with standard input from /dev/null, in a process
+    // group of their own; a script with a NUL character fails. The future
     // finishes exactly once, with the output or an error, at the latest
     // timeoutSeconds after the start (the whole group is then killed).
     // Cancelling the future stops the group the same way, at once.
@@ -77,8 +80,8 @@ public:
     static QFuture<ScriptExecutionResult> execute(const QString &script, ScriptType type,
                                                   std::chrono::milliseconds timeout);
 
-    // The warning for the first dangerous pattern found (case and runs of
-    // white space do not matter), or nothing.
+    // The sentence of ScriptSafetyCheck::check's warning for the script, or
+    // nothing.
     static std::optional<QString> safetyCheck(const QString &script);
 
     // The names of the visible applications of the XDG .desktop files,

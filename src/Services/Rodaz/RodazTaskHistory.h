@@ -24,8 +24,10 @@ struct RodazTaskAttempt {
 // The record of the last Rodaz attempts with their errors, model and desktop
 // state, from which the auto-fix stage learns what failed and what worked
 // for similar commands. Kept in the settings under "rodazTaskHistory" and
-// nowhere else; every call reads it afresh. Writes on the main thread; reads
-// from any thread.
+// nowhere else; every call reads it afresh. record() returns at once: the
+// records are written one after the other on a thread of their own, and
+// every read (and setAttempts) first waits for the writes asked for before
+// it; at exit the pending writes are finished.
 class RodazTaskHistory
 {
 public:
