@@ -35,6 +35,7 @@
 #include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QTimer>
 
 namespace {
 
@@ -104,6 +105,7 @@ OrvelApp::OrvelApp(QObject *parent)
     , m_hotkeyService(HotkeyService::shared())
     , m_coordinator(std::make_unique<RecordingCoordinator>())
     , m_rodazCoordinator(std::make_unique<RodazCoordinator>())
+    , m_pill(std::make_unique<FloatingPillController>())
     , m_modePickerController(std::make_unique<ModePickerController>())
     , m_taskPlanController(std::make_unique<RodazTaskPlanController>())
     , m_approvalBridge(std::make_unique<ScriptApprovalBridge>())
@@ -126,6 +128,13 @@ OrvelApp::OrvelApp(QObject *parent)
     m_keptRecordings->setAppState(m_appState.get());
     m_keptRecordings->setModelStore(m_modelContainer.get());
     m_coordinator->setKeptRecordings(m_keptRecordings.get());
+
+    // The pill's window exists before the first recording.
+    QPointer<FloatingPillController> pill = m_pill.get();
+    QTimer::singleShot(0, this, [pill] {
+        if (pill)
+            pill->prewarm();
+    });
 }
 
 // Nothing is torn down on purpose: the members go in reverse order of
@@ -218,11 +227,12 @@ void OrvelApp::contentAppeared()
     m_coordinator->setAppState(m_appState.get());
     m_coordinator->setModelContainer(m_modelContainer.get());
     m_coordinator->setRodazCoordinator(m_rodazCoordinator.get());
-    m_coordinator->setModePickerController(m_modePickerController.get());
+    m_coordinator->setPill(m_pill.get());
+    m_coordinator->setModePicker(m_modePickerController.get());
 
     m_rodazCoordinator->setAppState(m_appState.get());
-    m_rodazCoordinator->setPillController(m_coordinator->pill());
-    m_rodazCoordinator->setTaskPlanController(m_taskPlanController.get());
+    m_rodazCoordinator->setPill(m_pill.get());
+    m_rodazCoordinator->setTaskPlanPanel(m_taskPlanController.get());
     m_rodazCoordinator->setModelContainer(m_modelContainer.get());
     m_rodazCoordinator->setSpeech(m_speech.get());
 
@@ -250,13 +260,13 @@ void OrvelApp::contentAppeared()
     // The stop button cancels whatever the pill shows: a dictation being
     // transcribed as well as a Rodaz run (cancel-all also ends the run).
     QPointer<RecordingCoordinator> coordinator = m_coordinator.get();
-    m_coordinator->pill()->onStop = [coordinator] {
+    m_pill->onStop = [coordinator] {
         if (coordinator)
             coordinator->cancelAll();
     };
 
     m_modePickerController->setAppState(m_appState.get());
-    m_modePickerController->setPillController(m_coordinator->pill());
+    m_modePickerController->setPillController(m_pill.get());
     QPointer<VocraTTSService> speech = m_speech.get();
     m_modePickerController->speak = [speech](const QString &phrase) {
         if (speech)

@@ -9,6 +9,7 @@
 
 class AppDelegate;
 class AppState;
+class FloatingPillController;
 class HotkeyService;
 class KeptRecordings;
 class KeychainSecretStore;
@@ -29,7 +30,7 @@ class VoiceCatalogService;
 
 // The composition root. Creates, once per process and in this order, every
 // long-lived object (the delegate, the shared state, the hotkey service, the
-// recording coordinator with its pill, the Rodaz coordinator, the mode
+// recording coordinator, the Rodaz coordinator, the status pill, the mode
 // picker, the task-plan controller and the store) and owns them until the
 // process ends. start() runs the launch sequence and shows the main window
 // with the tray menu; when the window's content first comes on screen the
@@ -61,6 +62,7 @@ public:
     HotkeyService *hotkeyService() const { return m_hotkeyService; }
     RecordingCoordinator *coordinator() const { return m_coordinator.get(); }
     RodazCoordinator *rodazCoordinator() const { return m_rodazCoordinator.get(); }
+    FloatingPillController *pill() const { return m_pill.get(); }
     ModePickerController *modePickerController() const { return m_modePickerController.get(); }
     RodazTaskPlanController *taskPlanController() const { return m_taskPlanController.get(); }
     ScriptApprovalBridge *approvalBridge() const { return m_approvalBridge.get(); }
@@ -83,6 +85,7 @@ private:
     HotkeyService *m_hotkeyService = nullptr;
     std::unique_ptr<RecordingCoordinator> m_coordinator;
     std::unique_ptr<RodazCoordinator> m_rodazCoordinator;
+    std::unique_ptr<FloatingPillController> m_pill;
     std::unique_ptr<ModePickerController> m_modePickerController;
     std::unique_ptr<RodazTaskPlanController> m_taskPlanController;
     std::unique_ptr<ScriptApprovalBridge> m_approvalBridge;

@@ -7,6 +7,7 @@
 #include "App/AppDelegate.h"
 #include "App/OrvelApp.h"
 #include "FakeSoundService.h"
+#include "StartedApp.h"
 #include "Models/AppState.h"
 #include "Services/AI/LLMService.h"
 #include "Services/AI/ScriptExecutionService.h"
@@ -82,12 +83,9 @@ void TestApprovalCard::initTestCase()
     }
     SoundService::setShared(&m_sounds);
 
-    m_app = std::make_unique<OrvelApp>();
-    QVERIFY2(m_app->isReady(), qPrintable(m_app->storeError()));
-    QSignalSpy setUp(m_app->appDelegate(), &AppDelegate::windowSetUpFinished);
-    m_app->start();
-    QVERIFY(m_app->mainWindow());
-    QVERIFY(setUp.wait());
+    QString failure;
+    m_app = startedApp(&failure);
+    QVERIFY2(m_app, qPrintable(failure));
     m_app->appState()->setGroqKey(QStringLiteral("gsk"));
 
     RodazCoordinator::Services services;

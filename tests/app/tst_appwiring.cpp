@@ -6,6 +6,7 @@
 #include "App/AppDelegate.h"
 #include "App/OrvelApp.h"
 #include "FakeSoundService.h"
+#include "StartedApp.h"
 #include "LogCapture.h"
 #include "NotingRodazServices.h"
 #include "Models/AppState.h"
@@ -126,12 +127,9 @@ void TestAppWiring::cleanup()
 
 void TestAppWiring::startApp()
 {
-    m_app = std::make_unique<OrvelApp>();
-    QVERIFY2(m_app->isReady(), qPrintable(m_app->storeError()));
-    QSignalSpy setUp(m_app->appDelegate(), &AppDelegate::windowSetUpFinished);
-    m_app->start();
-    QVERIFY(m_app->mainWindow());
-    QVERIFY(setUp.wait());
+    QString failure;
+    m_app = startedApp(&failure);
+    QVERIFY2(m_app, qPrintable(failure));
 }
 
 void TestAppWiring::createsEveryObject()
@@ -142,7 +140,7 @@ void TestAppWiring::createsEveryObject()
     QVERIFY(m_app->appState());
     QCOMPARE(m_app->hotkeyService(), HotkeyService::shared());
     QVERIFY(m_app->coordinator());
-    QVERIFY(m_app->coordinator()->pill());
+    QVERIFY(m_app->pill());
     QVERIFY(m_app->rodazCoordinator());
     QVERIFY(m_app->modePickerController());
     QVERIFY(m_app->taskPlanController());
@@ -151,7 +149,8 @@ void TestAppWiring::createsEveryObject()
     // Nothing is wired before the window shows.
     QVERIFY(!m_app->coordinator()->appState());
     QVERIFY(!m_app->rodazCoordinator()->appState());
-    QVERIFY(!m_app->coordinator()->pill()->onStop);
+    QVERIFY(!m_app->pill()->onStop);
+    QVERIFY(!m_app->coordinator()->pill());
 }
 
 void TestAppWiring::wiresInOrderWhenTheWindowFirstShows()
@@ -167,10 +166,11 @@ void TestAppWiring::wiresInOrderWhenTheWindowFirstShows()
     note(coordinator, &RecordingCoordinator::appStateChanged, "coordinator.appState");
     note(coordinator, &RecordingCoordinator::modelContainerChanged, "coordinator.modelContainer");
     note(coordinator, &RecordingCoordinator::rodazCoordinatorChanged, "coordinator.rodazCoordinator");
-    note(coordinator, &RecordingCoordinator::modePickerControllerChanged, "coordinator.modePickerController");
+    note(coordinator, &RecordingCoordinator::pillChanged, "coordinator.pill");
+    note(coordinator, &RecordingCoordinator::modePickerChanged, "coordinator.modePicker");
     note(rodaz, &RodazCoordinator::appStateChanged, "rodaz.appState");
-    note(rodaz, &RodazCoordinator::pillControllerChanged, "rodaz.pillController");
-    note(rodaz, &RodazCoordinator::taskPlanControllerChanged, "rodaz.taskPlanController");
+    note(rodaz, &RodazCoordinator::pillChanged, "rodaz.pill");
+    note(rodaz, &RodazCoordinator::taskPlanPanelChanged, "rodaz.taskPlanPanel");
     note(rodaz, &RodazCoordinator::modelContainerChanged, "rodaz.modelContainer");
     note(picker, &ModePickerController::appStateChanged, "picker.appState");
     note(picker, &ModePickerController::pillControllerChanged, "picker.pillController");
@@ -180,23 +180,24 @@ void TestAppWiring::wiresInOrderWhenTheWindowFirstShows()
     QVERIFY(setUp.wait());
 
     const QStringList expected{
-        "coordinator.appState",     "coordinator.modelContainer", "coordinator.rodazCoordinator",
-        "coordinator.modePickerController", "rodaz.appState",     "rodaz.pillController",
-        "rodaz.taskPlanController", "rodaz.modelContainer",       "picker.appState",
-        "picker.pillController",
+        "coordinator.appState",  "coordinator.modelContainer", "coordinator.rodazCoordinator",
+        "coordinator.pill",      "coordinator.modePicker",     "rodaz.appState",
+        "rodaz.pill",            "rodaz.taskPlanPanel",        "rodaz.modelContainer",
+        "picker.appState",       "picker.pillController",
     };
     QCOMPARE(order, expected);
     QCOMPARE(coordinator->appState(), m_app->appState());
     QCOMPARE(coordinator->modelContainer(), m_app->modelContainer());
     QCOMPARE(coordinator->rodazCoordinator(), rodaz);
-    QCOMPARE(coordinator->modePickerController(), picker);
+    QCOMPARE(coordinator->pill(), m_app->pill());
+    QCOMPARE(coordinator->modePicker(), picker);
     QCOMPARE(rodaz->appState(), m_app->appState());
-    QCOMPARE(rodaz->pillController(), coordinator->pill());
-    QCOMPARE(rodaz->taskPlanController(), m_app->taskPlanController());
+    QCOMPARE(rodaz->pill(), m_app->pill());
+    QCOMPARE(rodaz->taskPlanPanel(), m_app->taskPlanController());
     QCOMPARE(rodaz->modelContainer(), m_app->modelContainer());
     QCOMPARE(picker->appState(), m_app->appState());
-    QCOMPARE(picker->pillController(), coordinator->pill());
-    QVERIFY(coordinator->pill()->onStop);
+    QCOMPARE(picker->pillController(), m_app->pill());
+    QVERIFY(m_app->pill()->onStop);
     // The hotkeys were set up after the wiring, once.
     QCOMPARE(m_log->count(kSetUpLine), 1);
 
@@ -373,7 +374,7 @@ void TestAppWiring::pillStopCancelsTheRodazPipeline()
 {
     startApp();
     AppState *state = m_app->appState();
-    FloatingPillController *pill = m_app->coordinator()->pill();
+    FloatingPillController *pill = m_app->pill();
     state->setRodazState(RodazExecutionState::executing(2));
     pill->show(FloatingPillController::PillState::processing());
     m_app->taskPlanController()->show(QStringLiteral("open the calculator"));
@@ -458,7 +459,7 @@ void TestAppWiring::everyWayOutOfRodazStopsTheScript()
     } else if (way == QLatin1String("escape")) {
         NotificationCenter::defaultCenter()->post(QString::fromLatin1(Notifications::cancelAllTriggered));
     } else if (way == QLatin1String("stop")) {
-        m_app->coordinator()->pill()->stop();
+        m_app->pill()->stop();
     } else {
         auto *navigation = m_app->mainWindow()->findChild<WindowNavigation *>();
         QVERIFY(navigation);
@@ -479,7 +480,7 @@ void TestAppWiring::pillStopCancelsADictationBeingTranscribed()
 {
     startApp();
     AppState *state = m_app->appState();
-    FloatingPillController *pill = m_app->coordinator()->pill();
+    FloatingPillController *pill = m_app->pill();
     state->setRecordingState(RecordingState::processing);
     state->setLiveTranscript(QStringLiteral("half a sentence"));
     pill->show(FloatingPillController::PillState::processing());

@@ -25,7 +25,7 @@ const QList<Rule> kRules = {
     {QStringLiteral("Models/"),
      {QStringLiteral("App/"), QStringLiteral("Services/"), QStringLiteral("Platform/"),
       QStringLiteral("Views/"), QStringLiteral("Design/")}},
-    {QStringLiteral("Services/"), {QStringLiteral("App/"), QStringLiteral("Platform/x11/")}},
+    {QStringLiteral("Services/"), {QStringLiteral("App/"), QStringLiteral("Views/"), QStringLiteral("Platform/x11/")}},
     {QStringLiteral("Platform/"),
      {QStringLiteral("App/"), QStringLiteral("Services/"), QStringLiteral("Views/")}},
     {QStringLiteral("Views/"), {QStringLiteral("App/")}},
@@ -109,9 +109,11 @@ private slots:
         QTest::newRow("xcb header outside x11") << "Services/A.cpp" << QByteArray("#include <xcb/xcb.h>\n") << true;
         QTest::newRow("x11 header in x11") << "Platform/x11/A.cpp" << QByteArray("#include <X11/Xlib.h>\n") << false;
         QTest::newRow("services includes x11 platform") << "Services/Net/A.cpp" << QByteArray("#include \"Platform/x11/X.h\"\n") << true;
+        QTest::newRow("services includes views") << "Services/Dictation/A.cpp" << QByteArray("#include \"Views/Overlays/X.h\"\n") << true;
         QTest::newRow("services includes platform interface") << "Services/Net/A.cpp" << QByteArray("#include \"Platform/Clipboard.h\"\n") << false;
         QTest::newRow("platform includes services") << "Platform/x11/A.cpp" << QByteArray("#include \"Services/AI/X.h\"\n") << true;
         QTest::newRow("platform includes views") << "Platform/A.h" << QByteArray("#include \"Views/X.h\"\n") << true;
+        QTest::newRow("views include services") << "Views/Overlays/A.h" << QByteArray("#include \"Services/Dictation/StatusPill.h\"\n") << false;
         QTest::newRow("views include app") << "Views/Window/A.cpp" << QByteArray("#include \"App/OrvelApp.h\"\n") << true;
         QTest::newRow("app includes anything") << "App/A.cpp" << QByteArray("#include \"Platform/x11/X.h\"\n#include \"Views/V.h\"\n") << false;
     }

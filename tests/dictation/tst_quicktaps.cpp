@@ -2,6 +2,7 @@
 // or an Escape never brings back the audio or the text of another recording.
 #include "FakeCloudServer.h"
 #include "FakeInjector.h"
+#include "FakeOverlays.h"
 #include "FakeSoundService.h"
 #include "Models/AppState.h"
 #include "Models/ModelStore.h"
@@ -10,7 +11,6 @@
 #include "Services/Rez/RezSTTService.h"
 #include "Services/Rez/TranscriptionService.h"
 #include "StateFixture.h"
-#include "Views/Overlays/FloatingPillController.h"
 
 #include <QtTest>
 
@@ -40,6 +40,7 @@ private:
     std::unique_ptr<StateFixture> m_fixture;
     AppState *m_state = nullptr;
     FakeInjector m_injector;
+    FakeStatusPill m_pill;
     std::unique_ptr<ModelStore> m_store;
     FakeAudioSystem m_audio;
     std::unique_ptr<RecordingCoordinator> m_coordinator;
@@ -67,6 +68,7 @@ void TestQuickTaps::init()
     m_coordinator->setMicrophoneAccessCheck([] { return RecordingCoordinator::MicrophoneAccess::authorized; });
     m_coordinator->setAppState(m_state);
     m_coordinator->setModelContainer(m_store.get());
+    m_coordinator->setPill(&m_pill);
 }
 
 void TestQuickTaps::cleanup()
@@ -99,7 +101,7 @@ void TestQuickTaps::tapReleasedBeforeTheStartBringsNothingBack()
     m_coordinator->hotkeyDown();
     m_coordinator->hotkeyUp(); // same turn: the queued start has not run
     QCOMPARE(m_state->recordingState(), RecordingState::idle);
-    QTRY_COMPARE(m_coordinator->pill()->state(), FloatingPillController::PillState::idle()); // after the fade-out
+    QTRY_COMPARE(m_pill.state(), StatusPill::PillState::idle()); // after the fade-out
     QTest::qWait(300); // anything wrongly sent would be answered by now
     QCOMPARE(uploads(), 1);
     QCOMPARE(m_injector.events(), QStringList{"type:first words"});

@@ -2,6 +2,7 @@
 // the cursor, the sounds and the cloud.
 #include "FakeCloudServer.h"
 #include "FakeInjector.h"
+#include "FakeOverlays.h"
 #include "LogCapture.h"
 #include "StateFixture.h"
 #include "FakeSoundService.h"
@@ -15,8 +16,6 @@
 #include "Services/Rez/AudioDeviceService.h"
 #include "Services/Rodaz/RodazCoordinator.h"
 #include "Services/AI/VocraTTSService.h"
-#include "Views/Overlays/FloatingPillController.h"
-#include "Views/Overlays/ModePickerController.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -28,7 +27,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-using Pill = FloatingPillController::PillState;
+using Pill = StatusPill::PillState;
 Q_DECLARE_METATYPE(FakeReply)
 
 class TestRecordingCoordinator : public QObject
@@ -84,7 +83,7 @@ private:
         QTRY_COMPARE(m_engine->starts, m_startsBefore + 1);
         m_startsBefore = m_engine->starts;
     }
-    Pill pill() const { return m_coordinator->pill()->state(); }
+    Pill pill() const { return m_pill.state(); }
     QStringList played() const { return m_sounds.played; }
 
     FakeCloudServer m_fake;
@@ -92,6 +91,7 @@ private:
     std::unique_ptr<StateFixture> m_fixture;
     AppState *m_state = nullptr; // m_fixture's
     FakeInjector m_injector;
+    FakeStatusPill m_pill;
     std::unique_ptr<ModelStore> m_store;
     std::unique_ptr<RodazCoordinator> m_rodaz;
     std::unique_ptr<RecordingCoordinator> m_coordinator;
@@ -128,7 +128,8 @@ void TestRecordingCoordinator::init()
     m_coordinator->setAppState(m_state);
     m_coordinator->setModelContainer(m_store.get());
     m_coordinator->setRodazCoordinator(m_rodaz.get());
-    m_rodaz->setPillController(m_coordinator->pill());
+    m_coordinator->setPill(&m_pill);
+    m_rodaz->setPill(&m_pill);
 }
 
 void TestRecordingCoordinator::cleanup()
@@ -521,7 +522,6 @@ void TestRecordingCoordinator::pressWhileTranscribingSaysWhy()
     press();
     m_coordinator->hotkeyUp();
     QCOMPARE(pill(), Pill::processing(QString::fromUtf8("Still waiting for the last text — Esc cancels")));
-    QCOMPARE(m_coordinator->pill()->subtitle(), QString::fromUtf8("Still waiting for the last text — Esc cancels"));
     QCOMPARE(m_engine->starts, 1);
     QCOMPARE(m_engine->finishes, 1);
     QCOMPARE(m_state->recordingState(), RecordingState::processing);
@@ -732,9 +732,8 @@ void TestRecordingCoordinator::modeCycling()
 
 void TestRecordingCoordinator::modePickerTakesTheShortcut()
 {
-    ModePickerController picker;
-    picker.setAppState(m_state);
-    m_coordinator->setModePickerController(&picker);
+    FakeModePicker picker;
+    m_coordinator->setModePicker(&picker);
     m_coordinator->toggleMode();
     QVERIFY(picker.isVisible());
     QCOMPARE(m_state->appMode(), AppMode::dictation);
@@ -760,7 +759,7 @@ void TestRecordingCoordinator::rodazCommandBeforeTheAgentExistsFailsVisibly()
 void TestRecordingCoordinator::escapeWhileIdleCancelsTheRodazRun()
 {
     m_state->setRodazState(RodazExecutionState::awaitingPermission("ls", "list", ScriptType::shellScript));
-    m_coordinator->pill()->show(Pill::rodazThinking());
+    m_pill.show(Pill::rodazThinking());
     m_coordinator->cancelAll();
     QVERIFY(m_state->rodazState().isIdle());
     QTRY_COMPARE(pill(), Pill::idle()); // after the fade-out

@@ -3,14 +3,13 @@
 // Fakes of everything a Rodaz run calls, driven by queues of scripted
 // answers, with a clock the test moves by hand.
 
+#include "FakeOverlays.h"
 #include "LogCapture.h"
 #include "StateFixture.h"
 #include "Models/ModelStore.h"
 #include "Services/Rodaz/RodazCoordinator.h"
 #include "Services/Rodaz/RodazMemory.h"
 #include "Services/Rodaz/RodazTaskHistory.h"
-#include "Views/Overlays/FloatingPillController.h"
-#include "Views/Overlays/RodazTaskPlanController.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -56,8 +55,8 @@ struct RodazRig {
 
     StateFixture fixture;
     AppState *state = nullptr;
-    FloatingPillController pill;
-    RodazTaskPlanController panel;
+    FakeStatusPill pill;
+    FakeTaskPlanPanel panel;
     QTemporaryDir storeDir;
     ModelStore store;
     RodazCoordinator coordinator;
@@ -74,8 +73,8 @@ struct RodazRig {
         QString error;
         store.open(storeDir.filePath(QStringLiteral("store.sqlite")), &error);
         coordinator.setAppState(state);
-        coordinator.setPillController(&pill);
-        coordinator.setTaskPlanController(&panel);
+        coordinator.setPill(&pill);
+        coordinator.setTaskPlanPanel(&panel);
         coordinator.setModelContainer(&store);
         coordinator.setServices(services());
         auto settings = AppState::openUserSettings();

@@ -4,8 +4,11 @@
 // approval and cancellation.
 
 #include "RodazFakes.h"
+#include "Services/AI/ScriptSafetyCheck.h"
 
 #include <QtTest>
+
+using Pill = StatusPill::PillState;
 
 class TestCoordinator : public QObject
 {
@@ -222,29 +225,29 @@ void TestCoordinator::whatTheUserSees_data()
     QTest::addColumn<QStringList>("runs");
     QTest::addColumn<QStringList>("verdicts");
     QTest::addColumn<bool>("confirm");
-    QTest::addColumn<QString>("pill");      // title | subtitle at the end
+    QTest::addColumn<Pill>("pill");         // at the end
     QTest::addColumn<QStringList>("panel"); // status:subtitle of each step at the end
 
     const QString done = QStringLiteral("completed:");
     QTest::newRow("verified")
-        << QStringList{"s:ls"} << QStringList{"o:x"} << QStringList{"t"} << false << "Rodaz Done|Command executed"
+        << QStringList{"s:ls"} << QStringList{"o:x"} << QStringList{"t"} << false << Pill::rodazSuccess("x")
         << QStringList{done + "Understanding your request", done + "Breaking down into subtasks",
                        done + "Creating automation script", done + "Running the script",
                        done + "Check command was successful"};
     QTest::newRow("verification skipped without a key")
-        << QStringList{"s:ls"} << QStringList{"o:x"} << QStringList{"s"} << false << "Rodaz Done|Command executed"
+        << QStringList{"s:ls"} << QStringList{"o:x"} << QStringList{"s"} << false << Pill::rodazSuccess("x")
         << QStringList{done + "Understanding your request", done + "Breaking down into subtasks",
                        done + "Creating automation script", done + "Running the script",
                        "completed, skipped:No OpenRouter key — skipped"};
     QTest::newRow("refused by the safety check at once")
         << QStringList{"d"} << QStringList{} << QStringList{} << false
-        << "Rodaz Failed|Blocked by the safety check"
+        << Pill::rodazFailed(ScriptSafetyCheck::check(QStringLiteral("rm -rf / --no-preserve-root"))->message(),
+                             "Blocked by the safety check")
         << QStringList{done + "Understanding your request", done + "Breaking down into subtasks",
                        "failed:Creating automation script", "pending:Running the script",
                        "pending:Check command was successful"};
     QTest::newRow("waiting for the user")
-        << QStringList{"s:ls"} << QStringList{} << QStringList{} << true
-        << "Waiting for you|Approve or cancel the script in Orvel"
+        << QStringList{"s:ls"} << QStringList{} << QStringList{} << true << Pill::rodazAwaitingApproval()
         << QStringList{done + "Understanding your request", done + "Breaking down into subtasks",
                        "inProgress:Waiting for your approval", "pending:Running the script",
                        "pending:Check command was successful"};
@@ -259,7 +262,7 @@ void TestCoordinator::whatTheUserSees()
     QFETCH(QStringList, runs);
     QFETCH(QStringList, verdicts);
     QFETCH(bool, confirm);
-    QFETCH(QString, pill);
+    QFETCH(Pill, pill);
     QFETCH(QStringList, panel);
 
     RodazRig rig;
@@ -274,7 +277,7 @@ void TestCoordinator::whatTheUserSees()
     rig.settle();
     rig.advance(600);
 
-    QCOMPARE(rig.pill.title() + u'|' + rig.pill.subtitle(), pill);
+    QCOMPARE(rig.pill.state(), pill);
     static const QStringList names{"pending", "inProgress", "completed", "failed"};
     QStringList shown;
     for (const RodazTaskStep &step : rig.panel.taskPlan()->steps())
@@ -290,7 +293,7 @@ void TestCoordinator::whatTheUserSees()
         rig.approvals.first()(true);
         rig.settle();
         QCOMPARE(rig.panel.taskPlan()->steps().at(2).subtitle, QStringLiteral("Creating automation script"));
-        QCOMPARE(rig.pill.state().kind, FloatingPillController::PillState::Kind::rodazSuccess);
+        QCOMPARE(rig.pill.state().kind, StatusPill::PillState::Kind::rodazSuccess);
     }
 }
 
@@ -322,12 +325,12 @@ void TestCoordinator::refusedApprovalEndsQuietly()
     rig.scripts = {"s:ls"};
     rig.coordinator.handleTranscript(QStringLiteral("list"));
     rig.settle();
-    rig.pill.show(FloatingPillController::PillState::rodazThinking());
+    rig.pill.show(StatusPill::PillState::rodazThinking());
     rig.approvals.first()(false);
     rig.settle();
     rig.advance(10000);
     QCOMPARE(rig.stateText(), QStringLiteral("idle"));
-    QTRY_COMPARE(rig.pill.state().kind, FloatingPillController::PillState::Kind::idle); // after the fade-out
+    QTRY_COMPARE(rig.pill.state().kind, StatusPill::PillState::Kind::idle); // after the fade-out
     QTRY_VERIFY(!rig.panel.taskPlan()->isVisible());
     QVERIFY(rig.cues.isEmpty() && rig.spoken.isEmpty());
     QVERIFY(RodazTaskHistory::attempts().isEmpty());
@@ -480,7 +483,7 @@ void TestCoordinator::leavingRodazCancelsTheRun()
     QVERIFY(RodazMemory::entries().isEmpty());
     QVERIFY(RodazTaskHistory::attempts().isEmpty());
     QVERIFY(rig.store.rodazLogs().isEmpty());
-    QTRY_COMPARE(rig.pill.state(), FloatingPillController::PillState::idle());
+    QTRY_COMPARE(rig.pill.state(), StatusPill::PillState::idle());
 }
 
 // A re-run from the history page may go on in another mode; only leaving
@@ -559,7 +562,7 @@ void TestCoordinator::panelAndPillFollowTheRun()
     QCOMPARE(rig.panel.taskPlan()->steps().at(2).status, RodazTaskStepStatus::inProgress);
     rig.approvals.first()(true);
     rig.settle();
-    QCOMPARE(rig.pill.state().kind, FloatingPillController::PillState::Kind::rodazSuccess);
+    QCOMPARE(rig.pill.state().kind, StatusPill::PillState::Kind::rodazSuccess);
     QCOMPARE(rig.panel.taskPlan()->statusMessage(), QStringLiteral("Script executed successfully"));
     rig.advance(600);
     for (const RodazTaskStep &step : rig.panel.taskPlan()->steps())

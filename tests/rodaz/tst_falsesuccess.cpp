@@ -182,8 +182,7 @@ void TestFalseSuccess::pillCountsTheRetriesThatHappen()
     rig.runs = {"hang"};
     rig.coordinator.handleFalseSuccess(std::nullopt, QStringLiteral("ctx"), QStringLiteral("x"));
     rig.settle();
-    QCOMPARE(rig.pill.state(), FloatingPillController::PillState::rodazExecuting(1, 2));
-    QCOMPARE(rig.pill.title(), QStringLiteral("Executing (attempt 1/2)"));
+    QCOMPARE(rig.pill.state(), StatusPill::PillState::rodazExecuting(1, 2));
     rig.coordinator.cancelPipeline();
 }
 

@@ -5,6 +5,7 @@
 #include "App/OrvelApp.h"
 #include "App/AppDelegate.h"
 #include "FakeSoundService.h"
+#include "StartedApp.h"
 #include "Models/AppState.h"
 #include "Models/NotificationCenter.h"
 #include "Services/Dictation/HotkeyService.h"
@@ -53,11 +54,9 @@ private Q_SLOTS:
         QFile::remove(AppState::openUserSettings()->fileName());
         AppState::openUserSettings()->setValue(QStringLiteral("hasCompletedOnboarding"), true);
         SoundService::setShared(&m_sounds);
-        m_app = std::make_unique<OrvelApp>();
-        QVERIFY2(m_app->isReady(), qPrintable(m_app->storeError()));
-        QSignalSpy setUp(m_app->appDelegate(), &AppDelegate::windowSetUpFinished);
-        m_app->start();
-        QVERIFY(setUp.wait());
+        QString failure;
+        m_app = startedApp(&failure);
+        QVERIFY2(m_app, qPrintable(failure));
         QTRY_VERIFY(HotkeyService::shared()->isListening());
         m_posted.clear();
         connect(NotificationCenter::defaultCenter(), &NotificationCenter::posted, this,

@@ -412,18 +412,32 @@ void TestFloatingPill::whatEachStateShows_data()
                                << "dot" << "" << "time" << "0.0";
     QTest::newRow("processing") << PillState::processing() << "Transcribing" << "Hang tight..." << yellow << yellow
                                 << "spinner" << "" << "dots" << "";
+    QTest::newRow("processing, with a note")
+        << PillState::processing(QString::fromUtf8("Still waiting for the last text — Esc cancels")) << "Transcribing"
+        << QString::fromUtf8("Still waiting for the last text — Esc cancels") << yellow << yellow << "spinner" << ""
+        << "dots" << "";
     QTest::newRow("Rodaz listening") << PillState::rodazListening() << "Rodaz Listening" << "Release to execute"
                                      << lime << lime << "dot" << "" << "time" << "0.0";
     QTest::newRow("Rodaz thinking") << PillState::rodazThinking() << "Thinking..." << "Generating script..." << lime
                                     << lime << "spinner" << "" << "dots" << "";
     QTest::newRow("Rodaz executing") << PillState::rodazExecuting(2) << "Executing (attempt 2/5)"
                                      << "Running script..." << lime << lime << "spinner" << "" << "attempt" << "2/5";
+    QTest::newRow("Rodaz executing, of two") << PillState::rodazExecuting(1, 2) << "Executing (attempt 1/2)"
+                                             << "Running script..." << lime << lime << "spinner" << "" << "attempt"
+                                             << "1/2";
+    QTest::newRow("Rodaz awaiting approval") << PillState::rodazAwaitingApproval() << "Waiting for you"
+                                             << "Approve or cancel the script in Orvel" << lime << lime << "symbol"
+                                             << "" << "dots" << "";
     QTest::newRow("Rodaz success") << PillState::rodazSuccess(QStringLiteral("Opened the calculator app"))
                                    << "Rodaz Done" << "Command executed" << green << green << "symbol"
                                    << "wand.and.stars" << "snippet" << "Opened the calculato...";
     QTest::newRow("Rodaz failed") << PillState::rodazFailed(QStringLiteral("No such file"))
                                   << "Rodaz Failed" << "Max retries reached" << red << red << "symbol"
                                   << "xmark.circle.fill" << "snippet" << "No such file";
+    QTest::newRow("Rodaz failed, with a cause")
+        << PillState::rodazFailed(QStringLiteral("Refused"), QStringLiteral("Blocked by the safety check"))
+        << "Rodaz Failed" << "Blocked by the safety check" << red << red << "symbol" << "xmark.circle.fill"
+        << "snippet" << "Refused";
     QTest::newRow("mode switched") << PillState::modeSwitched(QStringLiteral("Rodaz"), QStringLiteral("wand.and.stars"))
                                    << "Rodaz Mode" << "Mode switched" << yellow << yellow << "symbol"
                                    << "wand.and.stars" << "none" << "";

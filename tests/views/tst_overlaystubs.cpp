@@ -83,8 +83,8 @@ void TestOverlayStubs::cleanup()
 void TestOverlayStubs::wire()
 {
     m_rodaz->setAppState(m_state);
-    m_rodaz->setPillController(m_pill.get());
-    m_rodaz->setTaskPlanController(m_taskPlan.get());
+    m_rodaz->setPill(m_pill.get());
+    m_rodaz->setTaskPlanPanel(m_taskPlan.get());
 }
 
 void TestOverlayStubs::commandWithoutStateIsDropped()

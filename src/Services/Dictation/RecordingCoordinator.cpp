@@ -16,8 +16,8 @@
 #include "Services/Rez/RezSTTService.h"
 #include "Services/Rez/TranscriptionService.h"
 #include "Services/AI/VocraTTSService.h"
-#include "Views/Overlays/FloatingPillController.h"
-#include "Views/Overlays/ModePickerController.h"
+#include "Services/Dictation/StatusPill.h"
+#include "Services/Dictation/ModePicker.h"
 
 #include <QTextBoundaryFinder>
 #include <QThread>
@@ -108,22 +108,12 @@ private:
 RecordingCoordinator::RecordingCoordinator(QObject *parent, std::unique_ptr<TranscriptionService> transcription,
                                            TextInjector *injector)
     : QObject(parent)
-    , m_pill(new FloatingPillController(this))
     , m_transcription(transcription ? std::move(transcription) : std::make_unique<TranscriptionService>())
     , m_injector(injector ? injector : TextInjector::platform())
     , m_streamingQueue(std::make_unique<StreamingQueue>())
     , m_microphoneAccess(platformMicrophoneAccess)
 {
     observeNotifications();
-
-    // The pill's window exists before the first recording.
-    QPointer<FloatingPillController> pill = m_pill;
-    QTimer::singleShot(0, this, [pill] {
-        if (pill) {
-            pill->ensureWindow();
-            pill->positionAtBottom();
-        }
-    });
 }
 
 RecordingCoordinator::~RecordingCoordinator()
@@ -177,12 +167,20 @@ void RecordingCoordinator::setRodazCoordinator(RodazCoordinator *coordinator)
     Q_EMIT rodazCoordinatorChanged();
 }
 
-void RecordingCoordinator::setModePickerController(ModePickerController *controller)
+void RecordingCoordinator::setPill(StatusPill *pill)
 {
-    if (m_modePickerController == controller)
+    if (m_pill == pill)
         return;
-    m_modePickerController = controller;
-    Q_EMIT modePickerControllerChanged();
+    m_pill = pill;
+    Q_EMIT pillChanged();
+}
+
+void RecordingCoordinator::setModePicker(ModePicker *picker)
+{
+    if (m_modePicker == picker)
+        return;
+    m_modePicker = picker;
+    Q_EMIT modePickerChanged();
 }
 
 void RecordingCoordinator::setSpeechService(VocraTTSService *speech) { m_speech = speech; }
@@ -192,7 +190,8 @@ void RecordingCoordinator::setKeptRecordings(KeptRecordings *recordings) { m_kep
 AppState *RecordingCoordinator::appState() const { return m_appState; }
 ModelStore *RecordingCoordinator::modelContainer() const { return m_modelContainer; }
 RodazCoordinator *RecordingCoordinator::rodazCoordinator() const { return m_rodazCoordinator; }
-ModePickerController *RecordingCoordinator::modePickerController() const { return m_modePickerController; }
+StatusPill *RecordingCoordinator::pill() const { return m_pill; }
+ModePicker *RecordingCoordinator::modePicker() const { return m_modePicker; }
 
 // --- key-down --------------------------------------------------------------------
 
@@ -202,13 +201,14 @@ void RecordingCoordinator::hotkeyDown()
     if (!state)
         return;
     if (state->recordingState() == RecordingState::processing
-        && m_pill->state().kind == FloatingPillController::PillState::Kind::processing) {
+        && m_pill && m_pill->state().kind == StatusPill::PillState::Kind::processing) {
         // The service may take its whole time-out to answer: the press is
         // not silently lost, the pill says what Orvel waits for.
         qCInfo(lcDictation).noquote() << QStringLiteral(
             "[RecordingCoordinator] Still transcribing the last recording \u2014 the press starts nothing");
-        m_pill->show(FloatingPillController::PillState::processing(
-            QStringLiteral("Still waiting for the last text \u2014 Esc cancels")));
+        if (m_pill)
+            m_pill->show(StatusPill::PillState::processing(
+                QStringLiteral("Still waiting for the last text \u2014 Esc cancels")));
         return;
     }
     if (state->recordingState() != RecordingState::idle)
@@ -217,8 +217,10 @@ void RecordingCoordinator::hotkeyDown()
     if (state->activeAPIKey().isEmpty()) {
         qCInfo(lcDictation).noquote() << QStringLiteral("[RecordingCoordinator] No API key \u2014 provider=%1")
                                              .arg(rawValue(state->selectedProvider()));
-        m_pill->showFailure(QStringLiteral("No API key"), ServiceFailure::of(ServiceFailure::Kind::missingKey)
-                                                              .sentence(QStringLiteral("Groq"), RezSTTService::keyPlace()));
+        if (m_pill)
+            m_pill->showFailure(QStringLiteral("No API key"),
+                                ServiceFailure::of(ServiceFailure::Kind::missingKey)
+                                    .sentence(QStringLiteral("Groq"), RezSTTService::keyPlace()));
         SoundService::shared()->play(SoundService::Cue::error);
         return;
     }
@@ -226,7 +228,8 @@ void RecordingCoordinator::hotkeyDown()
     switch (m_microphoneAccess ? m_microphoneAccess() : MicrophoneAccess::authorized) {
     case MicrophoneAccess::denied:
         qCInfo(lcDictation).noquote() << QStringLiteral("[RecordingCoordinator] Microphone permission denied");
-        m_pill->showFailure(QStringLiteral("No microphone"), AudioDeviceService::noMicrophoneText());
+        if (m_pill)
+            m_pill->showFailure(QStringLiteral("No microphone"), AudioDeviceService::noMicrophoneText());
         return;
     case MicrophoneAccess::notDetermined:
         return; // the system asks; the next press records
@@ -250,9 +253,11 @@ void RecordingCoordinator::hotkeyDown()
     m_rodazListening = mode == AppMode::rodaz;
     if (mode == AppMode::rodaz) {
         state->setRodazState(RodazExecutionState::transcribing());
-        m_pill->show(FloatingPillController::PillState::rodazListening());
+        if (m_pill)
+            m_pill->show(StatusPill::PillState::rodazListening());
     } else {
-        m_pill->show(FloatingPillController::PillState::recording());
+        if (m_pill)
+            m_pill->show(StatusPill::PillState::recording());
     }
 
     const bool streams = mode == AppMode::dictation;
@@ -317,8 +322,9 @@ void RecordingCoordinator::finishRecording()
     state->setAudioLevels(silentLevels());
     const AppMode mode = state->appMode(); // the mode at release decides the routing
     state->setRecordingState(RecordingState::processing);
-    m_pill->show(mode == AppMode::rodaz ? FloatingPillController::PillState::rodazThinking()
-                                        : FloatingPillController::PillState::processing());
+    if (m_pill)
+        m_pill->show(mode == AppMode::rodaz ? StatusPill::PillState::rodazThinking()
+                                            : StatusPill::PillState::processing());
     if (mode != AppMode::rodaz)
         releaseRodazListening(*state);
 
@@ -372,7 +378,7 @@ void RecordingCoordinator::deliverFinalText(const QString &engineText, AppMode m
         state->setRodazState(RodazExecutionState::idle());
         if (const auto error = engineError())
             showEngineError(*error);
-        else
+        else if (m_pill)
             m_pill->hide();
         return;
     case AppMode::dictation:
@@ -391,7 +397,7 @@ void RecordingCoordinator::finishDictation(AppState &state, const QString &text,
         // Words typed while speaking stay where they are.
         if (error)
             showEngineError(*error, keepLostRecording(state, *error, false));
-        else
+        else if (m_pill)
             m_pill->hide();
         return;
     }
@@ -401,7 +407,7 @@ void RecordingCoordinator::finishDictation(AppState &state, const QString &text,
     // reach the cursor says so in the bubble later.
     if (error)
         showPartialResult(*error, keepLostRecording(state, *error, true));
-    else
+    else if (m_pill)
         m_pill->showDone(text);
 
     if (streamed) {
@@ -437,7 +443,8 @@ TextInjector::PasteDone RecordingCoordinator::pasteOutcomeReporter()
         if (!self || message.isEmpty())
             return;
         qCInfo(lcDictation).noquote() << QStringLiteral("[RecordingCoordinator] Text not delivered: %1").arg(message);
-        self->m_pill->showFailure(notTypedHeading(), message);
+        if (self->m_pill)
+            self->m_pill->showFailure(notTypedHeading(), message);
         SoundService::shared()->play(SoundService::Cue::error);
     };
 }
@@ -457,7 +464,8 @@ void RecordingCoordinator::reportStreamingFailure(const QString &text)
             const QString message = QStringLiteral("Could not type at the cursor. The text is on the clipboard.");
             qCInfo(lcDictation).noquote() << QStringLiteral("[RecordingCoordinator] Text not delivered: %1").arg(message);
             self->m_injector->leaveOnClipboard(text);
-            self->m_pill->showFailure(notTypedHeading(), message);
+            if (self->m_pill)
+                self->m_pill->showFailure(notTypedHeading(), message);
             SoundService::shared()->play(SoundService::Cue::error);
         }, Qt::QueuedConnection);
     });
@@ -471,7 +479,8 @@ void RecordingCoordinator::saveTranscript(const QString &text, double duration, 
         return;
     // The text reached the cursor, but the user should know History lacks it.
     qCInfo(lcDictation).noquote() << QStringLiteral("[RecordingCoordinator] The transcript could not be saved");
-    m_pill->showFailure(QStringLiteral("Not saved"), QStringLiteral("The text could not be saved to History."));
+    if (m_pill)
+        m_pill->showFailure(QStringLiteral("Not saved"), QStringLiteral("The text could not be saved to History."));
 }
 
 double RecordingCoordinator::secondsSinceStart() const
@@ -490,8 +499,9 @@ std::optional<QString> RecordingCoordinator::engineError() const
 void RecordingCoordinator::showEngineError(const QString &error, bool kept)
 {
     qCInfo(lcDictation).noquote() << QStringLiteral("[RecordingCoordinator] Transcription failed: %1").arg(error);
-    m_pill->showFailure(notTranscribedHeading(),
-                        kept ? error + QStringLiteral("\nThe recording is kept in History to transcribe again.") : error);
+    if (m_pill)
+        m_pill->showFailure(notTranscribedHeading(),
+                            kept ? error + QStringLiteral("\nThe recording is kept in History to transcribe again.") : error);
     SoundService::shared()->play(SoundService::Cue::error);
 }
 
@@ -501,7 +511,8 @@ void RecordingCoordinator::showPartialResult(const QString &error, bool kept)
     QString text = QStringLiteral("Part of the recording could not be transcribed; the rest was typed.\n") + error;
     if (kept)
         text += QStringLiteral("\nThe whole recording is kept in History to transcribe again.");
-    m_pill->showFailure(partlyTranscribedHeading(), text);
+    if (m_pill)
+        m_pill->showFailure(partlyTranscribedHeading(), text);
     SoundService::shared()->play(SoundService::Cue::error);
 }
 
@@ -587,7 +598,7 @@ void RecordingCoordinator::handleCommandMode(const QString &transcript, quint64 
     if (prompt.isEmpty()) {
         if (const auto error = engineError())
             showEngineError(*error);
-        else
+        else if (m_pill)
             m_pill->hide();
         if (m_appState)
             m_appState->setRecordingState(RecordingState::idle);
@@ -614,12 +625,14 @@ void RecordingCoordinator::continueCommandMode(const QString &prompt, const std:
     if (!state || recording != m_recording)
         return; // cancelled meanwhile
 
-    m_pill->show(FloatingPillController::PillState::processing());
+    if (m_pill)
+        m_pill->show(StatusPill::PillState::processing());
     const LLMProvider provider = state->selectedLLMProvider();
     const QString key = state->activeLLMKey();
     if (key.isEmpty()) {
-        m_pill->showFailure(QStringLiteral("No API key"),
-                            CommandModeService::failureReason(LLMError::noAPIKey(description(provider)), provider));
+        if (m_pill)
+            m_pill->showFailure(QStringLiteral("No API key"),
+                                CommandModeService::failureReason(LLMError::noAPIKey(description(provider)), provider));
         SoundService::shared()->play(SoundService::Cue::error);
         state->setRecordingState(RecordingState::idle);
         return;
@@ -643,19 +656,22 @@ void RecordingCoordinator::continueCommandMode(const QString &prompt, const std:
             const QString answer = trimmed(result.value());
             if (!answer.isEmpty()) {
                 state->setLiveTranscript(answer);
-                self->m_pill->showDone(leadingCharacters(answer, 60));
+                if (self->m_pill)
+                    self->m_pill->showDone(leadingCharacters(answer, 60));
                 self->m_injector->typeAtCursor(answer, self->pasteOutcomeReporter());
             } else {
-                self->m_pill->showFailure(QStringLiteral("No answer"),
-                                          ServiceFailure::of(ServiceFailure::Kind::noText)
-                                              .sentence(description(provider), QStringLiteral("Settings \u203a Rodaz")));
+                if (self->m_pill)
+                    self->m_pill->showFailure(QStringLiteral("No answer"),
+                                              ServiceFailure::of(ServiceFailure::Kind::noText)
+                                                  .sentence(description(provider), QStringLiteral("Settings \u203a Rodaz")));
                 SoundService::shared()->play(SoundService::Cue::error);
             }
         } else {
             qCInfo(lcDictation).noquote()
                 << QStringLiteral("[RecordingCoordinator] Command failed: %1").arg(result.error().description());
-            self->m_pill->showFailure(QStringLiteral("No answer"),
-                                      CommandModeService::failureReason(result.error(), provider));
+            if (self->m_pill)
+                self->m_pill->showFailure(QStringLiteral("No answer"),
+                                          CommandModeService::failureReason(result.error(), provider));
             SoundService::shared()->play(SoundService::Cue::error);
         }
         state->setRecordingState(RecordingState::idle);
@@ -671,10 +687,12 @@ void RecordingCoordinator::rePasteLastTranscript()
         return;
     const QString text = trimmed(state->lastTranscript());
     if (text.isEmpty()) {
-        m_pill->showFailure(QStringLiteral("Nothing to paste"), QStringLiteral("No transcript to paste"));
+        if (m_pill)
+            m_pill->showFailure(QStringLiteral("Nothing to paste"), QStringLiteral("No transcript to paste"));
         return;
     }
-    m_pill->showDone(text);
+    if (m_pill)
+        m_pill->showDone(text);
     SoundService::shared()->play(SoundService::Cue::start);
     m_injector->typeAtCursor(text, pasteOutcomeReporter());
 }
@@ -698,7 +716,8 @@ void RecordingCoordinator::cancelAll()
     state->setAudioLevels(silentLevels());
     if (m_rodazCoordinator)
         m_rodazCoordinator->cancelPipeline();
-    m_pill->hide();
+    if (m_pill)
+        m_pill->hide();
 }
 
 void RecordingCoordinator::toggleMode()
@@ -706,11 +725,11 @@ void RecordingCoordinator::toggleMode()
     AppState *state = m_appState;
     if (!state || state->recordingState() != RecordingState::idle)
         return;
-    if (m_modePickerController) {
-        if (m_modePickerController->isVisible())
-            m_modePickerController->hide();
+    if (m_modePicker) {
+        if (m_modePicker->isVisible())
+            m_modePicker->hide();
         else
-            m_modePickerController->show();
+            m_modePicker->show();
         return;
     }
 
@@ -721,7 +740,8 @@ void RecordingCoordinator::toggleMode()
         : current == AppMode::rodaz                    ? AppMode::command
                                                        : AppMode::dictation;
     state->setAppMode(next);
-    m_pill->showModeSwitched(next);
+    if (m_pill)
+        m_pill->showModeSwitched(next);
     SoundService::shared()->play(SoundService::Cue::mode);
     qCInfo(lcDictation).noquote() << QStringLiteral("[Mode] Switched to %1").arg(description(next));
     const QString phrase = next == AppMode::dictation ? QStringLiteral("Dictation mode")

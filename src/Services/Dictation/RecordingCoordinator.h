@@ -18,13 +18,13 @@
 #include <optional>
 
 class AppState;
-class FloatingPillController;
 class KeptRecordings;
-class ModePickerController;
+class ModePicker;
 class ModelStore;
 class QThread;
 class QTimer;
 class RodazCoordinator;
+class StatusPill;
 class VocraTTSService;
 
 // Where dictated text goes: the cursor of the focused application. The
@@ -59,11 +59,11 @@ public:
 // handed to the Rodaz coordinator; command-mode text answered by a model and
 // pasted), and it carries re-paste, Escape and the mode switch.
 //
-// One instance per process, created at start-up; it creates and owns the one
-// status pill. The start-up wiring hands it the shared state (held weakly),
-// the store, the Rodaz coordinator and the mode picker. Main thread only,
-// apart from the streaming queue that types dictated words one comparison at
-// a time.
+// One instance per process, created at start-up. The start-up wiring hands it
+// the shared state, the store, the Rodaz coordinator, the status pill and the
+// mode picker (all held weakly); without a pill nothing is shown. Main thread
+// only, apart from the streaming queue that types dictated words one
+// comparison at a time.
 class RecordingCoordinator : public QObject
 {
     Q_OBJECT
@@ -79,7 +79,6 @@ public:
                                   TextInjector *injector = nullptr);
     ~RecordingCoordinator() override;
 
-    FloatingPillController *pill() const { return m_pill; }
     TranscriptionService *transcription() const { return m_transcription.get(); }
 
     AppState *appState() const;
@@ -88,8 +87,10 @@ public:
     void setModelContainer(ModelStore *store);
     RodazCoordinator *rodazCoordinator() const;
     void setRodazCoordinator(RodazCoordinator *coordinator);
-    ModePickerController *modePickerController() const;
-    void setModePickerController(ModePickerController *controller);
+    StatusPill *pill() const;
+    void setPill(StatusPill *pill);
+    ModePicker *modePicker() const;
+    void setModePicker(ModePicker *picker);
     // Where the recordings of failed dictations are kept; none are while unset.
     void setKeptRecordings(KeptRecordings *recordings);
     // Speaks the mode's phrase after a switch; nothing is spoken while unset.
@@ -123,7 +124,8 @@ Q_SIGNALS:
     void appStateChanged();
     void modelContainerChanged();
     void rodazCoordinatorChanged();
-    void modePickerControllerChanged();
+    void pillChanged();
+    void modePickerChanged();
 
 private:
     void observeNotifications();
@@ -148,7 +150,6 @@ private:
     void releaseRodazListening(AppState &state);
     void setStreamingInjection(bool value) { m_isStreamingInjection = value; }
 
-    FloatingPillController *const m_pill;
     std::unique_ptr<TranscriptionService> m_transcription;
     TextInjector *m_injector;
     std::optional<QDateTime> m_recordingStartDate;
@@ -170,7 +171,8 @@ private:
     QPointer<AppState> m_appState;
     QPointer<ModelStore> m_modelContainer;
     QPointer<RodazCoordinator> m_rodazCoordinator;
-    QPointer<ModePickerController> m_modePickerController;
+    QPointer<StatusPill> m_pill;
+    QPointer<ModePicker> m_modePicker;
     QPointer<VocraTTSService> m_speech;
     QPointer<KeptRecordings> m_keptRecordings;
     std::function<MicrophoneAccess()> m_microphoneAccess;

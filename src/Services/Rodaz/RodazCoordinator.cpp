@@ -11,8 +11,8 @@
 #include "Services/Rodaz/RodazPipelineRun.h"
 #include "Services/Rodaz/RodazRetryRun.h"
 #include "Services/Rodaz/RodazTaskHistory.h"
-#include "Views/Overlays/FloatingPillController.h"
-#include "Views/Overlays/RodazTaskPlanController.h"
+#include "Services/Dictation/StatusPill.h"
+#include "Services/Rodaz/TaskPlanPanel.h"
 
 #include <QFutureWatcher>
 #include <QSettings>
@@ -123,16 +123,16 @@ void RodazCoordinator::setAppState(AppState *state)
     Q_EMIT appStateChanged();
 }
 
-void RodazCoordinator::setPillController(FloatingPillController *pill)
+void RodazCoordinator::setPill(StatusPill *pill)
 {
-    m_pillController = pill;
-    Q_EMIT pillControllerChanged();
+    m_pill = pill;
+    Q_EMIT pillChanged();
 }
 
-void RodazCoordinator::setTaskPlanController(RodazTaskPlanController *controller)
+void RodazCoordinator::setTaskPlanPanel(TaskPlanPanel *panel)
 {
-    m_taskPlanController = controller;
-    Q_EMIT taskPlanControllerChanged();
+    m_taskPlanPanel = panel;
+    Q_EMIT taskPlanPanelChanged();
 }
 
 void RodazCoordinator::setModelContainer(ModelStore *store)
@@ -178,10 +178,22 @@ void RodazCoordinator::cancelPipeline()
     ++m_generation;
     if (m_appState)
         m_appState->setRodazState(RodazExecutionState::idle());
-    if (m_pillController)
-        m_pillController->hide();
-    if (m_taskPlanController)
-        m_taskPlanController->hide();
+    if (m_pill)
+        m_pill->hide();
+    if (m_taskPlanPanel)
+        m_taskPlanPanel->hide();
+}
+
+void RodazCoordinator::cancelShownRun(AppState &state, RodazCoordinator *coordinator,
+                                      const std::function<void()> &cancel)
+{
+    if (state.rodazState().kind != RodazExecutionState::Kind::idle) {
+        if (cancel)
+            cancel();
+        else if (coordinator)
+            coordinator->cancelPipeline();
+    }
+    state.setRodazState(RodazExecutionState::idle());
 }
 
 bool RodazCoordinator::isRunning() const
@@ -267,10 +279,10 @@ void RodazCoordinator::loadInstalledAppsIfNeeded()
 
 void RodazCoordinator::updateTaskPlanStatus(const QString &message, RodazTaskStepStatus type)
 {
-    if (!m_taskPlanController)
+    if (!m_taskPlanPanel)
         return;
-    m_taskPlanController->taskPlan()->setStatusMessage(message);
-    m_taskPlanController->taskPlan()->setStatusType(type);
+    m_taskPlanPanel->taskPlan()->setStatusMessage(message);
+    m_taskPlanPanel->taskPlan()->setStatusType(type);
 }
 
 void RodazCoordinator::autoHideSuccess()
@@ -324,8 +336,8 @@ void RodazCoordinator::setLastExecuted(const QString &script, const QString &scr
 
 AppState *RodazCoordinator::appState() const { return m_appState; }
 
-FloatingPillController *RodazCoordinator::pillController() const { return m_pillController; }
+StatusPill *RodazCoordinator::pill() const { return m_pill; }
 
-RodazTaskPlanController *RodazCoordinator::taskPlanController() const { return m_taskPlanController; }
+TaskPlanPanel *RodazCoordinator::taskPlanPanel() const { return m_taskPlanPanel; }
 
 ModelStore *RodazCoordinator::modelContainer() const { return m_modelContainer; }

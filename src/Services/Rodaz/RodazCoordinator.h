@@ -21,9 +21,9 @@
 #include <optional>
 
 class AppState;
-class FloatingPillController;
 class ModelStore;
-class RodazTaskPlanController;
+class StatusPill;
+class TaskPlanPanel;
 class VocraTTSService;
 
 // Runs Rodaz commands: the recording coordinator, the record screen and the
@@ -32,7 +32,7 @@ class VocraTTSService;
 // passes the safety check and the approval gate, runs, is verified, retried
 // and escalated, recorded and remembered; the outcome is shown and spoken.
 // Created once at start-up with every field empty; the start-up wiring sets
-// the shared state (held weakly), the pill, the task-plan controller and the
+// the shared state (held weakly), the pill, the task-plan panel and the
 // store. Main thread only.
 class RodazCoordinator : public QObject
 {
@@ -117,10 +117,10 @@ public:
 
     AppState *appState() const;
     void setAppState(AppState *state);
-    FloatingPillController *pillController() const;
-    void setPillController(FloatingPillController *pill);
-    RodazTaskPlanController *taskPlanController() const;
-    void setTaskPlanController(RodazTaskPlanController *controller);
+    StatusPill *pill() const;
+    void setPill(StatusPill *pill);
+    TaskPlanPanel *taskPlanPanel() const;
+    void setTaskPlanPanel(TaskPlanPanel *panel);
     ModelStore *modelContainer() const;
     void setModelContainer(ModelStore *store);
     // Where the spoken phrases go; without one nothing is spoken.
@@ -145,6 +145,11 @@ public:
     // out of Rodaz ends here: Escape, the pill's stop button, and any change
     // of the mode away from Rodaz (seen on the shared state).
     void cancelPipeline();
+    // The screens' way out of a Rodaz run (the record screen's clear, the
+    // window's mode pill): a run the state shows is cancelled through
+    // `cancel` when set, else through the coordinator when there is one; the
+    // state is idle afterwards, with or without a coordinator.
+    static void cancelShownRun(AppState &state, RodazCoordinator *coordinator, const std::function<void()> &cancel);
     // A run has started and not yet ended.
     bool isRunning() const;
     // The user says the reported command did not really work: records it as
@@ -177,8 +182,8 @@ public:
 
 Q_SIGNALS:
     void appStateChanged();
-    void pillControllerChanged();
-    void taskPlanControllerChanged();
+    void pillChanged();
+    void taskPlanPanelChanged();
     void modelContainerChanged();
 
 private:
@@ -190,8 +195,8 @@ private:
     QPointer<AppState> m_appState;
     QMetaObject::Connection m_modeConnection;
     AppMode m_mode = AppMode::dictation;
-    QPointer<FloatingPillController> m_pillController;
-    QPointer<RodazTaskPlanController> m_taskPlanController;
+    QPointer<StatusPill> m_pill;
+    QPointer<TaskPlanPanel> m_taskPlanPanel;
     QPointer<ModelStore> m_modelContainer;
     QPointer<VocraTTSService> m_speech;
     Services m_services;

@@ -3,7 +3,7 @@
 #include "Core/Logging.h"
 #include "Services/AI/ScriptSafetyCheck.h"
 #include "Models/AppState.h"
-#include "Views/Overlays/RodazTaskPlanController.h"
+#include "Services/Rodaz/TaskPlanPanel.h"
 
 #include <QtConcurrent>
 
@@ -79,73 +79,73 @@ void RodazRun::setRodazState(const RodazExecutionState &state)
 
 void RodazRun::showPill(const PillState &state)
 {
-    if (auto *pill = m_coordinator->pillController())
+    if (auto *pill = m_coordinator->pill())
         pill->show(state);
 }
 
 void RodazRun::pillSucceeded(const QString &output)
 {
-    if (auto *pill = m_coordinator->pillController())
+    if (auto *pill = m_coordinator->pill())
         pill->showRodazSuccess(output);
 }
 
 void RodazRun::pillFailed(const QString &error, const QString &cause)
 {
-    if (auto *pill = m_coordinator->pillController())
+    if (auto *pill = m_coordinator->pill())
         pill->showRodazFailed(error, cause);
 }
 
 void RodazRun::hidePill()
 {
-    if (auto *pill = m_coordinator->pillController())
+    if (auto *pill = m_coordinator->pill())
         pill->hide();
 }
 
 void RodazRun::showPanel()
 {
-    if (auto *panel = m_coordinator->taskPlanController())
+    if (auto *panel = m_coordinator->taskPlanPanel())
         panel->show(m_userIntent);
 }
 
 void RodazRun::advancePanel(int step)
 {
-    if (auto *panel = m_coordinator->taskPlanController())
+    if (auto *panel = m_coordinator->taskPlanPanel())
         panel->advanceTo(step);
 }
 
 void RodazRun::panelSucceeded()
 {
-    if (auto *panel = m_coordinator->taskPlanController())
+    if (auto *panel = m_coordinator->taskPlanPanel())
         panel->markSuccess();
 }
 
 void RodazRun::panelFailed()
 {
-    if (auto *panel = m_coordinator->taskPlanController())
+    if (auto *panel = m_coordinator->taskPlanPanel())
         panel->markFailed();
 }
 
 void RodazRun::hidePanel()
 {
-    if (auto *panel = m_coordinator->taskPlanController())
+    if (auto *panel = m_coordinator->taskPlanPanel())
         panel->hide();
 }
 
 void RodazRun::setPanelAwaitingUser(bool awaiting)
 {
-    if (auto *panel = m_coordinator->taskPlanController())
+    if (auto *panel = m_coordinator->taskPlanPanel())
         panel->taskPlan()->setAwaitingUser(awaiting);
 }
 
 void RodazRun::panelSkipped(int step, const QString &reason)
 {
-    if (auto *panel = m_coordinator->taskPlanController())
+    if (auto *panel = m_coordinator->taskPlanPanel())
         panel->taskPlan()->markSkipped(step, reason);
 }
 
 void RodazRun::setPanelModelName(const QString &name)
 {
-    if (auto *panel = m_coordinator->taskPlanController())
+    if (auto *panel = m_coordinator->taskPlanPanel())
         panel->taskPlan()->setModelName(name);
 }
 

@@ -3,7 +3,7 @@
 #include "Models/RodazExecutionState.h"
 #include "Services/AI/ScriptSafetyCheck.h"
 #include "Services/Rodaz/RodazCoordinator.h"
-#include "Views/Overlays/FloatingPillController.h"
+#include "Services/Dictation/StatusPill.h"
 
 #include <QFutureWatcher>
 #include <QObject>
@@ -33,7 +33,7 @@ protected:
     virtual int attemptTotal() const = 0;
 
 protected:
-    using PillState = FloatingPillController::PillState;
+    using PillState = StatusPill::PillState;
 
     // Ends the run; nothing of it runs afterwards.
     void end();

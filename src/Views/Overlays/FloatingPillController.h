@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Models/Enums.h"
+#include "Services/Dictation/StatusPill.h"
 
 #include <QColor>
 #include <QObject>
@@ -19,16 +20,16 @@ class OverlayHost;
 class OverlaySurface;
 
 // The one status pill at the bottom of the screen, and the wider result
-// bubble shown in the same window. The recording coordinator creates and owns
-// it; the start-up wiring hands it to the Rodaz coordinator and the mode
-// picker and installs its stop callback. This controller alone decides what
+// bubble shown in the same window. The start-up wiring creates it, hands it
+// to the recording and Rodaz coordinators (as their StatusPill) and to the
+// mode picker, and installs its stop callback. This controller alone decides what
 // the pill shows, when its window shows, fades and hides, and whether it
 // takes clicks. Main thread only.
-class FloatingPillController : public QObject
+class FloatingPillController : public StatusPill
 {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("Owned by the recording coordinator")
+    QML_UNCREATABLE("Created once at start-up")
     Q_PROPERTY(QString stateKind READ stateKindName NOTIFY stateChanged)
     Q_PROPERTY(QString title READ title NOTIFY stateChanged)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY stateChanged)
@@ -54,71 +55,6 @@ class FloatingPillController : public QObject
     Q_PROPERTY(QSize contentSize READ contentSize NOTIFY stateChanged)
 
 public:
-    // What the pill shows: a tagged value, only the current kind's payload
-    // counts.
-    struct PillState {
-        enum class Kind {
-            idle,
-            recording,
-            processing,
-            rodazListening,
-            rodazThinking,
-            rodazAwaitingApproval,
-            rodazExecuting, // attempt of total
-            rodazSuccess,   // output
-            rodazFailed,    // error, cause
-            modeSwitched,   // mode, icon
-            done,           // text
-            failed,         // heading, text: the bubble in its error look
-        };
-
-        Kind kind = Kind::idle;
-        int attempt = 0;
-        int total = 0;
-        QString output;
-        QString error;
-        QString cause;
-        QString mode;
-        QString icon;
-        QString text;
-        QString heading;
-
-        static PillState idle() { return {}; }
-        static PillState recording() { return withKind(Kind::recording); }
-        static PillState processing() { return withKind(Kind::processing); }
-        // With a note in place of the usual subtitle.
-        static PillState processing(const QString &note)
-        {
-            PillState s = withKind(Kind::processing);
-            s.text = note;
-            return s;
-        }
-        static PillState rodazListening() { return withKind(Kind::rodazListening); }
-        static PillState rodazThinking() { return withKind(Kind::rodazThinking); }
-        // The script or plan waits for the user on the approval card.
-        static PillState rodazAwaitingApproval() { return withKind(Kind::rodazAwaitingApproval); }
-        // Attempt `attempt` of the `total` the run makes at most.
-        static PillState rodazExecuting(int attempt, int total = kAttemptTotal);
-        static PillState rodazSuccess(const QString &output);
-        // `cause` says why the run ended without success; without one, all
-        // its attempts failed.
-        static PillState rodazFailed(const QString &error, const QString &cause = QString());
-        static PillState modeSwitched(const QString &mode, const QString &icon);
-        static PillState done(const QString &text);
-        static PillState failed(const QString &heading, const QString &text);
-
-        friend bool operator==(const PillState &a, const PillState &b);
-
-        // No access specifier in here: moc would take it for the outer
-        // class's and hide the invokable methods below from QML.
-        static PillState withKind(Kind kind)
-        {
-            PillState s;
-            s.kind = kind;
-            return s;
-        }
-    };
-
     // Timings, in milliseconds.
     static constexpr int kFadeInMs = 100;
     static constexpr int kFadeOutMs = 200;
@@ -132,15 +68,13 @@ public:
     static constexpr int kWatchdogMs = 1000;
     static constexpr QSize kPillSize{420, 120};
     static constexpr int kBubbleWidth = 560;
-    // The run's attempts: three ordinary ones and two auto-fix ones.
-    static constexpr int kAttemptTotal = 5;
 
     // host and clock: tests hand in fakes; by default real windows and time.
     explicit FloatingPillController(QObject *parent = nullptr, OverlayHost *host = nullptr,
                                     OverlayClock *clock = nullptr);
     ~FloatingPillController() override;
 
-    PillState state() const { return m_state; }
+    PillState state() const override { return m_state; }
     double elapsed() const { return m_elapsed; }
     bool isHoveringDone() const { return m_isHoveringDone; }
     void setIsHoveringDone(bool hovering);
@@ -150,15 +84,13 @@ public:
     // Run by the pill's stop button; nothing happens while unset.
     std::function<void()> onStop;
 
-    void show(const PillState &state);
-    void hide();
-    void showDone(const QString &text);
-    // The bubble in its error look: a short heading ("Not transcribed") and
-    // the reason with the next step. Never the success card.
-    void showFailure(const QString &heading, const QString &text);
-    void showModeSwitched(AppMode mode);
-    void showRodazSuccess(const QString &output);
-    void showRodazFailed(const QString &error, const QString &cause = QString());
+    void show(const PillState &state) override;
+    void hide() override;
+    void showDone(const QString &text) override;
+    void showFailure(const QString &heading, const QString &text) override;
+    void showModeSwitched(AppMode mode) override;
+    void showRodazSuccess(const QString &output) override;
+    void showRodazFailed(const QString &error, const QString &cause = QString()) override;
     // Creates and places the window ahead of the first recording.
     void prewarm();
     void ensureWindow();

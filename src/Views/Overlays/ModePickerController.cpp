@@ -13,7 +13,7 @@
 #include <algorithm>
 
 ModePickerController::ModePickerController(QObject *parent, OverlayHost *host, OverlayClock *clock)
-    : QObject(parent)
+    : ModePicker(parent)
     , m_host(host ? host : &OverlayHost::system())
     , m_clock(clock ? clock : &OverlayClock::system())
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Models/Enums.h"
+#include "Services/Dictation/ModePicker.h"
 #include "Views/Overlays/OverlayClock.h"
 
 #include <QList>
@@ -25,7 +26,7 @@ class OverlaySurface;
 // notice, a log line and the spoken phrase. Created once at start-up; the
 // wiring hands it the shared state (held weakly), the pill and the speech.
 // Main thread only.
-class ModePickerController : public QObject
+class ModePickerController : public ModePicker
 {
     Q_OBJECT
     QML_ELEMENT
@@ -54,7 +55,7 @@ public:
     // Speaks the new mode's phrase; nothing is spoken while unset.
     std::function<void(const QString &phrase)> speak;
 
-    bool isVisible() const { return m_isVisible; }
+    bool isVisible() const override { return m_isVisible; }
     int selectedIndex() const { return m_selectedIndex; }
     void setSelectedIndex(int index);
     const QList<AppMode> &modes() const { return m_modes; }
@@ -63,8 +64,8 @@ public:
     OverlaySurface *backdrop() const { return m_backdrop.get(); }
 
     // Needs the shared state: selects the current mode and shows the picker.
-    void show();
-    void hide();
+    void show() override;
+    void hide() override;
     // Applies the highlighted mode (when it changed) and closes the picker.
     Q_INVOKABLE void confirm();
     Q_INVOKABLE void moveUp();

@@ -5,7 +5,7 @@
 #include <QPointer>
 
 RodazTaskPlanController::RodazTaskPlanController(QObject *parent, OverlayHost *host, OverlayClock *clock)
-    : QObject(parent)
+    : TaskPlanPanel(parent)
     , m_host(host ? host : &OverlayHost::system())
     , m_clock(clock ? clock : &OverlayClock::system())
     , m_taskPlan(new RodazTaskPlan(this))

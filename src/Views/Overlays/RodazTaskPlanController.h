@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Models/RodazTaskPlan.h"
+#include "Services/Rodaz/TaskPlanPanel.h"
 #include "Views/Overlays/OverlayClock.h"
 
 #include <QObject>
@@ -17,7 +18,7 @@ class OverlaySurface;
 // coordinator is its only driver. The panel is made on the first show and
 // never closed; a delayed hide or a fade's end that belongs to an earlier
 // display never hides a newer one. Main thread only.
-class RodazTaskPlanController : public QObject
+class RodazTaskPlanController : public TaskPlanPanel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -44,17 +45,17 @@ public:
                                      OverlayClock *clock = nullptr);
     ~RodazTaskPlanController() override;
 
-    RodazTaskPlan *taskPlan() const { return m_taskPlan; }
+    RodazTaskPlan *taskPlan() const override { return m_taskPlan; }
     OverlaySurface *window() const { return m_window.get(); }
 
     // Five standard steps, the first in progress, and the panel shown.
-    void show(const QString &userIntent);
-    void advanceTo(int step);
+    void show(const QString &userIntent) override;
+    void advanceTo(int step) override;
     // All steps completed (the step in progress failed), hidden later.
-    void markSuccess();
-    void markFailed();
+    void markSuccess() override;
+    void markFailed() override;
     // Fades the panel out, then empties the plan.
-    void hide();
+    void hide() override;
 
     bool showsIntent() const { return !m_taskPlan->userIntent().isEmpty(); }
     int headerBottomPadding() const { return showsIntent() ? 10 : 16; }

@@ -500,13 +500,7 @@ void RecordScreenController::clearTranscript()
     if (m_state->appMode() != AppMode::rodaz)
         return;
     // A run under way is cancelled, not only marked idle.
-    if (m_state->rodazState().kind != RodazExecutionState::Kind::idle) {
-        if (m_cancelRodaz)
-            m_cancelRodaz();
-        else if (m_rodaz)
-            m_rodaz->cancelPipeline();
-    }
-    m_state->setRodazState(RodazExecutionState::idle());
+    RodazCoordinator::cancelShownRun(*m_state, m_rodaz, m_cancelRodaz);
 }
 
 void RecordScreenController::dismissError()

@@ -177,21 +177,9 @@ void WindowNavigation::chooseMode(const QString &modeName)
     if (!m_state || !mode)
         return;
     if (m_state->appMode() == AppMode::rodaz && *mode != AppMode::rodaz)
-        cancelRodazRun();
+        RodazCoordinator::cancelShownRun(*m_state, m_rodaz, m_cancelRodaz);
     m_state->setAppMode(*mode);
     showRecorder();
-}
-
-void WindowNavigation::cancelRodazRun()
-{
-    if (m_state->rodazState().kind == RodazExecutionState::Kind::idle)
-        return;
-    if (m_cancelRodaz)
-        m_cancelRodaz();
-    else if (m_rodaz)
-        m_rodaz->cancelPipeline();
-    // Without a coordinator there is no run to stop, only the state to reset.
-    m_state->setRodazState(RodazExecutionState::idle());
 }
 
 void WindowNavigation::openModelSettings()

@@ -98,7 +98,6 @@ private:
     void noteScreen();
     void showRecorder();
     void showSettings(SettingsTab tab);
-    void cancelRodazRun();
 
     QPointer<AppState> m_state;
     QPointer<RodazCoordinator> m_rodaz;
