@@ -2,6 +2,7 @@
 
 #include "Models/AppState.h"
 #include "Platform/KeychainSecretStore.h"
+#include "FakeCloudServer.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -13,6 +14,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QTest>
 #include <QTimer>
 #include <QUuid>
 
@@ -181,6 +183,26 @@ void OrvelProcess::stop()
         m_process.kill();
     m_process.waitForFinished(5000);
     readOutput();
+}
+
+void OrvelProcess::stopAfterTest()
+{
+    stop();
+    if (QTest::currentTestFailed())
+        qInfo().noquote() << "Orvel's output:\n" << output();
+}
+
+bool OrvelProcess::prepareFullRig(FakeCloudServer &cloud, const QString &groqKey, QString *error)
+{
+    if (!hasFullRig()) {
+        *error = QStringLiteral("run through tests/rig/with-rig --display --audio --keyring");
+        return false;
+    }
+    if (!cloud.start()) {
+        *error = QStringLiteral("the fake cloud could not listen");
+        return false;
+    }
+    return storeGroqKey(groqKey, error);
 }
 
 bool OrvelProcess::isRunning() const { return m_process.state() == QProcess::Running; }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class FakeCloudServer;
 class QSqlQuery;
 
 // The real build/orvel as a user runs it, on the rig: a profile of its own
@@ -73,6 +74,13 @@ public:
     qint64 processId() const { return m_process.processId(); }
     // Ends Orvel (its shortcuts go with it).
     void stop();
+    // A test's clean-up: ends Orvel and, when the test failed, writes all
+    // Orvel printed to the test's output.
+    void stopAfterTest();
+    // Once before the first start of a test on the full rig: the display,
+    // the virtual microphone and the keyring there, `cloud` listening and
+    // the Groq key stored. False and why otherwise.
+    static bool prepareFullRig(FakeCloudServer &cloud, const QString &groqKey, QString *error);
     bool isRunning() const;
 
     // What Orvel has written so far, every line.

@@ -100,11 +100,9 @@ private:
 
 void TestDictationE2E::initTestCase()
 {
-    QVERIFY2(OrvelProcess::hasFullRig(), "run through tests/rig/with-rig --display --audio --keyring");
-    QVERIFY(m_user.isReady());
-    QVERIFY(m_cloud.start());
     QString error;
-    QVERIFY2(OrvelProcess::storeGroqKey(kGroqKey, &error), qPrintable(error));
+    QVERIFY2(OrvelProcess::prepareFullRig(m_cloud, kGroqKey, &error), qPrintable(error));
+    QVERIFY(m_user.isReady());
 }
 
 void TestDictationE2E::init()
@@ -127,12 +125,9 @@ void TestDictationE2E::init()
 void TestDictationE2E::cleanup()
 {
     m_user.letGoOfEverything();
-    if (QTest::currentTestFailed()) {
-        qInfo().noquote() << "Orvel's output:\n" << m_orvel.output();
-        if (m_window)
-            qInfo().noquote() << "The focused window's report:\n" << m_window->log();
-    }
-    m_orvel.stop();
+    if (QTest::currentTestFailed() && m_window)
+        qInfo().noquote() << "The focused window's report:\n" << m_window->log();
+    m_orvel.stopAfterTest();
     m_window.reset();
 }
 

@@ -91,9 +91,7 @@ void TestModeSwitchE2E::init()
 void TestModeSwitchE2E::cleanup()
 {
     m_user.letGoOfEverything();
-    if (QTest::currentTestFailed())
-        qInfo().noquote() << "Orvel's output:\n" << m_orvel.output();
-    m_orvel.stop();
+    m_orvel.stopAfterTest();
 }
 
 bool TestModeSwitchE2E::openPicker()

@@ -120,14 +120,12 @@ private:
 
 void TestRodazDesktopE2E::initTestCase()
 {
-    QVERIFY2(OrvelProcess::hasFullRig(), "run through tests/rig/with-rig --display --audio --keyring");
+    QString error;
+    QVERIFY2(OrvelProcess::prepareFullRig(m_cloud, QStringLiteral("gsk-e2e-rig-key"), &error), qPrintable(error));
     QVERIFY(m_user.isReady());
     m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
     QVERIFY2(m_windowManager.waitForStarted(), "openbox is needed (Debian package openbox)");
     QTRY_VERIFY_WITH_TIMEOUT(hasWindowManager(), kTimeout);
-    QVERIFY(m_cloud.start());
-    QString error;
-    QVERIFY2(OrvelProcess::storeGroqKey(QStringLiteral("gsk-e2e-rig-key"), &error), qPrintable(error));
     QVERIFY2(OrvelProcess::storeKey(QStringLiteral("openRouterKey"), QStringLiteral("sk-or-e2e"), &error),
              qPrintable(error));
     m_speech = speak(m_speechDir.path(), 3, 0.4, &error);
@@ -168,9 +166,7 @@ void TestRodazDesktopE2E::startOrvel(const QString &trust)
 void TestRodazDesktopE2E::cleanup()
 {
     m_user.letGoOfEverything();
-    if (QTest::currentTestFailed())
-        qInfo().noquote() << "Orvel's output:\n" << m_orvel.output();
-    m_orvel.stop();
+    m_orvel.stopAfterTest();
     m_files.reset();
 }
 

@@ -64,11 +64,9 @@ private:
 
 void TestRodazE2E::initTestCase()
 {
-    QVERIFY2(OrvelProcess::hasFullRig(), "run through tests/rig/with-rig --display --audio --keyring");
-    QVERIFY(m_user.isReady());
-    QVERIFY(m_cloud.start());
     QString error;
-    QVERIFY2(OrvelProcess::storeGroqKey(QStringLiteral("gsk-e2e-rig-key"), &error), qPrintable(error));
+    QVERIFY2(OrvelProcess::prepareFullRig(m_cloud, QStringLiteral("gsk-e2e-rig-key"), &error), qPrintable(error));
+    QVERIFY(m_user.isReady());
     QVERIFY2(OrvelProcess::storeKey(QStringLiteral("openRouterKey"), QStringLiteral("sk-or-e2e"), &error),
              qPrintable(error));
     QVERIFY2(OrvelProcess::storeKey(QStringLiteral("elevenLabsKey"), QStringLiteral("el-e2e"), &error),
@@ -94,9 +92,7 @@ void TestRodazE2E::init()
 void TestRodazE2E::cleanup()
 {
     m_user.letGoOfEverything();
-    if (QTest::currentTestFailed())
-        qInfo().noquote() << "Orvel's output:\n" << m_orvel.output();
-    m_orvel.stop();
+    m_orvel.stopAfterTest();
     m_files.reset();
 }
 

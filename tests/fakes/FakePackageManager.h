@@ -1,7 +1,10 @@
 #pragma once
 
+#include "Services/Rodaz/SystemSetupService.h"
+
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -64,6 +67,28 @@ public:
     {
         for (const QString &command : commands)
             writeScript(command, "#!/bin/sh\nexit 0\n");
+    }
+    // Each of `manager`'s packages for the setup's tools puts the tools'
+    // commands in place, as the real packages do.
+    void provideSetupTools(SystemSetupService::Manager manager = SystemSetupService::Manager::apt) const
+    {
+        QHash<QString, QStringList> provides;
+        for (const SystemSetupService::ToolPackage &tool : SystemSetupService::toolPackages()) {
+            if (!tool.package(manager).isEmpty())
+                provides[tool.package(manager)].append(tool.command);
+        }
+        for (auto it = provides.cbegin(); it != provides.cend(); ++it)
+            provide(it.key(), it.value());
+    }
+    // Every one of the setup's tools installed but these.
+    void setPresentExcept(const QStringList &missing) const
+    {
+        QStringList present;
+        for (const SystemSetupService::ToolPackage &tool : SystemSetupService::toolPackages()) {
+            if (!missing.contains(tool.command))
+                present.append(tool.command);
+        }
+        setPresent(present);
     }
     void setBehaviour(const QString &package, Behaviour behaviour) const
     {

@@ -84,9 +84,7 @@ void TestOnboardingRig::init()
 
 void TestOnboardingRig::cleanup()
 {
-    if (QTest::currentTestFailed())
-        qInfo().noquote() << "Orvel's output:\n" << m_orvel.output();
-    m_orvel.stop();
+    m_orvel.stopAfterTest();
     m_cloud.reset();
 }
 

@@ -72,23 +72,8 @@ private Q_SLOTS:
     {
         m_system = std::make_unique<FakePackageManager>();
         QVERIFY(m_system->isValid());
-        QHash<QString, QStringList> provides;
-        for (const SystemSetupService::ToolPackage &tool : SystemSetupService::toolPackages())
-            provides[tool.apt].append(tool.command);
-        for (auto it = provides.cbegin(); it != provides.cend(); ++it)
-            m_system->provide(it.key(), it.value());
+        m_system->provideSetupTools();
         *m_scans = 0;
-    }
-
-    // Every tool there but these.
-    void presentExcept(const QStringList &missing) const
-    {
-        QStringList present;
-        for (const SystemSetupService::ToolPackage &tool : SystemSetupService::toolPackages()) {
-            if (!missing.contains(tool.command))
-                present.append(tool.command);
-        }
-        m_system->setPresent(present);
     }
 
     void withoutAnInstallerItRunsByItself();
@@ -158,7 +143,7 @@ void TestSystemSetupScreen::withoutAnInstallerItRunsByItself()
 
 void TestSystemSetupScreen::withAnInstallerItWaitsForTheUser()
 {
-    presentExcept({QStringLiteral("wmctrl"), QStringLiteral("xclip")});
+    m_system->setPresentExcept({QStringLiteral("wmctrl"), QStringLiteral("xclip")});
     auto service = makeService(true);
     SystemSetupScreenController screen;
     screen.setService(service.get());
@@ -218,7 +203,7 @@ void TestSystemSetupScreen::installProgress()
     QFETCH(QStringList, expectedPercents);
     QFETCH(QStringList, expectedSteps);
     QFETCH(QStringList, expectedStatuses);
-    presentExcept(missing);
+    m_system->setPresentExcept(missing);
     if (!failing.isEmpty())
         m_system->setBehaviour(failing, FakePackageManager::Behaviour::fail);
 
@@ -288,7 +273,7 @@ void TestSystemSetupScreen::skipRunsNothing()
 
 void TestSystemSetupScreen::returningJoinsTheRunUnderWay()
 {
-    presentExcept({QStringLiteral("wmctrl")});
+    m_system->setPresentExcept({QStringLiteral("wmctrl")});
     m_system->hold(QStringLiteral("wmctrl"));
     auto service = makeService(true);
     int checks = 0;

@@ -78,19 +78,15 @@ private:
 
 void TestRecordScreenRig::initTestCase()
 {
-    QVERIFY2(OrvelProcess::hasFullRig(), "run through tests/rig/with-rig --display --audio --keyring");
-    QVERIFY(m_user.isReady());
-    QVERIFY(m_cloud.start());
     QString error;
-    QVERIFY2(OrvelProcess::storeGroqKey(kGroqKey, &error), qPrintable(error));
+    QVERIFY2(OrvelProcess::prepareFullRig(m_cloud, kGroqKey, &error), qPrintable(error));
+    QVERIFY(m_user.isReady());
 }
 
 void TestRecordScreenRig::cleanup()
 {
     m_user.letGoOfEverything();
-    if (QTest::currentTestFailed())
-        qInfo().noquote() << "Orvel's output:\n" << m_orvel.output();
-    m_orvel.stop();
+    m_orvel.stopAfterTest();
 }
 
 QImage TestRecordScreenRig::grab() const

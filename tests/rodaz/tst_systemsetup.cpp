@@ -74,29 +74,6 @@ private:
         return o;
     }
 
-    // The manager puts each package's commands in place, as the real ones do.
-    void provideAll(SystemSetupService::Manager manager) const
-    {
-        QHash<QString, QStringList> provides;
-        for (const SystemSetupService::ToolPackage &tool : SystemSetupService::toolPackages()) {
-            if (!tool.package(manager).isEmpty())
-                provides[tool.package(manager)].append(tool.command);
-        }
-        for (auto it = provides.cbegin(); it != provides.cend(); ++it)
-            m_system->provide(it.key(), it.value());
-    }
-
-    // Every tool there but these.
-    void presentExcept(const QStringList &missing) const
-    {
-        QStringList present;
-        for (const SystemSetupService::ToolPackage &tool : SystemSetupService::toolPackages()) {
-            if (!missing.contains(tool.command))
-                present.append(tool.command);
-        }
-        m_system->setPresent(present);
-    }
-
     static QStringList statuses(const SystemSetupService &service)
     {
         QStringList result;
@@ -155,7 +132,7 @@ private Q_SLOTS:
     {
         m_system = std::make_unique<FakePackageManager>();
         QVERIFY(m_system->isValid());
-        provideAll(SystemSetupService::Manager::apt);
+        m_system->provideSetupTools(SystemSetupService::Manager::apt);
         const auto settings = AppState::openUserSettings();
         settings->remove(QStringLiteral("cachedInstalledApps"));
         settings->remove(QStringLiteral("hasCompletedSystemSetup"));
@@ -378,7 +355,7 @@ private Q_SLOTS:
         QFETCH(int, authorisations);
         m_system->setManager(command);
         m_system->reset();
-        provideAll(manager);
+        m_system->provideSetupTools(manager);
         SystemSetupService service(options());
 
         QVERIFY(finish(service));
@@ -402,7 +379,7 @@ private Q_SLOTS:
     {
         // About 10 MB through the pipe; the installer only ends once all of
         // it has been read.
-        presentExcept({QStringLiteral("curl")});
+        m_system->setPresentExcept({QStringLiteral("curl")});
         m_system->setBehaviour(QStringLiteral("curl"), FakePackageManager::Behaviour::flood);
         SystemSetupService service(options());
         QVERIFY(finish(service, 60000));
@@ -413,7 +390,7 @@ private Q_SLOTS:
     {
         // Standard input is /dev/null: the question gets end-of-file at
         // once, long before any time-out.
-        presentExcept({QStringLiteral("curl")});
+        m_system->setPresentExcept({QStringLiteral("curl")});
         m_system->setBehaviour(QStringLiteral("curl"), FakePackageManager::Behaviour::prompt);
         SystemSetupService service(options());
         QElapsedTimer clock;
@@ -447,7 +424,7 @@ private Q_SLOTS:
 
     void secondStartJoinsTheRunningRun()
     {
-        presentExcept({QStringLiteral("curl")});
+        m_system->setPresentExcept({QStringLiteral("curl")});
         SystemSetupService service(options());
         QSignalSpy finished(&service, &SystemSetupService::setupFinished);
         QSignalSpy running(&service, &SystemSetupService::runningChanged);
@@ -477,7 +454,7 @@ private Q_SLOTS:
 
     void newRunAfterDoneStartsAfresh()
     {
-        presentExcept({});
+        m_system->setPresentExcept({});
         SystemSetupService service(options());
         QVERIFY(finish(service));
         QCOMPARE(service.progress(), 1.0);

@@ -48,9 +48,7 @@ private:
 
 void TestMainWindow::cleanup()
 {
-    m_orvel.stop();
-    if (QTest::currentTestFailed())
-        qInfo().noquote() << "Orvel's output:\n" << m_orvel.output();
+    m_orvel.stopAfterTest();
 }
 
 QImage TestMainWindow::shot() const

@@ -101,11 +101,7 @@ struct SetupRun {
             return apps;
         };
         service = std::make_unique<SystemSetupService>(options);
-        QHash<QString, QStringList> provides;
-        for (const SystemSetupService::ToolPackage &tool : SystemSetupService::toolPackages())
-            provides[tool.apt].append(tool.command);
-        for (auto it = provides.cbegin(); it != provides.cend(); ++it)
-            system.provide(it.key(), it.value());
+        system.provideSetupTools();
     }
     ~SetupRun()
     {
@@ -116,12 +112,7 @@ struct SetupRun {
     // A desktop with most tools: all but these.
     void presentExcept(const QStringList &missing)
     {
-        QStringList present;
-        for (const SystemSetupService::ToolPackage &tool : SystemSetupService::toolPackages()) {
-            if (!missing.contains(tool.command))
-                present.append(tool.command);
-        }
-        system.setPresent(present);
+        system.setPresentExcept(missing);
         if (noManager.isValid()) {
             for (const QString &command : present)
                 QFile::copy(system.folder() + u'/' + command, noManager.filePath(command));
