@@ -149,6 +149,8 @@ private:
     bool keepLostRecording(const AppState &state, const QString &reason, bool partial);
     void releaseRodazListening(AppState &state);
     void setStreamingInjection(bool value) { m_isStreamingInjection = value; }
+    // The first n user-perceived characters.
+    static QString leadingCharacters(const QString &text, int n);
 
     std::unique_ptr<TranscriptionService> m_transcription;
     TextInjector *m_injector;
