@@ -151,6 +151,8 @@ private:
     void setStreamingInjection(bool value) { m_isStreamingInjection = value; }
     // The first n user-perceived characters.
     static QString leadingCharacters(const QString &text, int n);
+    // No level on any bar.
+    static QList<double> silentLevels();
 
     std::unique_ptr<TranscriptionService> m_transcription;
     TextInjector *m_injector;
