@@ -40,7 +40,7 @@ private:
     std::unique_ptr<StateFixture> m_fixture;
     AppState *m_state = nullptr;
     FakeInjector m_injector;
-    FakeStatusPill m_pill;
+    std::unique_ptr<FakeStatusPill> m_pill;
     std::unique_ptr<ModelStore> m_store;
     FakeAudioSystem m_audio;
     std::unique_ptr<RecordingCoordinator> m_coordinator;
@@ -63,12 +63,13 @@ void TestQuickTaps::init()
     m_store = std::make_unique<ModelStore>();
     QVERIFY(m_store->open(m_fixture->dir.filePath(QStringLiteral("store.sqlite")), nullptr));
     m_injector.clear();
+    m_pill = std::make_unique<FakeStatusPill>();
     m_coordinator = std::make_unique<RecordingCoordinator>(
         nullptr, std::make_unique<TranscriptionService>(&m_audio), &m_injector);
     m_coordinator->setMicrophoneAccessCheck([] { return RecordingCoordinator::MicrophoneAccess::authorized; });
     m_coordinator->setAppState(m_state);
     m_coordinator->setModelContainer(m_store.get());
-    m_coordinator->setPill(&m_pill);
+    m_coordinator->setPill(m_pill.get());
 }
 
 void TestQuickTaps::cleanup()
@@ -101,7 +102,7 @@ void TestQuickTaps::tapReleasedBeforeTheStartBringsNothingBack()
     m_coordinator->hotkeyDown();
     m_coordinator->hotkeyUp(); // same turn: the queued start has not run
     QCOMPARE(m_state->recordingState(), RecordingState::idle);
-    QTRY_COMPARE(m_pill.state(), StatusPill::PillState::idle()); // after the fade-out
+    QTRY_COMPARE(m_pill->state(), StatusPill::PillState::idle()); // after the fade-out
     QTest::qWait(300); // anything wrongly sent would be answered by now
     QCOMPARE(uploads(), 1);
     QCOMPARE(m_injector.events(), QStringList{"type:first words"});

@@ -83,7 +83,7 @@ private:
         QTRY_COMPARE(m_engine->starts, m_startsBefore + 1);
         m_startsBefore = m_engine->starts;
     }
-    Pill pill() const { return m_pill.state(); }
+    Pill pill() const { return m_pill->state(); }
     QStringList played() const { return m_sounds.played; }
 
     FakeCloudServer m_fake;
@@ -91,7 +91,7 @@ private:
     std::unique_ptr<StateFixture> m_fixture;
     AppState *m_state = nullptr; // m_fixture's
     FakeInjector m_injector;
-    FakeStatusPill m_pill;
+    std::unique_ptr<FakeStatusPill> m_pill;
     std::unique_ptr<ModelStore> m_store;
     std::unique_ptr<RodazCoordinator> m_rodaz;
     std::unique_ptr<RecordingCoordinator> m_coordinator;
@@ -111,6 +111,7 @@ void TestRecordingCoordinator::init()
     m_fake.reset();
     m_sounds.played.clear();
     m_injector.clear();
+    m_pill = std::make_unique<FakeStatusPill>();
     m_fixture = std::make_unique<StateFixture>(); // every test and data row gets its own settings and store
     m_state = m_fixture->make();
     m_state->setGroqKey(QStringLiteral("gsk-test"));
@@ -128,8 +129,8 @@ void TestRecordingCoordinator::init()
     m_coordinator->setAppState(m_state);
     m_coordinator->setModelContainer(m_store.get());
     m_coordinator->setRodazCoordinator(m_rodaz.get());
-    m_coordinator->setPill(&m_pill);
-    m_rodaz->setPill(&m_pill);
+    m_coordinator->setPill(m_pill.get());
+    m_rodaz->setPill(m_pill.get());
 }
 
 void TestRecordingCoordinator::cleanup()
@@ -759,7 +760,7 @@ void TestRecordingCoordinator::rodazCommandBeforeTheAgentExistsFailsVisibly()
 void TestRecordingCoordinator::escapeWhileIdleCancelsTheRodazRun()
 {
     m_state->setRodazState(RodazExecutionState::awaitingPermission("ls", "list", ScriptType::shellScript));
-    m_pill.show(Pill::rodazThinking());
+    m_pill->show(Pill::rodazThinking());
     m_coordinator->cancelAll();
     QVERIFY(m_state->rodazState().isIdle());
     QTRY_COMPARE(pill(), Pill::idle()); // after the fade-out

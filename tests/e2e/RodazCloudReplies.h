@@ -11,6 +11,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+// Where the fake cloud takes Groq's chat requests (the script model) and
+// OpenRouter's (the verifier).
+inline const QString kChatRoute = QStringLiteral("POST /groq/openai/v1/chat/completions");
+inline const QString kVerifierRoute = QStringLiteral("POST /openrouter/api/v1/chat/completions");
+
 // An OpenAI-style chat completion whose message is `content`.
 inline FakeReply chatReply(const QString &content)
 {

@@ -31,8 +31,6 @@ using namespace RezFixtures;
 namespace {
 
 constexpr int kTimeout = 60000;
-const QString kChatRoute = QStringLiteral("POST /groq/openai/v1/chat/completions");
-const QString kVerifierRoute = QStringLiteral("POST /openrouter/api/v1/chat/completions");
 const QString kCommand = QStringLiteral("Write down which window I am in.");
 const QString kAsked = QStringLiteral("[Rodaz] Calling onPermissionRequest callback");
 const QString kApproved = QStringLiteral("[Rodaz] User responded: shouldExecute=1");

@@ -23,8 +23,6 @@ using namespace RezFixtures;
 namespace {
 
 constexpr int kTimeout = 60000;
-const QString kChatRoute = QStringLiteral("POST /groq/openai/v1/chat/completions");
-const QString kVerifierRoute = QStringLiteral("POST /openrouter/api/v1/chat/completions");
 const QString kCommand = QStringLiteral("Make a file called proof in the test folder.");
 const QString kScriptReturned = QStringLiteral("[Rodaz] LLM returned script");
 

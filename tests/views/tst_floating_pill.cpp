@@ -427,7 +427,7 @@ void TestFloatingPill::whatEachStateShows_data()
                                              << "1/2";
     QTest::newRow("Rodaz awaiting approval") << PillState::rodazAwaitingApproval() << "Waiting for you"
                                              << "Approve or cancel the script in Orvel" << lime << lime << "symbol"
-                                             << "" << "dots" << "";
+                                             << "exclamationmark.bubble.fill" << "dots" << "";
     QTest::newRow("Rodaz success") << PillState::rodazSuccess(QStringLiteral("Opened the calculator app"))
                                    << "Rodaz Done" << "Command executed" << green << green << "symbol"
                                    << "wand.and.stars" << "snippet" << "Opened the calculato...";
