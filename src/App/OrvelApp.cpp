@@ -8,6 +8,7 @@
 #include "App/WindowPresenter.h"
 #include "Design/Fonts.h"
 #include "Design/OfflineNetwork.h"
+#include "Design/RendererChoice.h"
 #include "Models/AppState.h"
 #include "Models/Enums.h"
 #include "Models/ModelStore.h"
@@ -85,6 +86,8 @@ int OrvelApp::run(int argc, char *argv[])
     SingleInstance instance;
     if (!instance.claim())
         return 0;
+    // Before the first window: Qt Quick keeps the backend it starts with.
+    RendererChoice::apply();
 
     OrvelApp app;
     if (!app.isReady()) {

@@ -19,7 +19,7 @@ Row {
     }
 
     FrameAnimation {
-        running: view.visible
+        running: view.visible && AmbientMotion.onScreen
         onTriggered: smoother.step()
     }
 

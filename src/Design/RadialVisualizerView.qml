@@ -22,7 +22,7 @@ Item {
     }
 
     FrameAnimation {
-        running: view.visible
+        running: view.visible && AmbientMotion.onScreen
         onTriggered: smoother.step()
     }
 

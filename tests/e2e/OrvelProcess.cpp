@@ -152,9 +152,10 @@ bool OrvelProcess::start(const QStringList &environment, QString *error, const Q
     for (const QString &line : environment)
         env.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1));
     m_process.setProcessEnvironment(env);
-    m_process.start(kOrvel, {});
+    const QString program = m_program.isEmpty() ? kOrvel : m_program;
+    m_process.start(program, {});
     if (!m_process.waitForStarted(20000)) {
-        *error = QStringLiteral("cannot start ") + kOrvel + QStringLiteral(": ") + m_process.errorString();
+        *error = QStringLiteral("cannot start ") + program + QStringLiteral(": ") + m_process.errorString();
         return false;
     }
     // Without a finished onboarding Orvel takes no shortcut at all.

@@ -67,6 +67,9 @@ public:
     // fresh profile stores nothing.
     bool start(const QStringList &environment, QString *error, const QVariantMap &settings = {},
                Profile profile = Profile::onboarded);
+    // Another build of Orvel to start than this tree's (a benchmark comparing
+    // builds); empty for this tree's.
+    void setProgram(const QString &path) { m_program = path; }
     // Orvel's settings file in its profile (it may not exist yet).
     QString settingsPath() const;
     // Orvel's data folder in its profile (the store, kept recordings).
@@ -114,6 +117,7 @@ private:
     // Runs `sql` on Orvel's store, opened read-only, handing each row to `row`.
     bool queryStore(const QString &sql, const std::function<void(const QSqlQuery &)> &row, QString *error) const;
 
+    QString m_program;
     std::unique_ptr<QTemporaryDir> m_profile;
     QProcess m_process;
     QByteArray m_pending;

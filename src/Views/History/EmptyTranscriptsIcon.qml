@@ -10,7 +10,7 @@ Item {
     property bool breathe: false
     property bool shimmer: false
     // 0 at rest, 1 fully breathed in.
-    property real breath: 0
+    readonly property real breath: breathing.value
 
     implicitWidth: 80
     implicitHeight: 80
@@ -20,11 +20,17 @@ Item {
         shimmer = true
     }
 
-    SequentialAnimation on breath {
-        running: icon.breathe
-        loops: Animation.Infinite
-        NumberAnimation { to: 1; duration: 3000; easing: Motion.easeInOut }
-        NumberAnimation { to: 0; duration: 3000; easing: Motion.easeInOut }
+    // Both loops stand still while nobody looks at the window.
+    AmbientWave {
+        id: breathing
+        period: 6000
+        running: icon.breathe && icon.visible && AmbientMotion.allowed
+    }
+    AmbientWave {
+        id: shimmering
+        period: 8000
+        eased: false
+        running: icon.shimmer && icon.visible && AmbientMotion.allowed
     }
 
     // The glow: a radial fade from the accent at 8 % to clear at 40 px.
@@ -56,13 +62,7 @@ Item {
             fillColor: Qt.rgba(1, 1, 1, 0.04)
             strokeBright: Theme.opacity(Theme.oAccent, 0.5)
             strokeDim: Theme.opacity(Theme.oAccent, 0.15)
-
-            SequentialAnimation on shimmer {
-                running: icon.shimmer
-                loops: Animation.Infinite
-                NumberAnimation { to: 1; duration: 4000; easing.type: Easing.Linear }
-                NumberAnimation { to: 0; duration: 4000; easing.type: Easing.Linear }
-            }
+            shimmer: shimmering.value
         }
 
         Column {

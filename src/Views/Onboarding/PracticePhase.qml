@@ -102,7 +102,7 @@ Item {
                             radius: 32
                             color: Theme.opacity(Theme.oAccent, 0.1)
                             SequentialAnimation on scale {
-                                running: practice.isHolding
+                                running: practice.isHolding && AmbientMotion.allowed
                                 loops: Animation.Infinite
                                 NumberAnimation { to: 1.3; duration: 1000; easing.type: Easing.InOutQuad }
                                 NumberAnimation { to: 1.0; duration: 1000; easing.type: Easing.InOutQuad }

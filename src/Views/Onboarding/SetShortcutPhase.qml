@@ -107,7 +107,7 @@ Item {
                                 radius: 3
                                 color: Theme.oAccent
                                 SequentialAnimation on scale {
-                                    running: phase.listening
+                                    running: phase.listening && AmbientMotion.allowed
                                     loops: Animation.Infinite
                                     NumberAnimation { to: 1.2; duration: 1000; easing.type: Easing.InOutQuad }
                                     NumberAnimation { to: 1.0; duration: 1000; easing.type: Easing.InOutQuad }

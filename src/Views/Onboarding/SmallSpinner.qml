@@ -16,7 +16,7 @@ Item {
     Timer {
         interval: 80
         repeat: true
-        running: spinner.running
+        running: spinner.running && AmbientMotion.onScreen
         onTriggered: spinner.step = (spinner.step + 1) % 12
     }
 

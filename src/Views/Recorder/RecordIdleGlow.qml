@@ -4,24 +4,34 @@ import Orvel
 
 // The record button's glow while nothing records: a soft accent halo that
 // swells while a faint ring shrinks, on two slightly different periods,
-// forever.
+// forever. Both stand still while nobody looks at the window, and step a
+// dozen times a second: the halo is drawn once and only scaled.
 Item {
     id: glow
 
     width: 240
     height: 240
 
+    readonly property bool moving: visible && AmbientMotion.allowed
+
+    AmbientWave {
+        id: swell
+        period: 6000
+        running: glow.moving
+    }
+    AmbientWave {
+        id: ring
+        period: 5000
+        running: glow.moving
+    }
+
     Shape {
         anchors.centerIn: parent
         width: 240
         height: 240
-        scale: 0.92
-        SequentialAnimation on scale {
-            loops: Animation.Infinite
-            running: glow.visible
-            NumberAnimation { from: 0.92; to: 1.08; duration: 3000; easing: Motion.easeInOut }
-            NumberAnimation { from: 1.08; to: 0.92; duration: 3000; easing: Motion.easeInOut }
-        }
+        scale: 0.92 + 0.16 * swell.value
+        layer.enabled: true
+        layer.smooth: true
 
         ShapePath {
             strokeWidth: -1
@@ -48,12 +58,6 @@ Item {
         color: "transparent"
         border.width: 1
         border.color: Theme.opacity(Theme.oAccent, 0.04)
-        scale: 1.05
-        SequentialAnimation on scale {
-            loops: Animation.Infinite
-            running: glow.visible
-            NumberAnimation { from: 1.05; to: 0.95; duration: 2500; easing: Motion.easeInOut }
-            NumberAnimation { from: 0.95; to: 1.05; duration: 2500; easing: Motion.easeInOut }
-        }
+        scale: 1.05 - 0.1 * ring.value
     }
 }

@@ -35,7 +35,7 @@ Item {
 
         property real cursorOpacity: 1
         SequentialAnimation on cursorOpacity {
-            running: panel.recording
+            running: panel.recording && AmbientMotion.allowed
             loops: Animation.Infinite
             NumberAnimation { to: 0.3; duration: 800; easing: Motion.easeInOut }
             NumberAnimation { to: 1; duration: 800; easing: Motion.easeInOut }

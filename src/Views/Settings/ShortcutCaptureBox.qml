@@ -55,13 +55,13 @@ Item {
                 radius: 3
                 color: box.sectionColor
                 SequentialAnimation on opacity {
-                    running: box.capturing
+                    running: box.capturing && AmbientMotion.allowed
                     loops: Animation.Infinite
                     NumberAnimation { from: 1; to: 0.7; duration: 1000; easing.type: Easing.InOutQuad }
                     NumberAnimation { from: 0.7; to: 1; duration: 1000; easing.type: Easing.InOutQuad }
                 }
                 SequentialAnimation on scale {
-                    running: box.capturing
+                    running: box.capturing && AmbientMotion.allowed
                     loops: Animation.Infinite
                     NumberAnimation { from: 1; to: 1.2; duration: 1000; easing.type: Easing.InOutQuad }
                     NumberAnimation { from: 1.2; to: 1; duration: 1000; easing.type: Easing.InOutQuad }

@@ -4,7 +4,8 @@ import Orvel
 // The home button's recording dot, 5 x 5 pt with an 11 pt glow over it: red
 // with a red glow while recording, full accent while processing, half accent
 // without glow when idle. Once a recording starts or ends, the dot keeps
-// pulsing (0.9 s each way) between its look before that change and its look now.
+// pulsing (0.9 s each way) between its look before that change and its look
+// now, while the window is looked at.
 Item {
     id: dot
 
@@ -15,7 +16,8 @@ Item {
     property string _previousState: recordingState
     property color _fromDot: dotColor(recordingState)
     property color _fromGlow: glowColor(recordingState)
-    property real _pulse: 1
+    property bool _pulsing: false
+    readonly property real _pulse: _pulsing ? pulse.value : 1
 
     implicitWidth: 5
     implicitHeight: 5
@@ -38,15 +40,16 @@ Item {
             _fromDot = dotColor(_previousState)
             _fromGlow = glowColor(_previousState)
             pulse.restart()
+            _pulsing = true
         }
         _previousState = recordingState
     }
 
-    SequentialAnimation {
+    AmbientWave {
         id: pulse
-        loops: Animation.Infinite
-        NumberAnimation { target: dot; property: "_pulse"; from: 0; to: 1; duration: 900; easing: Motion.easeInOut }
-        NumberAnimation { target: dot; property: "_pulse"; from: 1; to: 0; duration: 900; easing: Motion.easeInOut }
+        period: 1800
+        frameInterval: 40
+        running: dot._pulsing && AmbientMotion.allowed
     }
 
     Rectangle {

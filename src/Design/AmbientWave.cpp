@@ -1,0 +1,92 @@
+#include "Design/AmbientWave.h"
+
+#include "Design/Motion.h"
+
+#include <algorithm>
+
+namespace {
+
+// About twelve steps a second: smooth enough for motion over seconds.
+constexpr int kDefaultFrameInterval = 80;
+
+} // namespace
+
+AmbientWave::AmbientWave(QObject *parent)
+    : QObject(parent)
+{
+    m_timer.setInterval(kDefaultFrameInterval);
+    connect(&m_timer, &QTimer::timeout, this, &AmbientWave::step);
+}
+
+void AmbientWave::setRunning(bool running)
+{
+    if (running == m_running)
+        return;
+    m_running = running;
+    if (running) {
+        m_sinceStep.start();
+        m_timer.start();
+    } else {
+        m_timer.stop();
+    }
+    emit runningChanged();
+}
+
+void AmbientWave::setPeriod(int period)
+{
+    period = std::max(period, 1);
+    if (period == m_period)
+        return;
+    m_period = period;
+    m_phase %= m_period;
+    emit periodChanged();
+}
+
+void AmbientWave::setFrameInterval(int interval)
+{
+    interval = std::max(interval, 1);
+    if (interval == m_timer.interval())
+        return;
+    m_timer.setInterval(interval);
+    emit frameIntervalChanged();
+}
+
+void AmbientWave::setEased(bool eased)
+{
+    if (eased == m_eased)
+        return;
+    m_eased = eased;
+    emit easedChanged();
+    advance(0);
+}
+
+void AmbientWave::restart()
+{
+    m_phase = 0;
+    m_sinceStep.restart();
+    setValue(0);
+}
+
+void AmbientWave::step()
+{
+    // A step that comes late (a busy main thread) moves by what really
+    // passed, not by one interval, but never by more than a few.
+    const qint64 passed = std::min<qint64>(m_sinceStep.restart(), 4 * m_timer.interval());
+    advance(passed);
+}
+
+void AmbientWave::advance(qint64 ms)
+{
+    m_phase = (m_phase + ms) % m_period;
+    const qreal half = m_period / 2.0;
+    const qreal linear = m_phase < half ? m_phase / half : 2.0 - m_phase / half;
+    setValue(m_eased ? Motion::cubicBezier(0.42, 0, 0.58, 1, linear) : linear);
+}
+
+void AmbientWave::setValue(qreal value)
+{
+    if (qFuzzyCompare(1.0 + value, 1.0 + m_value))
+        return;
+    m_value = value;
+    emit valueChanged();
+}

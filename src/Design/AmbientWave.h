@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+#include <QtQml/qqmlregistration.h>
+
+// A slow back-and-forth for ambient motion: `value` goes from 0 to 1 and
+// back over `period` ms, eased in and out (or evenly with eased: false). It
+// steps every `frameInterval` ms instead of at the display's rate, so a
+// glow that swells over seconds costs a handful of small redraws a second.
+// Stopping keeps the phase; running again goes on from where it stood, so
+// a paused loop never jumps.
+class AmbientWave : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(bool running READ isRunning WRITE setRunning NOTIFY runningChanged)
+    // One whole cycle, there and back.
+    Q_PROPERTY(int period READ period WRITE setPeriod NOTIFY periodChanged)
+    Q_PROPERTY(int frameInterval READ frameInterval WRITE setFrameInterval NOTIFY frameIntervalChanged)
+    Q_PROPERTY(bool eased READ isEased WRITE setEased NOTIFY easedChanged)
+    Q_PROPERTY(qreal value READ value NOTIFY valueChanged)
+
+public:
+    explicit AmbientWave(QObject *parent = nullptr);
+
+    bool isRunning() const { return m_running; }
+    void setRunning(bool running);
+    int period() const { return m_period; }
+    void setPeriod(int period);
+    int frameInterval() const { return m_timer.interval(); }
+    void setFrameInterval(int interval);
+    bool isEased() const { return m_eased; }
+    void setEased(bool eased);
+    qreal value() const { return m_value; }
+
+    // Back to the start of the cycle (value 0).
+    Q_INVOKABLE void restart();
+    // Moves the cycle on by `ms` (what each step does with the time passed).
+    void advance(qint64 ms);
+
+signals:
+    void runningChanged();
+    void periodChanged();
+    void frameIntervalChanged();
+    void easedChanged();
+    void valueChanged();
+
+private:
+    void step();
+    void setValue(qreal value);
+
+    QTimer m_timer;
+    QElapsedTimer m_sinceStep;
+    bool m_running = false;
+    bool m_eased = true;
+    int m_period = 2000;
+    qint64 m_phase = 0; // ms into the cycle
+    qreal m_value = 0;
+};

@@ -1,0 +1,144 @@
+// Ambient motion runs only on a window someone can see and is using: it
+// stops when the window is hidden, minimised, unexposed or left for another
+// for longer than the grace time, and resumes when the window is looked at
+// again. The slow loops keep their place across a pause.
+
+#include "QmlScene.h"
+#include "Design/AmbientMotion.h"
+#include "Design/AmbientWave.h"
+
+#include <QTest>
+
+namespace {
+
+// The grace timer, fired by the test.
+class ManualTimer : public OneShotTimer
+{
+public:
+    void start(int, std::function<void()> fire) override { m_fire = std::move(fire); }
+    void stop() override { m_fire = nullptr; }
+    bool isActive() const override { return bool(m_fire); }
+    void fire()
+    {
+        if (auto fire = std::move(m_fire))
+            fire();
+    }
+
+private:
+    std::function<void()> m_fire;
+};
+
+enum Step { show, hide, minimise, restore, expose, cover, activate, deactivate, graceOver };
+
+} // namespace
+
+class TestAmbientMotion : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void decision_data();
+    void decision();
+    void followsTheRealWindow();
+    void waveKeepsItsPlaceAcrossAPause();
+};
+
+void TestAmbientMotion::decision_data()
+{
+    QTest::addColumn<QList<int>>("steps");
+    QTest::addColumn<bool>("allowed");
+    QTest::addColumn<bool>("onScreen");
+
+    const QList<int> looked{show, expose, activate};
+    QTest::newRow("shown, exposed, active") << looked << true << true;
+    QTest::newRow("shown but never active") << QList<int>{show, expose} << false << true;
+    QTest::newRow("hidden") << looked + QList<int>{hide} << false << false;
+    QTest::newRow("shown again") << looked + QList<int>{hide, show} << true << true;
+    QTest::newRow("minimised") << looked + QList<int>{minimise} << false << false;
+    QTest::newRow("restored") << looked + QList<int>{minimise, restore} << true << true;
+    QTest::newRow("unexposed") << looked + QList<int>{cover} << false << false;
+    QTest::newRow("inactive within the grace time") << looked + QList<int>{deactivate} << true << true;
+    QTest::newRow("inactive past the grace time") << looked + QList<int>{deactivate, graceOver} << false << true;
+    QTest::newRow("active again resumes")
+        << looked + QList<int>{deactivate, graceOver, activate} << true << true;
+    QTest::newRow("back before the grace time ends") << looked + QList<int>{deactivate, activate, graceOver}
+                                                     << true << true;
+    QTest::newRow("hidden within the grace time") << looked + QList<int>{deactivate, hide} << false << false;
+}
+
+void TestAmbientMotion::decision()
+{
+    QFETCH(QList<int>, steps);
+    QFETCH(bool, allowed);
+    QFETCH(bool, onScreen);
+
+    auto owned = std::make_unique<ManualTimer>();
+    ManualTimer *timer = owned.get();
+    AmbientMotion motion(std::move(owned));
+    for (int step : steps) {
+        switch (step) {
+        case show: motion.setShown(true); break;
+        case hide: motion.setShown(false); break;
+        case minimise: motion.setMinimized(true); break;
+        case restore: motion.setMinimized(false); break;
+        case expose: motion.setExposed(true); break;
+        case cover: motion.setExposed(false); break;
+        case activate: motion.setActive(true); break;
+        case deactivate: motion.setActive(false); break;
+        case graceOver: timer->fire(); break;
+        }
+    }
+    QCOMPARE(motion.isAllowed(), allowed);
+    QCOMPARE(motion.isOnScreen(), onScreen);
+}
+
+// Through the attached properties, as the views read them: a loop declared
+// in an item runs while its window is shown and active, and stops once the
+// window is hidden.
+void TestAmbientMotion::followsTheRealWindow()
+{
+    QmlScene scene("Item {\n"
+                   "    width: 100; height: 100\n"
+                   "    readonly property bool allowed: AmbientMotion.allowed\n"
+                   "    readonly property bool onScreen: AmbientMotion.onScreen\n"
+                   "    readonly property bool waving: wave.running\n"
+                   "    AmbientWave { id: wave; running: AmbientMotion.allowed }\n"
+                   "}\n");
+    QVERIFY(scene.ok());
+    scene.view()->requestActivate();
+    QTRY_VERIFY(scene.root()->property("allowed").toBool());
+    QVERIFY(scene.root()->property("onScreen").toBool());
+    QVERIFY(scene.root()->property("waving").toBool());
+
+    scene.view()->hide();
+    QTRY_VERIFY(!scene.root()->property("onScreen").toBool());
+    QVERIFY(!scene.root()->property("allowed").toBool());
+    QVERIFY(!scene.root()->property("waving").toBool());
+
+    scene.view()->show();
+    scene.view()->requestActivate();
+    QTRY_VERIFY(scene.root()->property("waving").toBool());
+}
+
+void TestAmbientMotion::waveKeepsItsPlaceAcrossAPause()
+{
+    AmbientWave wave;
+    wave.setPeriod(1000);
+    wave.advance(250);
+    const qreal quarter = wave.value();
+    QVERIFY(quarter > 0 && quarter < 1);
+
+    wave.setRunning(true);
+    wave.setRunning(false);
+    QCOMPARE(wave.value(), quarter); // stopping moves nothing
+
+    wave.advance(250); // the far end of the cycle
+    QCOMPARE(wave.value(), 1.0);
+    wave.advance(250); // back down as far as it went up
+    QCOMPARE(wave.value(), quarter);
+    wave.restart();
+    QCOMPARE(wave.value(), 0.0);
+}
+
+QTEST_MAIN(TestAmbientMotion)
+#include "tst_ambientmotion.moc"
