@@ -1,16 +1,21 @@
-// Sound cues: every cue has a sound made for Orvel that loads and plays; a
-// missing or broken file leaves its cue silent after one log line; the
-// push-to-talk ticks fall back to the start and stop cues.
+// Sound cues: every cue has a sound made for Orvel that loads and plays
+// through the rig's sound server, so that it is heard; a missing or broken
+// file leaves its cue silent after one log line; the push-to-talk ticks fall
+// back to the start and stop cues.
 
 #include "LogCapture.h"
 #include "Services/Dictation/SoundService.h"
 
+#include <QAudioSource>
 #include <QDir>
 #include <QFile>
+#include <QMediaDevices>
 #include <QSignalSpy>
 #include <QSoundEffect>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cmath>
 
 using Cue = SoundService::Cue;
 
@@ -45,6 +50,16 @@ QString makeSoundFolder(const QTemporaryDir &dir, const QString &missing, const 
     return dir.path();
 }
 
+// Loudest sample of 16-bit PCM, 0..1.
+double peak(const QByteArray &pcm)
+{
+    const auto *samples = reinterpret_cast<const qint16 *>(pcm.constData());
+    int loudest = 0;
+    for (qsizetype i = 0; i < pcm.size() / 2; ++i)
+        loudest = qMax(loudest, std::abs(int(samples[i])));
+    return loudest / 32768.0;
+}
+
 } // namespace
 
 class TestSoundService : public QObject
@@ -57,6 +72,7 @@ private Q_SLOTS:
     void everySoundIsBuiltInAndDecodes_data();
     void everySoundIsBuiltInAndDecodes();
     void playingBeforePreloadLoadsThenPlays();
+    void cueIsHeard();
     void missingCueLogsOnceAndStaysSilent();
     void brokenCueLogsOnceAndStaysSilent();
     void pushToTalkTickFallsBackToCue_data();
@@ -115,11 +131,36 @@ void TestSoundService::playingBeforePreloadLoadsThenPlays()
     QVERIFY(sounds.isPreloaded());
     for (Cue cue : SoundService::allCues())
         QVERIFY2(sounds.hasSound(cue), qPrintable(SoundService::rawValue(cue)));
-    QCOMPARE(played.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(played.size(), 1, 10000);
     QCOMPARE(played.first().first().toString(), QStringLiteral("tf_launch"));
-    auto *effect = sounds.findChild<QSoundEffect *>(QStringLiteral("tf_launch"));
-    QVERIFY(effect);
-    QTRY_VERIFY_WITH_TIMEOUT(effect->isPlaying(), 10000);
+    QVERIFY(!sounds.isOutputMissing());
+}
+
+// The rig's default input records its sink: what plays there is heard.
+void TestSoundService::cueIsHeard()
+{
+    QAudioFormat format;
+    format.setSampleRate(16000);
+    format.setChannelCount(1);
+    format.setSampleFormat(QAudioFormat::Int16);
+    QAudioSource microphone(QMediaDevices::defaultAudioInput(), format);
+    QIODevice *heard = microphone.start();
+    QVERIFY(heard);
+    QByteArray pcm;
+    connect(heard, &QIODevice::readyRead, this, [&] { pcm += heard->readAll(); });
+    QTRY_VERIFY_WITH_TIMEOUT(pcm.size() >= 3200, 10000);
+    QVERIFY2(peak(pcm) < 0.01, qPrintable(QString::number(peak(pcm))));
+
+    SoundService sounds;
+    QSignalSpy played(&sounds, &SoundService::played);
+    QSignalSpy prepared(&sounds, &SoundService::prepared);
+    sounds.preload();
+    QVERIFY(prepared.wait(10000));
+    sounds.play(Cue::success);
+
+    QTRY_COMPARE_WITH_TIMEOUT(played.size(), 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(peak(pcm) > 0.05, 10000);
+    microphone.stop();
 }
 
 void TestSoundService::missingCueLogsOnceAndStaysSilent()
@@ -137,13 +178,12 @@ void TestSoundService::missingCueLogsOnceAndStaysSilent()
     sounds.play(Cue::error);
     sounds.preload();
     QVERIFY(!sounds.hasSound(Cue::error));
-    QCOMPARE(played.size(), 0);
-    QCOMPARE(log.count(QStringLiteral("[SoundService]")), 1);
-    QVERIFY(!sounds.findChild<QSoundEffect *>(QStringLiteral("tf_error")));
 
-    // The other cues are unaffected.
+    // The other cues are unaffected; sounds start in the order asked.
     sounds.play(Cue::success);
-    QCOMPARE(played.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(played.size(), 1, 10000);
+    QCOMPARE(played.first().first().toString(), QStringLiteral("tf_success"));
+    QCOMPARE(log.count(QStringLiteral("[SoundService]")), 1);
 }
 
 void TestSoundService::brokenCueLogsOnceAndStaysSilent()
@@ -156,7 +196,9 @@ void TestSoundService::brokenCueLogsOnceAndStaysSilent()
     sounds.preload();
     QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("[SoundService] failed to register tf_fail")), 1, 10000);
     sounds.play(Cue::fail);
-    QCOMPARE(played.size(), 0);
+    sounds.play(Cue::success);
+    QTRY_COMPARE_WITH_TIMEOUT(played.size(), 1, 10000);
+    QCOMPARE(played.first().first().toString(), QStringLiteral("tf_success"));
     QVERIFY(!sounds.hasSound(Cue::fail));
     QCOMPARE(log.count(QStringLiteral("[SoundService]")), 1);
 }
@@ -186,7 +228,7 @@ void TestSoundService::pushToTalkTickFallsBackToCue()
     for (int i = 0; i < 2; ++i)
         start ? sounds.playStart() : sounds.playStop();
 
-    QCOMPARE(played.size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(played.size(), 2, 10000);
     QCOMPARE(played.at(0).first().toString(), expected);
     QCOMPARE(played.at(1).first().toString(), expected);
     // A missing tick is silent at loading.

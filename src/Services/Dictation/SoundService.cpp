@@ -1,16 +1,26 @@
 #include "Services/Dictation/SoundService.h"
 
 #include "Core/Logging.h"
+#include "Platform/SoundThread.h"
 
+#include <QAudioDevice>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMediaDevices>
 #include <QPointer>
 #include <QSoundEffect>
 #include <QUrl>
 
+#include <utility>
+
 namespace {
 
 const QString kExtension = QStringLiteral("wav");
+
+// A sound asked for while the output was still being opened, and started
+// this much later, would confirm something the user did long ago: dropped.
+constexpr qint64 kLateMs = 1000;
 
 QPointer<SoundService> &sharedOverride()
 {
@@ -25,12 +35,59 @@ QUrl urlForFile(const QString &path)
     return QUrl::fromLocalFile(path);
 }
 
-bool isUsable(const QSoundEffect *effect)
-{
-    return effect && effect->status() != QSoundEffect::Error;
-}
-
 } // namespace
+
+// Opens the output and plays the sounds, on the sound thread: everything
+// below runs there. Sounds are named by their file name without extension.
+class CuePlayer : public QObject
+{
+    Q_OBJECT
+
+public:
+    void prepare(const QList<std::pair<QString, QUrl>> &sounds)
+    {
+        // Asking for the output is what waits for the sound server.
+        if (QMediaDevices::defaultAudioOutput().isNull()) {
+            Q_EMIT outputMissing();
+            Q_EMIT prepared();
+            return;
+        }
+        for (const auto &[name, url] : sounds) {
+            auto *effect = new QSoundEffect(this);
+            effect->setObjectName(name);
+            // A file that exists but cannot be decoded turns up once loading ends.
+            connect(effect, &QSoundEffect::statusChanged, this, [this, effect, name] {
+                if (effect->status() != QSoundEffect::Error || !m_effects.remove(name))
+                    return;
+                effect->deleteLater();
+                Q_EMIT failed(name);
+            });
+            effect->setSource(url);
+            m_effects.insert(name, effect);
+        }
+        Q_EMIT prepared();
+    }
+
+    void play(const QString &name, const QElapsedTimer &asked)
+    {
+        QSoundEffect *effect = m_effects.value(name);
+        if (!effect || asked.elapsed() > kLateMs)
+            return;
+        // Rewind: a sound that is still playing starts again from the beginning.
+        effect->stop();
+        effect->play();
+        Q_EMIT started(name);
+    }
+
+Q_SIGNALS:
+    void prepared();
+    void outputMissing();
+    void failed(const QString &name);
+    void started(const QString &name);
+
+private:
+    QHash<QString, QSoundEffect *> m_effects;
+};
 
 const QList<SoundService::Cue> &SoundService::allCues()
 {
@@ -84,7 +141,11 @@ SoundService::SoundService(const QString &directory, QObject *parent)
 {
 }
 
-SoundService::~SoundService() = default;
+SoundService::~SoundService()
+{
+    if (m_player)
+        m_player->deleteLater();
+}
 
 QString SoundService::filePath(const QString &name) const
 {
@@ -99,6 +160,11 @@ void SoundService::preload()
     m_didPreload = true;
     registerTick();
 
+    QList<std::pair<QString, QUrl>> sounds;
+    for (const auto &tick : {m_startPlayer, m_stopPlayer}) {
+        if (tick)
+            sounds.append({*tick, urlForFile(filePath(*tick))});
+    }
     for (Cue cue : allCues()) {
         const QString name = rawValue(cue);
         const QString path = filePath(name);
@@ -106,19 +172,18 @@ void SoundService::preload()
             qCInfo(lcSound).noquote() << QStringLiteral("[SoundService] missing %1.%2").arg(name, kExtension);
             continue;
         }
-        auto *effect = new QSoundEffect(this);
-        effect->setObjectName(name);
-        // A file that exists but cannot be decoded turns up once loading ends.
-        connect(effect, &QSoundEffect::statusChanged, this, [this, effect, cue, name] {
-            if (effect->status() != QSoundEffect::Error || !m_ids.contains(cue))
-                return;
-            qCInfo(lcSound).noquote() << QStringLiteral("[SoundService] failed to register %1").arg(name);
-            m_ids.remove(cue);
-            effect->deleteLater();
-        });
-        effect->setSource(urlForFile(path));
-        m_ids.insert(cue, effect);
+        m_ids.insert(cue, name);
+        sounds.append({name, urlForFile(path)});
     }
+
+    m_player = new CuePlayer;
+    m_player->moveToThread(SoundThread::thread());
+    connect(m_player, &CuePlayer::started, this, &SoundService::played);
+    connect(m_player, &CuePlayer::failed, this, &SoundService::soundFailed);
+    connect(m_player, &CuePlayer::outputMissing, this, &SoundService::outputMissing);
+    connect(m_player, &CuePlayer::prepared, this, &SoundService::prepared);
+    QMetaObject::invokeMethod(
+        m_player, [player = m_player, sounds] { player->prepare(sounds); }, Qt::QueuedConnection);
 }
 
 void SoundService::registerTick()
@@ -127,28 +192,25 @@ void SoundService::registerTick()
     m_stopPlayer = preparedPlayer(QStringLiteral("ptt_stop"));
 }
 
-QSoundEffect *SoundService::preparedPlayer(const QString &name)
+std::optional<QString> SoundService::preparedPlayer(const QString &name)
 {
-    const QString path = filePath(name);
-    if (!QFileInfo::exists(path))
-        return nullptr;
-    auto *player = new QSoundEffect(this);
-    player->setObjectName(name);
-    player->setSource(urlForFile(path));
-    return player;
+    if (!QFileInfo::exists(filePath(name)))
+        return std::nullopt;
+    return name;
 }
 
 bool SoundService::hasSound(Cue cue) const
 {
-    return isUsable(m_ids.value(cue));
+    return m_ids.contains(cue);
 }
 
 void SoundService::play(Cue cue)
 {
     if (!m_didPreload)
         preload();
-    if (QSoundEffect *effect = m_ids.value(cue))
-        startEffect(effect, rawValue(cue));
+    const auto found = m_ids.constFind(cue);
+    if (found != m_ids.cend())
+        startSound(*found);
 }
 
 void SoundService::playStart()
@@ -165,18 +227,46 @@ void SoundService::playStop()
     playPrepared(m_stopPlayer, Cue::stop);
 }
 
-void SoundService::playPrepared(QSoundEffect *player, Cue fallback)
+void SoundService::playPrepared(const std::optional<QString> &player, Cue fallback)
 {
-    if (isUsable(player))
-        startEffect(player, player->objectName());
+    if (player)
+        startSound(*player);
     else
         play(fallback);
 }
 
-void SoundService::startEffect(QSoundEffect *effect, const QString &name)
+void SoundService::startSound(const QString &name)
 {
-    // Rewind: a sound that is still playing starts again from the beginning.
-    effect->stop();
-    effect->play();
-    Q_EMIT played(name);
+    if (m_outputMissing || !m_player)
+        return;
+    QElapsedTimer asked;
+    asked.start();
+    QMetaObject::invokeMethod(
+        m_player, [player = m_player, name, asked] { player->play(name, asked); }, Qt::QueuedConnection);
 }
+
+void SoundService::soundFailed(const QString &name)
+{
+    if (m_startPlayer == name) {
+        m_startPlayer.reset(); // silent: the start cue stands in
+        return;
+    }
+    if (m_stopPlayer == name) {
+        m_stopPlayer.reset();
+        return;
+    }
+    const std::optional<Cue> cue = cueFromRawValue(name);
+    if (!cue || !m_ids.remove(*cue))
+        return;
+    qCInfo(lcSound).noquote() << QStringLiteral("[SoundService] failed to register %1").arg(name);
+}
+
+void SoundService::outputMissing()
+{
+    if (m_outputMissing)
+        return;
+    m_outputMissing = true;
+    qCInfo(lcSound).noquote() << QStringLiteral("[SoundService] No sound output: sounds are skipped");
+}
+
+#include "SoundService.moc"

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-class QSoundEffect;
+class CuePlayer;
 
 // Orvel's short sound cues and the two push-to-talk ticks. Every caller plays
 // through the one shared instance (SoundService::shared()); a test or a tool
@@ -17,6 +17,12 @@ class QSoundEffect;
 // the life of the process. A cue whose file is missing or unreadable stays
 // silent after one log line at loading; a missing push-to-talk tick is
 // replaced by the start or stop cue. Nothing is reported to callers.
+//
+// The sound output is opened and played on the sound thread (SoundThread),
+// never here: a call returns at once whatever the sound server does. Without
+// a sound output every sound is skipped, after one log line; a sound asked
+// for while the output is still being opened plays once it is open, unless
+// that took so long that it would come too late to mean anything.
 // Main thread only.
 class SoundService : public QObject
 {
@@ -54,21 +60,33 @@ public:
     bool isPreloaded() const { return m_didPreload; }
     // Whether the cue has a sound that loaded (or is still loading).
     bool hasSound(Cue cue) const;
+    // The sound thread found no sound output: every sound is skipped.
+    bool isOutputMissing() const { return m_outputMissing; }
 
 Q_SIGNALS:
-    // A sound began: the file name without extension ("tf_launch", "ptt_start").
+    // A sound began on the output: the file name without extension
+    // ("tf_launch", "ptt_start").
     void played(const QString &name);
+    // The sound thread has opened the output and loaded the sounds, or found
+    // that there is no output.
+    void prepared();
 
 private:
     void registerTick();
-    QSoundEffect *preparedPlayer(const QString &name);
-    void playPrepared(QSoundEffect *player, Cue fallback);
-    void startEffect(QSoundEffect *effect, const QString &name);
+    std::optional<QString> preparedPlayer(const QString &name);
+    void playPrepared(const std::optional<QString> &player, Cue fallback);
+    void startSound(const QString &name);
+    void soundFailed(const QString &name);
+    void outputMissing();
     QString filePath(const QString &name) const;
 
     QString m_directory;
-    QHash<Cue, QSoundEffect *> m_ids;
-    QSoundEffect *m_startPlayer = nullptr;
-    QSoundEffect *m_stopPlayer = nullptr;
+    // Cue -> the sound's file name; a cue missing here plays nothing.
+    QHash<Cue, QString> m_ids;
+    std::optional<QString> m_startPlayer;
+    std::optional<QString> m_stopPlayer;
     bool m_didPreload = false;
+    bool m_outputMissing = false;
+    // Lives on the sound thread; deleted there.
+    CuePlayer *m_player = nullptr;
 };
