@@ -30,6 +30,12 @@ Item {
     // The segment item of an option's index (for tests and pictures).
     function segmentAt(i) { return repeater.itemAt(i) }
 
+    function choose(mode) {
+        _animating = true
+        settle.restart()
+        activated(mode)
+    }
+
     implicitWidth: row.implicitWidth + 6
     implicitHeight: row.implicitHeight + 6
 
@@ -67,11 +73,21 @@ Item {
             id: repeater
             model: pill.segments
 
-            delegate: Item {
+            delegate: OrvelControl {
                 id: segment
                 required property var modelData
                 required property int index
                 readonly property bool selected: index === pill.selectedIndex
+
+                // One tab stop: the current mode; the arrows choose the neighbours.
+                tabStop: selected || (pill.selectedIndex < 0 && index === 0)
+                focusRadius: height / 2
+                Accessible.role: Accessible.RadioButton
+                Accessible.name: modelData.label
+                Accessible.checkable: true
+                Accessible.checked: selected
+                groupMember: true
+                onClicked: pill.choose(modelData.mode)
                 readonly property color tint: selected ? modelData.color : Theme.oText4
 
                 width: content.implicitWidth + 28
@@ -121,11 +137,7 @@ Item {
                 }
 
                 TapHandler {
-                    onTapped: {
-                        pill._animating = true
-                        settle.restart()
-                        pill.activated(segment.modelData.mode)
-                    }
+                    onTapped: segment.activate()
                 }
             }
         }

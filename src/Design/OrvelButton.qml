@@ -6,15 +6,12 @@ import Orvel
 // while enabled) it glows, brightens and grows slightly; disabled it greys out
 // and ignores clicks. Hover is tracked also while disabled, so enabling it
 // under the pointer shows the hover look at once.
-Item {
+OrvelControl {
     id: control
 
     property string title
     property string icon
     property bool fullWidth: false
-    property bool isEnabled: true
-
-    signal clicked()
 
     readonly property bool isHovered: hover.hovered
     readonly property bool hot: isHovered && isEnabled
@@ -88,6 +85,6 @@ Item {
 
     TapHandler {
         enabled: control.isEnabled
-        onTapped: control.clicked()
+        onTapped: control.activate()
     }
 }

@@ -4,19 +4,18 @@ import Orvel
 // A capsule chip with an optional symbol and a title, neutral or accent. The
 // neutral chip's text and border brighten under the pointer at once; the
 // accent chip looks the same hovered or not.
-Item {
+OrvelControl {
     id: control
 
     property string title
     property string icon
     property bool isAccent: false
 
-    signal clicked()
-
     readonly property bool isHovered: hover.hovered
     readonly property color foreground: isAccent ? Theme.oAccent : (isHovered ? Theme.oText1 : Theme.oText2)
 
     implicitWidth: content.implicitWidth + 28
+    focusRadius: height / 2
     implicitHeight: content.implicitHeight + 14
 
     Accessible.role: Accessible.Button
@@ -59,6 +58,6 @@ Item {
     }
 
     TapHandler {
-        onTapped: control.clicked()
+        onTapped: control.activate()
     }
 }

@@ -3,12 +3,10 @@ import Orvel
 
 // The secondary button: glass fill, hairline border, grey text that turns
 // white under the pointer, where the button also shrinks slightly.
-Item {
+OrvelControl {
     id: control
 
     property string title
-
-    signal clicked()
 
     readonly property bool isHovered: hover.hovered
 
@@ -47,6 +45,6 @@ Item {
     }
 
     TapHandler {
-        onTapped: control.clicked()
+        onTapped: control.activate()
     }
 }

@@ -4,21 +4,23 @@ import Orvel
 // A square button showing only a symbol; a glass square appears behind it
 // under the pointer, at once (no animation). The corner radius stays 12
 // whatever the size.
-Item {
+OrvelControl {
     id: control
 
     property string icon
     property real size: 28
 
-    signal clicked()
+    // What the button does, for screen readers ("Copy", "Delete").
+    property string label
 
     readonly property bool isHovered: hover.hovered
 
     implicitWidth: size
+    focusRadius: Math.min(12, width / 2, height / 2)
     implicitHeight: size
 
     Accessible.role: Accessible.Button
-    Accessible.name: icon
+    Accessible.name: label !== "" ? qsTr(label) : icon
 
     Rectangle {
         anchors.fill: parent
@@ -38,6 +40,6 @@ Item {
     }
 
     TapHandler {
-        onTapped: control.clicked()
+        onTapped: control.activate()
     }
 }

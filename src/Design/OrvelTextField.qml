@@ -105,6 +105,10 @@ Column {
             selectByMouse: true
             onActiveFocusChanged: if (!activeFocus) field.focusLost()
             onAccepted: field.focusLost()
+            activeFocusOnTab: true
+            Accessible.role: Accessible.EditableText
+            Accessible.name: field.label !== "" ? qsTr(field.label) : qsTr(field.placeholder)
+            Accessible.passwordEdit: echoMode === TextInput.Password
 
             Text {
                 anchors.fill: parent
@@ -117,9 +121,12 @@ Column {
             }
         }
 
-        Item {
+        OrvelControl {
             id: eye
             visible: field.isSecure
+            focusRadius: 4
+            Accessible.name: field.showText ? qsTr("Hide key") : qsTr("Show key")
+            onClicked: field.showText = !field.showText
             anchors.right: parent.right
             anchors.rightMargin: 14
             anchors.verticalCenter: parent.verticalCenter
@@ -134,7 +141,7 @@ Column {
             }
 
             TapHandler {
-                onTapped: field.showText = !field.showText
+                onTapped: eye.activate()
             }
         }
     }

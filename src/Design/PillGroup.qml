@@ -30,6 +30,12 @@ Item {
     // The segment item of an option's index (for tests and pictures).
     function segmentAt(i) { return segments.itemAt(i) }
 
+    function choose(option) {
+        _animating = true
+        settle.restart()
+        activated(option)
+    }
+
     implicitWidth: row.implicitWidth + 6
     implicitHeight: Math.max(row.implicitHeight, 0) + 6
 
@@ -64,11 +70,22 @@ Item {
             id: segments
             model: group.options
 
-            delegate: Item {
+            delegate: OrvelControl {
                 id: segment
                 required property var modelData
                 required property int index
                 readonly property bool selected: index === group.selectedIndex
+
+                // One tab stop for the group: the selected segment (the first
+                // without a selection); the arrows choose the neighbours.
+                tabStop: selected || (group.selectedIndex < 0 && index === 0)
+                focusRadius: height / 2
+                Accessible.role: Accessible.RadioButton
+                Accessible.name: label.text
+                Accessible.checkable: true
+                Accessible.checked: selected
+                groupMember: true
+                onClicked: group.choose(segment.modelData)
 
                 width: label.implicitWidth + 32
                 height: label.implicitHeight + 12
@@ -86,11 +103,7 @@ Item {
                 }
 
                 TapHandler {
-                    onTapped: {
-                        group._animating = true
-                        settle.restart()
-                        group.activated(segment.modelData)
-                    }
+                    onTapped: segment.activate()
                 }
             }
         }

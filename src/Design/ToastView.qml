@@ -14,6 +14,10 @@ Item {
     implicitWidth: row.implicitWidth + 40
     implicitHeight: row.implicitHeight + 24
 
+    // Screen readers announce an alert as it shows.
+    Accessible.role: Accessible.AlertMessage
+    Accessible.name: message
+
     SoftShadow {
         anchors.fill: capsule
         anchors.margins: -extent

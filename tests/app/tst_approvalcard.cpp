@@ -59,6 +59,7 @@ private Q_SLOTS:
     void theCardAnswersTheWaitingRun_data();
     void theCardAnswersTheWaitingRun();
     void escapeWhileTheCardShowsRefuses();
+    void keyboardAnswersOnlyOnPurpose();
 
 private:
     QQuickItem *find(const char *objectName) const;
@@ -207,6 +208,45 @@ void TestApprovalCard::escapeWhileTheCardShowsRefuses()
     QVERIFY(layer);
     QTRY_VERIFY(!layer->isVisible());
     QVERIFY(m_ran.isEmpty());
+}
+
+// Tab goes round the card's two buttons and nowhere else; Space answers
+// nothing, and Return on "Execute" runs the script only once the card is
+// armed.
+void TestApprovalCard::keyboardAnswersOnlyOnPurpose()
+{
+    QQuickWindow *window = m_app->mainWindow();
+    window->show();
+    QTRY_VERIFY(window->isExposed());
+    ScriptApprovalBridge *bridge = m_app->approvalBridge();
+    m_app->rodazCoordinator()->handleTranscript(QStringLiteral("open the calculator"));
+    QTRY_VERIFY(bridge->isWaiting());
+    QQuickItem *layer = find("approvalLayer");
+    QTRY_VERIFY(layer->hasActiveFocus());
+    QQuickItem *cancel = find("cancelButton");
+    QQuickItem *execute = find("executeButton");
+
+    for (QQuickItem *expected : {cancel, execute, cancel, execute}) {
+        QTest::keyClick(window, Qt::Key_Tab);
+        QVERIFY(expected->hasActiveFocus());
+    }
+    QTest::keyClick(window, Qt::Key_Backtab);
+    QVERIFY(cancel->hasActiveFocus());
+    QTest::keyClick(window, Qt::Key_Space);
+    QTest::keyClick(window, Qt::Key_Tab);
+    QVERIFY(execute->hasActiveFocus());
+    QTest::keyClick(window, Qt::Key_Space);
+    QVERIFY(bridge->isWaiting());
+    // Return before the card is armed does nothing; a press after it does.
+    if (!bridge->isArmed()) {
+        QTest::keyClick(window, Qt::Key_Return);
+        QVERIFY(bridge->isWaiting());
+    }
+    QTRY_VERIFY(bridge->isArmed());
+    QVERIFY(m_ran.isEmpty());
+    QTest::keyClick(window, Qt::Key_Return);
+    QTRY_VERIFY(!bridge->isWaiting());
+    QTRY_COMPARE(m_ran, QStringList{QStringLiteral("gnome-calculator &")});
 }
 
 QTEST_MAIN(TestApprovalCard)

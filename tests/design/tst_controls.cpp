@@ -4,6 +4,7 @@
 
 #include "QmlScene.h"
 
+#include <QAccessible>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
@@ -25,6 +26,16 @@ private Q_SLOTS:
     void pillGroupWithoutMatchShowsNoCapsule();
     void pillGroupClickReportsEveryTime();
     void modePillHighlightsTheCurrentMode();
+    void keysActOnEveryControl_data();
+    void keysActOnEveryControl();
+    void focusRingShowsOnlyForTheKeyboard();
+    void disabledControlIsNoTabStopAndIgnoresKeys();
+    void arrowsChooseWithinAGroup_data();
+    void arrowsChooseWithinAGroup();
+    void arrowsWalkAGrid();
+    void tabGoesRoundAModalCard();
+    void escapeClosesAPopoverAndGivesTheFocusBack();
+    void languagePopoverTakesTheKeyboard();
 };
 
 void TestControls::disabledButtonIgnoresClicksAndShowsNoHover()
@@ -259,6 +270,269 @@ void TestControls::modePillHighlightsTheCurrentMode()
     const QVariantList reported = scene.root()->property("reported").toList();
     QCOMPARE(reported, QVariantList({QStringLiteral("rodaz"), QStringLiteral("command")}));
     QTRY_COMPARE(highlight->property("color").value<QColor>().rgb(), QColor(0x60, 0xA5, 0xFA).rgb());
+}
+
+// Space and Return act on the focused control like a click; Tab reaches it
+// first. One row per kind of shared control.
+void TestControls::keysActOnEveryControl_data()
+{
+    QTest::addColumn<QByteArray>("control");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("button") << QByteArray("OrvelButton { title: 'Next' }") << "Next";
+    QTest::newRow("ghost button") << QByteArray("OrvelGhostButton { title: 'Change' }") << "Change";
+    QTest::newRow("icon button") << QByteArray("OrvelIconButton { icon: 'trash'; label: 'Delete' }") << "Delete";
+    QTest::newRow("chip") << QByteArray("OrvelChip { title: 'Send'; icon: 'wand.and.stars' }") << "Send";
+    QTest::newRow("text button") << QByteArray("OrvelTextButton { text: 'Skip for now' }") << "Skip for now";
+}
+
+void TestControls::keysActOnEveryControl()
+{
+    QFETCH(QByteArray, control);
+    QFETCH(QString, name);
+    // The control, built with an objectName and a click counter.
+    control.insert(control.indexOf('{') + 1, " objectName: 'control'; x: 30; y: 30; onClicked: parent.clicks++;");
+    QmlScene scene("Item { width: 300; height: 120\n  property int clicks: 0\n  " + control + " }");
+    QVERIFY(scene.ok());
+    QQuickItem *item = scene.find("control");
+    QVERIFY(item);
+    QCOMPARE(scene.root()->property("clicks").toInt(), 0);
+
+    QTest::keyClick(scene.view(), Qt::Key_Tab);
+    QTRY_VERIFY(item->hasActiveFocus());
+    QTest::keyClick(scene.view(), Qt::Key_Space);
+    QCOMPARE(scene.root()->property("clicks").toInt(), 1);
+    QTest::keyClick(scene.view(), Qt::Key_Return);
+    QCOMPARE(scene.root()->property("clicks").toInt(), 2);
+    QTest::keyClick(scene.view(), Qt::Key_Enter);
+    QCOMPARE(scene.root()->property("clicks").toInt(), 3);
+    // A held key repeats nothing.
+    QTest::sendKeyEvent(QTest::KeyAction::Press, scene.view(), Qt::Key_Space, ' ', Qt::NoModifier);
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
+    QCoreApplication::sendEvent(scene.view(), &repeat);
+    QTest::sendKeyEvent(QTest::KeyAction::Release, scene.view(), Qt::Key_Space, ' ', Qt::NoModifier);
+    QCOMPARE(scene.root()->property("clicks").toInt(), 4);
+
+    // Screen readers see a named button, and can press it.
+    QAccessibleInterface *access = QAccessible::queryAccessibleInterface(item);
+    QVERIFY(access);
+    QCOMPARE(access->role(), QAccessible::Button);
+    QCOMPARE(access->text(QAccessible::Name), name);
+    QVERIFY(access->state().focusable);
+    QVERIFY(access->state().focused);
+    QAccessibleActionInterface *actions = access->actionInterface();
+    QVERIFY(actions);
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(scene.root()->property("clicks").toInt(), 5);
+}
+
+void TestControls::focusRingShowsOnlyForTheKeyboard()
+{
+    QmlScene scene("Item { width: 300; height: 120\n"
+                   "  OrvelButton { objectName: 'first'; x: 20; y: 30; title: 'One' }\n"
+                   "  OrvelButton { objectName: 'second'; x: 150; y: 30; title: 'Two' } }");
+    QVERIFY(scene.ok());
+    QQuickItem *first = scene.find("first");
+    QQuickItem *second = scene.find("second");
+    auto ringOf = [](QQuickItem *control) { return control->property("focusRing").value<QQuickItem *>(); };
+
+    QTest::keyClick(scene.view(), Qt::Key_Tab);
+    QTRY_VERIFY(first->hasActiveFocus());
+    QVERIFY(ringOf(first)->isVisible());
+    QVERIFY(!ringOf(second)->isVisible());
+    QTest::keyClick(scene.view(), Qt::Key_Tab);
+    QTRY_VERIFY(second->hasActiveFocus());
+    QVERIFY(!ringOf(first)->isVisible());
+    QVERIFY(ringOf(second)->isVisible());
+    QTest::keyClick(scene.view(), Qt::Key_Backtab);
+    QTRY_VERIFY(first->hasActiveFocus());
+    QVERIFY(ringOf(first)->isVisible());
+
+    // A click hides the ring, though the focus stays where it was.
+    scene.click(second);
+    QVERIFY(first->hasActiveFocus());
+    QVERIFY(!ringOf(first)->isVisible());
+    // A programme moving the focus after a click shows none either.
+    second->forceActiveFocus();
+    QVERIFY(!ringOf(second)->isVisible());
+    // The next key brings it back.
+    QTest::keyClick(scene.view(), Qt::Key_Shift);
+    QVERIFY(ringOf(second)->isVisible());
+}
+
+void TestControls::disabledControlIsNoTabStopAndIgnoresKeys()
+{
+    QmlScene scene("Item { width: 300; height: 120\n  property int clicks: 0\n"
+                   "  OrvelButton { objectName: 'off'; x: 20; y: 30; title: 'Next'; isEnabled: false;"
+                   " onClicked: parent.clicks++ }\n"
+                   "  OrvelButton { objectName: 'on'; x: 150; y: 30; title: 'Back' } }");
+    QVERIFY(scene.ok());
+    QQuickItem *off = scene.find("off");
+    QTest::keyClick(scene.view(), Qt::Key_Tab);
+    QTRY_VERIFY(scene.find("on")->hasActiveFocus());
+    QTest::keyClick(scene.view(), Qt::Key_Tab);
+    QVERIFY(scene.find("on")->hasActiveFocus());
+    // Even when it holds the focus, a disabled button does nothing.
+    off->forceActiveFocus();
+    QTest::keyClick(scene.view(), Qt::Key_Space);
+    QTest::keyClick(scene.view(), Qt::Key_Return);
+    QCOMPARE(scene.root()->property("clicks").toInt(), 0);
+}
+
+// A group of choices is one tab stop, its chosen member; the arrows choose
+// the neighbours and stop at the ends.
+void TestControls::arrowsChooseWithinAGroup_data()
+{
+    QTest::addColumn<QByteArray>("group");
+    QTest::addColumn<QByteArray>("selection");
+    QTest::addColumn<QStringList>("values");
+    QTest::newRow("pill group") << QByteArray("PillGroup { options: ['Auto', 'English', 'Hindi']; selection: 'English';"
+                                              " onActivated: (o) => selection = o }")
+                                << QByteArray("selection") << QStringList{"Auto", "English", "Hindi"};
+    QTest::newRow("mode pill") << QByteArray("LiquidModePill { appMode: 'rodaz'; onActivated: (m) => appMode = m }")
+                               << QByteArray("appMode") << QStringList{"dictation", "rodaz", "command"};
+}
+
+void TestControls::arrowsChooseWithinAGroup()
+{
+    QFETCH(QByteArray, group);
+    QFETCH(QByteArray, selection);
+    QFETCH(QStringList, values);
+    group.insert(group.indexOf('{') + 1, " objectName: 'group'; x: 20; y: 20;");
+    QmlScene scene("Item { width: 500; height: 100\n  " + group
+                   + "\n  OrvelButton { objectName: 'after'; x: 20; y: 60; title: 'After' } }");
+    QVERIFY(scene.ok());
+    QQuickItem *g = scene.find("group");
+    auto segment = [&](int i) { return QmlScene::itemAt(g, "segmentAt", i); };
+
+    QTest::keyClick(scene.view(), Qt::Key_Tab);
+    QTRY_VERIFY(segment(1)->hasActiveFocus());
+    QAccessibleInterface *access = QAccessible::queryAccessibleInterface(segment(1));
+    QCOMPARE(access->role(), QAccessible::RadioButton);
+    QVERIFY(access->state().checkable);
+    QVERIFY(access->state().checked);
+    QVERIFY(!QAccessible::queryAccessibleInterface(segment(0))->state().checked);
+
+    QTest::keyClick(scene.view(), Qt::Key_Right);
+    QCOMPARE(g->property(selection).toString(), values.at(2));
+    QVERIFY(segment(2)->hasActiveFocus());
+    QTest::keyClick(scene.view(), Qt::Key_Right); // the end: stays
+    QCOMPARE(g->property(selection).toString(), values.at(2));
+    QVERIFY(segment(2)->hasActiveFocus());
+    QTest::keyClick(scene.view(), Qt::Key_Left);
+    QTest::keyClick(scene.view(), Qt::Key_Left);
+    QCOMPARE(g->property(selection).toString(), values.at(0));
+    QVERIFY(segment(0)->hasActiveFocus());
+    // Up and down stay in the group too.
+    QTest::keyClick(scene.view(), Qt::Key_Down);
+    QVERIFY(segment(0)->hasActiveFocus());
+    // Tab leaves the group from wherever the arrows left it.
+    QTest::keyClick(scene.view(), Qt::Key_Tab);
+    QVERIFY(scene.find("after")->hasActiveFocus());
+    QTest::keyClick(scene.view(), Qt::Key_Backtab);
+    QVERIFY(segment(0)->hasActiveFocus());
+}
+
+void TestControls::arrowsWalkAGrid()
+{
+    // Three columns of choices: up and down keep the column, left and right
+    // the row.
+    QmlScene scene("Grid { columns: 3; spacing: 4\n  property string chosen: 'e'\n"
+                   "  Repeater { model: ['a', 'b', 'c', 'd', 'e', 'f', 'g']\n"
+                   "    OrvelChip { required property string modelData; objectName: modelData; title: modelData;"
+                   " groupMember: true; tabStop: modelData === parent.chosen; onClicked: parent.chosen = modelData } } }");
+    QVERIFY(scene.ok());
+    QTest::keyClick(scene.view(), Qt::Key_Tab);
+    QTRY_VERIFY(scene.view()->activeFocusItem());
+    QCOMPARE(scene.view()->activeFocusItem()->objectName(), QStringLiteral("e"));
+    const QList<std::pair<Qt::Key, const char *>> walk = {
+        {Qt::Key_Up, "b"}, {Qt::Key_Up, "b"}, {Qt::Key_Right, "c"}, {Qt::Key_Right, "c"},
+        {Qt::Key_Down, "f"}, {Qt::Key_Left, "e"}, {Qt::Key_Left, "d"}, {Qt::Key_Left, "d"}, {Qt::Key_Down, "g"},
+        {Qt::Key_Down, "g"}, {Qt::Key_Up, "d"}};
+    for (const auto &[key, expected] : walk) {
+        QTest::keyClick(scene.view(), key);
+        QCOMPARE(scene.root()->property("chosen").toString(), QString::fromLatin1(expected));
+        QCOMPARE(scene.view()->activeFocusItem()->objectName(), QString::fromLatin1(expected));
+    }
+}
+
+void TestControls::tabGoesRoundAModalCard()
+{
+    QmlScene scene("Item { width: 400; height: 300\n"
+                   "  OrvelButton { objectName: 'beneath'; title: 'Beneath' }\n"
+                   "  ModalLayer { objectName: 'layer'; shown: true\n"
+                   "    Column { OrvelButton { objectName: 'one'; title: 'One' }\n"
+                   "             OrvelButton { objectName: 'two'; title: 'Two' } } } }");
+    QVERIFY(scene.ok());
+    QTRY_VERIFY(scene.find("layer")->hasActiveFocus());
+    for (const char *expected : {"one", "two", "one", "two"}) {
+        QTest::keyClick(scene.view(), Qt::Key_Tab);
+        QVERIFY2(scene.find(expected)->hasActiveFocus(), expected);
+    }
+    QTest::keyClick(scene.view(), Qt::Key_Backtab);
+    QVERIFY(scene.find("one")->hasActiveFocus());
+    QTest::keyClick(scene.view(), Qt::Key_Backtab);
+    QVERIFY(scene.find("two")->hasActiveFocus());
+    QVERIFY(!scene.find("beneath")->hasActiveFocus());
+}
+
+void TestControls::escapeClosesAPopoverAndGivesTheFocusBack()
+{
+    QmlScene scene("Item { width: 400; height: 300\n  property bool open: false\n"
+                   "  OrvelButton { objectName: 'owner'; x: 150; y: 10; title: 'Open'; onClicked: parent.open = true\n"
+                   "    Popover { objectName: 'popover'; width: 200; height: 100; shown: parent.parent.open\n"
+                   "              onDismissed: parent.parent.open = false\n"
+                   "              contentItem: Column { OrvelButton { objectName: 'inside'; title: 'Inside' } } } } }");
+    QVERIFY(scene.ok());
+    QQuickItem *owner = scene.find("owner");
+    QTest::keyClick(scene.view(), Qt::Key_Tab);
+    QTRY_VERIFY(owner->hasActiveFocus());
+    QTest::keyClick(scene.view(), Qt::Key_Return);
+    QVERIFY(scene.root()->property("open").toBool());
+    auto *popover = scene.root()->findChild<QObject *>(QStringLiteral("popover"));
+    QTRY_VERIFY(popover->property("opened").toBool());
+    QTest::keyClick(scene.view(), Qt::Key_Escape);
+    QTRY_VERIFY(!scene.root()->property("open").toBool());
+    QTRY_VERIFY(!popover->property("visible").toBool());
+    QTRY_VERIFY(owner->hasActiveFocus());
+}
+
+void TestControls::languagePopoverTakesTheKeyboard()
+{
+    QmlScene scene("Item { width: 400; height: 500\n  property bool open: true\n  property string chosen\n"
+                   "  Item { objectName: 'owner'; x: 100; y: 10; width: 40; height: 20; activeFocusOnTab: true\n"
+                   "    LanguagePickerPopover { objectName: 'picker'; shown: parent.parent.open; selectedLanguage: 'english'\n"
+                   "      onChosen: (id) => parent.parent.chosen = id\n"
+                   "      onDismissed: parent.parent.open = false } } }");
+    QVERIFY(scene.ok());
+    auto *picker = scene.root()->findChild<QObject *>(QStringLiteral("picker"));
+    QTRY_VERIFY(picker->property("opened").toBool());
+    QQuickItem *search = scene.root()->findChild<QQuickItem *>(QStringLiteral("window.languageSearch"));
+    if (!search) {
+        // The popover's items live on the window's overlay.
+        search = scene.view()->contentItem()->findChild<QQuickItem *>(QStringLiteral("window.languageSearch"));
+    }
+    QVERIFY(search);
+    QTRY_VERIFY(search->hasActiveFocus());
+    for (const char c : {'g', 'e', 'r', 'm'})
+        QTest::keyClick(scene.view(), c);
+    QTest::keyClick(scene.view(), Qt::Key_Down);
+    QQuickItem *focused = scene.view()->activeFocusItem();
+    QVERIFY(focused);
+    QCOMPARE(focused->objectName(), QStringLiteral("window.language.german"));
+    QTest::keyClick(scene.view(), Qt::Key_Up);
+    QVERIFY(search->hasActiveFocus());
+    QTest::keyClick(scene.view(), Qt::Key_Down);
+    QTest::keyClick(scene.view(), Qt::Key_Return);
+    QCOMPARE(scene.root()->property("chosen").toString(), QStringLiteral("german"));
+    QTRY_VERIFY(!scene.root()->property("open").toBool());
+
+    // Escape closes it without a choice.
+    scene.root()->setProperty("chosen", QString());
+    scene.root()->setProperty("open", true);
+    QTRY_VERIFY(search->hasActiveFocus());
+    QTest::keyClick(scene.view(), Qt::Key_Escape);
+    QTRY_VERIFY(!scene.root()->property("open").toBool());
+    QCOMPARE(scene.root()->property("chosen").toString(), QString());
 }
 
 QTEST_MAIN(TestControls)

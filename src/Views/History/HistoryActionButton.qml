@@ -3,7 +3,7 @@ import Orvel
 
 // A plain button of the history rows: an optional symbol and an optional
 // text in one colour, no background of its own.
-Item {
+OrvelControl {
     id: control
 
     property string symbol
@@ -12,14 +12,13 @@ Item {
     property real labelSize: 10
     property color tint: Theme.oText4
     property real spacing: 3
-
-    signal clicked()
+    // What an icon-only button does ("Copy", "Delete"), for screen readers.
+    property string accessibleName
 
     implicitWidth: content.implicitWidth
     implicitHeight: Math.max(content.implicitHeight, 16)
 
-    Accessible.role: Accessible.Button
-    Accessible.name: label !== "" ? label : symbol
+    Accessible.name: qsTr(accessibleName !== "" ? accessibleName : label !== "" ? label : symbol)
 
     Row {
         id: content
@@ -46,6 +45,6 @@ Item {
     }
 
     TapHandler {
-        onTapped: control.clicked()
+        onTapped: control.activate()
     }
 }

@@ -182,8 +182,9 @@ Item {
         anchors.right: parent.right
         anchors.margins: 10
         spacing: 4
-        opacity: row.hovered ? 1 : 0
-        visible: opacity > 0
+        // Shown under the pointer and while the keyboard is on one of them;
+        // always there for Tab and screen readers.
+        opacity: row.hovered || (Window.activeFocusItem !== null && Window.activeFocusItem.parent === this) ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 150; easing.type: Easing.OutQuad } }
 
         HistoryActionButton {
@@ -211,6 +212,7 @@ Item {
             width: 22
             height: 22
             symbol: "trash"
+            accessibleName: "Delete"
             tint: Theme.oText4
             onClicked: row.deleteRequested()
         }

@@ -98,8 +98,9 @@ Item {
         anchors.right: parent.right
         anchors.margins: 8
         spacing: 2
-        opacity: row.hovered ? 1 : 0
-        visible: opacity > 0
+        // Shown under the pointer and while the keyboard is on one of them;
+        // always there for Tab and screen readers.
+        opacity: row.hovered || (Window.activeFocusItem !== null && Window.activeFocusItem.parent === this) ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 150; easing.type: Easing.OutQuad } }
 
         HistoryActionButton {
@@ -107,6 +108,7 @@ Item {
             width: 24
             height: 24
             symbol: row.copied ? "checkmark" : "doc.on.doc"
+            accessibleName: row.copied ? "Copied" : "Copy"
             symbolSize: 10
             tint: row.copied ? Theme.oGreen : Theme.oText3
             onClicked: {
@@ -123,6 +125,7 @@ Item {
             width: 24
             height: 24
             symbol: "trash"
+            accessibleName: "Delete"
             symbolSize: 10
             tint: Theme.oText4
             onClicked: row.deleteRequested()

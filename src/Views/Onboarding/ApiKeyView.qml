@@ -67,10 +67,14 @@ Item {
             }
 
             // The console link.
-            Rectangle {
+            OrvelControl {
+                id: consoleLink
                 Layout.fillWidth: true
                 Layout.bottomMargin: 16
                 implicitHeight: linkRow.implicitHeight + 22
+                Accessible.role: Accessible.Link
+                Accessible.name: qsTr("Open %1 Console").arg(screen.consoleName)
+                onClicked: screen.openConsole()
                 radius: 12
                 color: Theme.oBgGlass
                 border.color: Theme.oBorder
@@ -95,7 +99,7 @@ Item {
                         color: Theme.oText2
                     }
                 }
-                TapHandler { onTapped: screen.openConsole() }
+                TapHandler { onTapped: consoleLink.activate() }
             }
 
             OrvelTextField {

@@ -14,8 +14,11 @@ Item {
     height: implicitHeight
 
     // The back control: a tap target without hover or pressed look.
-    Item {
+    OrvelControl {
         id: backTarget
+        focusRadius: 8
+        Accessible.name: qsTr("Back")
+        onClicked: header.back()
         objectName: "onboarding.backButton"
         x: 16 + 8
         y: 16 + 8
@@ -41,7 +44,7 @@ Item {
         }
 
         TapHandler {
-            onTapped: header.back()
+            onTapped: backTarget.activate()
         }
     }
 

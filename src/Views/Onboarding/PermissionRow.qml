@@ -6,7 +6,7 @@ import Orvel
 // not granted asks for it; a granted row ignores clicks. A row with a
 // statusText (a step with nothing to ask here) shows that text instead and
 // ignores clicks too.
-Item {
+OrvelControl {
     id: row
 
     property string icon
@@ -21,8 +21,11 @@ Item {
 
     implicitHeight: content.implicitHeight + 28
 
-    Accessible.role: Accessible.Button
+    isEnabled: !isSettled
+    focusRadius: 12
     Accessible.name: title
+    Accessible.description: isGranted ? qsTr("Granted") : statusText.length > 0 ? statusText : description
+    onClicked: row.request()
 
     Rectangle {
         anchors.fill: parent
@@ -148,9 +151,6 @@ Item {
     }
 
     TapHandler {
-        onTapped: {
-            if (!row.isSettled)
-                row.request()
-        }
+        onTapped: row.activate()
     }
 }

@@ -106,8 +106,9 @@ Item {
                 Layout.fillWidth: true
                 Layout.preferredHeight: permissions.allGranted ? banner.height + 16 : grantAll.height + 12
 
-                Rectangle {
+                OrvelControl {
                     id: grantAll
+                    onClicked: permissions.requestAll()
                     objectName: "permissions.grantAllButton"
                     y: 12
                     width: parent.width
@@ -115,7 +116,6 @@ Item {
                     radius: 12
                     color: Theme.oAccent
                     visible: !permissions.allGranted
-                    Accessible.role: Accessible.Button
                     Accessible.name: qsTr("Grant All")
 
                     Row {
@@ -140,7 +140,7 @@ Item {
                     }
 
                     TapHandler {
-                        onTapped: permissions.requestAll()
+                        onTapped: grantAll.activate()
                     }
                 }
 

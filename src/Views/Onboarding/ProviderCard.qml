@@ -3,7 +3,7 @@ import Orvel
 
 // One speech engine as a selectable card: its tile, name, badge, subtitle,
 // tags and a radio mark. Hovering shrinks it slightly.
-Item {
+OrvelControl {
     id: card
 
     property string provider: "rez"
@@ -11,6 +11,13 @@ Item {
     property int badge: Theme.Accent
     property string badgeText
     signal activated()
+
+    focusRadius: 16
+    Accessible.role: Accessible.RadioButton
+    Accessible.name: "Rez"
+    Accessible.checkable: true
+    Accessible.checked: isSelected
+    onClicked: card.activated()
 
     readonly property bool isHovered: hover.hovered
 
@@ -117,5 +124,5 @@ Item {
     }
 
     HoverHandler { id: hover }
-    TapHandler { onTapped: card.activated() }
+    TapHandler { onTapped: card.activate() }
 }

@@ -57,10 +57,13 @@ Item {
             }
 
             // The capture box.
-            Item {
+            OrvelControl {
                 id: box
                 Layout.fillWidth: true
                 Layout.topMargin: 20
+                focusRadius: 20
+                Accessible.name: phase.listening ? qsTr("Listening for input...") : qsTr("Tap to change shortcut")
+                onClicked: recorder.start()
                 implicitHeight: boxContent.implicitHeight + 56
                 scale: phase.listening ? 1.02 : 1
                 Behavior on scale { SpringNumber { response: 0.4; dampingFraction: 0.8 } }
@@ -166,10 +169,10 @@ Item {
                     }
                 }
 
-                TapHandler { onTapped: recorder.start() }
+                TapHandler { onTapped: box.activate() }
             }
 
-            Text {
+            OrvelTextButton {
                 visible: phase.captured
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 4
@@ -182,7 +185,7 @@ Item {
                 font.pixelSize: 12
                 font.weight: Font.DemiBold
                 color: Theme.opacity(Theme.oAccent, 0.6)
-                TapHandler { onTapped: recorder.discardPending() }
+                onClicked: recorder.discardPending()
             }
 
             Text {

@@ -247,7 +247,7 @@ Item {
                 title: qsTr("Install & Continue")
                 onClicked: setup.installAndContinue()
             }
-            Text {
+            OrvelTextButton {
                 objectName: "systemSetup.skipButton"
                 Layout.alignment: Qt.AlignHCenter
                 text: qsTr("Skip for now")
@@ -255,9 +255,7 @@ Item {
                 font.pixelSize: 12
                 font.weight: Font.Medium
                 color: Theme.oText4
-                Accessible.role: Accessible.Button
-                Accessible.name: text
-                TapHandler { onTapped: view.flow.complete() }
+                onClicked: view.flow.complete()
             }
         }
 

@@ -90,6 +90,12 @@ Item {
             Column {
                 id: titles
 
+                // What the pill says, for screen readers: the state in its
+                // name, the detail beside it.
+                Accessible.role: Accessible.StatusBar
+                Accessible.name: root.controller.title
+                Accessible.description: root.controller.subtitle
+
                 anchors.verticalCenter: parent.verticalCenter
                 width: row.width - 28 - 24 - accessory.width
                 spacing: 2
@@ -378,6 +384,10 @@ Item {
         property bool copied: false
         readonly property color accent: controller.bubbleIsFailure ? Theme.oRed : Theme.hex(0x22C55E)
 
+        // Screen readers announce the result as the card shows.
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: controller.bubbleHeading + ": " + controller.doneText
+
         HoverHandler {
             onHoveredChanged: bubble.controller.isHoveringDone = hovered
         }
@@ -440,6 +450,8 @@ Item {
 
                     Rectangle {
                         objectName: "copyButton"
+                        Accessible.role: Accessible.Button
+                        Accessible.name: bubble.copied ? qsTr("Copied") : qsTr("Copy")
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
                         width: copyLabel.implicitWidth + 20

@@ -267,16 +267,26 @@ Item {
             spacing: 10
 
             // Cancel: only its colours change under the pointer.
-            Rectangle {
+            // Both take Tab and act on Return only, so a stray Space answers
+            // nothing; Return on "Execute" counts once the card is armed.
+            OrvelControl {
                 id: cancel
 
                 objectName: "cancelButton"
                 width: (parent.width - 10) / 2
                 height: cancelLabel.implicitHeight + 22
-                radius: 10
-                color: cancelHover.hovered ? Theme.oBgGlassStrong : Theme.oBgGlass
-                border.width: 1
-                border.color: cancelHover.hovered ? Theme.oBorderHover : Theme.oBorder
+                focusRadius: 10
+                actsOnSpace: false
+                Accessible.name: qsTr("Cancel")
+                onClicked: card.deny()
+
+                Rectangle {
+                    anchors.fill: parent
+                    radius: 10
+                    color: cancelHover.hovered ? Theme.oBgGlassStrong : Theme.oBgGlass
+                    border.width: 1
+                    border.color: cancelHover.hovered ? Theme.oBorderHover : Theme.oBorder
+                }
 
                 Text {
                     id: cancelLabel
@@ -290,12 +300,17 @@ Item {
                     font.weight: Font.DemiBold
                 }
                 HoverHandler { id: cancelHover }
-                TapHandler { onTapped: card.deny() }
+                TapHandler { onTapped: cancel.activate() }
             }
 
             // Execute: grows by 2 % with a green glow under the pointer.
-            Item {
+            OrvelControl {
+                id: execute
                 objectName: "executeButton"
+                focusRadius: 10
+                actsOnSpace: false
+                Accessible.name: qsTr("Execute")
+                onClicked: card.approve()
                 width: (parent.width - 10) / 2
                 height: cancel.height
                 scale: executeHover.hovered ? 1.02 : 1.0
@@ -339,7 +354,7 @@ Item {
                     }
                 }
                 HoverHandler { id: executeHover }
-                TapHandler { onTapped: card.approve() }
+                TapHandler { onTapped: execute.activate() }
             }
         }
         Item { width: 1; height: 22 }

@@ -5,12 +5,10 @@ import Orvel
 // The round record button of the record screen: a microphone on glass while
 // nothing records, a stop sign on the accent with an accent glow while
 // recording. It grows a little under the pointer.
-Item {
+OrvelControl {
     id: button
 
     property bool recording: false
-
-    signal clicked()
 
     readonly property bool hovered: hover.hovered
     // 0 not recording, 1 recording; springs between the two looks.
@@ -21,10 +19,10 @@ Item {
     objectName: "recorder.micButton"
     width: 72
     height: 72
+    focusRadius: width / 2
     scale: hovered ? 1.06 : 1
     Behavior on scale { SpringNumber { response: 0.35; dampingFraction: 0.7 } }
 
-    Accessible.role: Accessible.Button
     Accessible.name: recording ? qsTr("Stop recording") : qsTr("Start recording")
 
     // The accent glow, 4 pt lower than the button.
@@ -98,6 +96,6 @@ Item {
     }
 
     TapHandler {
-        onTapped: button.clicked()
+        onTapped: button.activate()
     }
 }

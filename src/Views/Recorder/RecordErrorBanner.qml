@@ -65,11 +65,13 @@ Item {
                 elide: Text.ElideRight
             }
 
-            Item {
+            OrvelControl {
+                id: closeButton
                 objectName: "recorder.errorBanner.close"
+                focusRadius: width / 2
+                onClicked: banner.dismissed()
                 implicitWidth: 18
                 implicitHeight: 18
-                Accessible.role: Accessible.Button
                 Accessible.name: qsTr("Dismiss")
 
                 SymbolIcon {
@@ -80,7 +82,7 @@ Item {
                 }
 
                 TapHandler {
-                    onTapped: banner.dismissed()
+                    onTapped: closeButton.activate()
                 }
             }
         }

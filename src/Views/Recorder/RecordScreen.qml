@@ -285,6 +285,7 @@ Item {
                         OrvelIconButton {
                             objectName: "recorder.copy"
                             icon: recorder.showCopied ? "checkmark" : "doc.on.doc"
+                            label: recorder.showCopied ? "Copied" : "Copy"
                             size: 28
                             onClicked: recorder.copyTranscript()
                             ToolTip.text: recorder.showCopied ? qsTr("Copied") : qsTr("Copy")
@@ -294,6 +295,7 @@ Item {
                         OrvelIconButton {
                             objectName: "recorder.clear"
                             icon: "trash"
+                            label: "Clear"
                             size: 28
                             onClicked: {
                                 recorder.clearTranscript()

@@ -27,14 +27,15 @@ Column {
         Repeater {
             model: area.controller.suggestions
 
-            delegate: Item {
+            delegate: OrvelControl {
                 id: chip
+                focusRadius: height / 2
+                onClicked: area.controller.chooseSuggestion(chip.modelData)
                 required property string modelData
                 required property int index
                 objectName: "recorder.rodazSuggestion." + index
                 implicitWidth: chipText.implicitWidth + 24
                 implicitHeight: chipText.implicitHeight + 14
-                Accessible.role: Accessible.Button
                 Accessible.name: modelData
 
                 Rectangle {
@@ -57,7 +58,7 @@ Column {
                 }
 
                 HoverHandler { cursorShape: Qt.PointingHandCursor }
-                TapHandler { onTapped: area.controller.chooseSuggestion(chip.modelData) }
+                TapHandler { onTapped: chip.activate() }
             }
         }
     }
@@ -165,6 +166,13 @@ Column {
                     selectedTextColor: "white"
                     font.family: Theme.fontRounded
                     font.pixelSize: 14
+                    // Tab leaves the field (it types no tab characters).
+                    activeFocusOnTab: true
+                    Accessible.role: Accessible.EditableText
+                    Accessible.name: qsTr("Ask Rodaz anything...")
+                    Accessible.multiLine: true
+                    Keys.onTabPressed: (event) => nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                    Keys.onBacktabPressed: (event) => nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
                     Keys.onReturnPressed: area.controller.submitRodazInput()
                     Keys.onEnterPressed: area.controller.submitRodazInput()
                 }
@@ -179,8 +187,9 @@ Column {
             spacing: 6
 
             // The dictation toggle.
-            Rectangle {
+            OrvelControl {
                 id: toggle
+                onClicked: area.controller.toggleDictation()
                 objectName: "recorder.rodazInput.dictation"
                 readonly property bool active: area.controller.micDictationActive
                 width: 32
@@ -188,8 +197,9 @@ Column {
                 radius: 16
                 color: active ? Theme.opacity(area.rodaz, 0.15) : Qt.rgba(1, 1, 1, 0.06)
                 Behavior on color { SpringColor { response: 0.3; dampingFraction: 0.7 } }
-                Accessible.role: Accessible.Button
                 Accessible.name: ToolTip.text
+                Accessible.checkable: true
+                Accessible.checked: active
                 ToolTip.text: active ? qsTr("Dictation on — click to disable") : qsTr("Dictation off — click to enable")
                 ToolTip.visible: toggleHover.hovered
                 ToolTip.delay: 500
@@ -202,17 +212,19 @@ Column {
                 }
 
                 HoverHandler { id: toggleHover; cursorShape: Qt.PointingHandCursor }
-                TapHandler { onTapped: area.controller.toggleDictation() }
+                TapHandler { onTapped: toggle.activate() }
             }
 
             // The send button.
-            Rectangle {
+            OrvelControl {
+                id: send
                 objectName: "recorder.rodazInput.send"
+                isEnabled: input.hasText
+                onClicked: area.controller.submitRodazInput()
                 width: 32
                 height: 32
                 radius: 16
                 color: input.hasText ? area.rodaz : Qt.rgba(1, 1, 1, 0.06)
-                Accessible.role: Accessible.Button
                 Accessible.name: qsTr("Send")
 
                 SymbolIcon {
@@ -225,8 +237,7 @@ Column {
 
                 HoverHandler { enabled: input.hasText; cursorShape: Qt.PointingHandCursor }
                 TapHandler {
-                    enabled: input.hasText
-                    onTapped: area.controller.submitRodazInput()
+                    onTapped: send.activate()
                 }
             }
         }

@@ -2,14 +2,19 @@ import QtQuick
 import Orvel
 
 // One row of the audio input list.
-Rectangle {
+OrvelControl {
     id: item
 
     property string label
     property bool selected: false
     readonly property bool isHovered: hover.hovered
 
-    signal clicked()
+    Accessible.role: Accessible.RadioButton
+    Accessible.name: label
+    Accessible.checkable: true
+    Accessible.checked: selected
+    groupMember: true
+    tabStop: selected
 
     implicitHeight: text.implicitHeight + 18
     color: isHovered ? Qt.rgba(1, 1, 1, 0.04) : "transparent"
@@ -40,5 +45,5 @@ Rectangle {
     }
 
     HoverHandler { id: hover }
-    TapHandler { onTapped: item.clicked() }
+    TapHandler { onTapped: item.activate() }
 }

@@ -3,7 +3,7 @@ import Orvel
 
 // A selectable row of the Rodaz tab (a model, a trust mode): lime when
 // chosen, glass while hovered.
-Rectangle {
+OrvelControl {
     id: row
 
     property string title
@@ -15,7 +15,12 @@ Rectangle {
     property real verticalPadding: 10
     readonly property bool isHovered: hover.hovered
 
-    signal clicked()
+    groupMember: true
+    tabStop: isSelected
+    Accessible.role: Accessible.RadioButton
+    Accessible.name: title
+    Accessible.checkable: true
+    Accessible.checked: isSelected
 
     implicitHeight: Math.max(texts.implicitHeight, iconItem.visible ? 28 : 0) + 2 * verticalPadding
     radius: 12
@@ -76,5 +81,5 @@ Rectangle {
     }
 
     HoverHandler { id: hover }
-    TapHandler { onTapped: row.clicked() }
+    TapHandler { onTapped: row.activate() }
 }

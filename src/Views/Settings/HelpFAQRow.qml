@@ -17,8 +17,13 @@ Rectangle {
     clip: true
     Behavior on implicitHeight { NumberAnimation { duration: 200; easing.type: Easing.OutQuad } }
 
-    Item {
+    OrvelControl {
         id: questionLine
+        focusRadius: 12
+        Accessible.name: row.question
+        Accessible.checkable: true
+        Accessible.checked: row.isExpanded
+        onClicked: row.isExpanded = !row.isExpanded
         width: parent.width
         height: questionText.implicitHeight + 24
 
@@ -49,7 +54,7 @@ Rectangle {
             Behavior on rotation { NumberAnimation { duration: 200; easing.type: Easing.OutQuad } }
         }
 
-        TapHandler { onTapped: row.isExpanded = !row.isExpanded }
+        TapHandler { onTapped: questionLine.activate() }
     }
 
     Text {

@@ -37,6 +37,10 @@ Rectangle {
         color: Theme.oText1
         selectionColor: Theme.opacity(Theme.oAccent, 0.4)
         onTextEdited: field.edited(text)
+        activeFocusOnTab: true
+        Accessible.role: Accessible.EditableText
+        Accessible.name: field.placeholder
+        Accessible.passwordEdit: echoMode === TextInput.Password
         onAccepted: field.committed()
         onActiveFocusChanged: if (!activeFocus) field.committed()
 
@@ -50,14 +54,23 @@ Rectangle {
         }
     }
 
-    SymbolIcon {
+    OrvelControl {
         id: eye
         anchors.right: parent.right
         anchors.rightMargin: 12
         anchors.verticalCenter: parent.verticalCenter
-        name: field.revealed ? "eye.slash" : "eye"
-        size: 12
-        color: Theme.oText4
-        TapHandler { onTapped: field.revealed = !field.revealed }
+        width: eyeIcon.width
+        height: eyeIcon.height
+        focusRadius: 4
+        Accessible.name: field.revealed ? qsTr("Hide key") : qsTr("Show key")
+        onClicked: field.revealed = !field.revealed
+
+        SymbolIcon {
+            id: eyeIcon
+            name: field.revealed ? "eye.slash" : "eye"
+            size: 12
+            color: Theme.oText4
+        }
+        TapHandler { onTapped: eye.activate() }
     }
 }

@@ -4,19 +4,20 @@ import Orvel
 
 // "Test key": shows the running test, then a check or a cross with the
 // outcome of the last test of this provider.
-Item {
+OrvelControl {
     id: button
 
     property string provider
     property ApiKeyTestState tester
-
-    signal clicked()
 
     readonly property bool testing: tester && tester.testingProvider === provider
     readonly property bool hasResult: tester && tester.resultProvider === provider
 
     implicitWidth: row.implicitWidth
     implicitHeight: Math.max(row.implicitHeight, 18)
+    isEnabled: !testing
+    focusRadius: 4
+    Accessible.name: label.text
 
     Row {
         id: row
@@ -38,6 +39,7 @@ Item {
             color: button.tester && button.tester.resultSuccess ? Theme.oGreen : Theme.oRed
         }
         Text {
+            id: label
             anchors.verticalCenter: parent.verticalCenter
             text: button.testing ? qsTr("Testing...")
                  : button.hasResult ? button.tester.resultMessage : qsTr("Test key")
@@ -51,7 +53,6 @@ Item {
     }
 
     TapHandler {
-        enabled: !button.testing
-        onTapped: button.clicked()
+        onTapped: button.activate()
     }
 }

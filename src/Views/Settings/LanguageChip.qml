@@ -2,7 +2,7 @@ import QtQuick
 import Orvel
 
 // One language of the Language tab: flag, name and short name.
-Rectangle {
+OrvelControl {
     id: chip
 
     property string name
@@ -12,7 +12,11 @@ Rectangle {
     readonly property bool isHovered: hover.hovered
     readonly property color lime: Theme.rodaz
 
-    signal clicked()
+    groupMember: true
+    Accessible.role: Accessible.RadioButton
+    Accessible.name: name
+    Accessible.checkable: true
+    Accessible.checked: selected
 
     implicitHeight: column.implicitHeight + 20
     radius: 12
@@ -70,5 +74,5 @@ Rectangle {
     }
 
     HoverHandler { id: hover }
-    TapHandler { onTapped: chip.clicked() }
+    TapHandler { onTapped: chip.activate() }
 }

@@ -73,6 +73,15 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     text: languages.searchText
                     onTextEdited: languages.searchText = text
+                    activeFocusOnTab: true
+                    Accessible.role: Accessible.EditableText
+                    Accessible.searchEdit: true
+                    Accessible.name: qsTr("Search languages")
+                    // Escape ends a search: the whole list comes back.
+                    Keys.onEscapePressed: (event) => {
+                        event.accepted = languages.searchText.length > 0
+                        languages.searchText = ""
+                    }
                     clip: true
                     font.family: Theme.fontRounded
                     font.pixelSize: 13
@@ -90,16 +99,25 @@ Item {
                     }
                 }
 
-                SymbolIcon {
+                OrvelControl {
                     id: clear
                     anchors.right: parent.right
                     anchors.rightMargin: 12
                     anchors.verticalCenter: parent.verticalCenter
                     visible: languages.searchText.length > 0
-                    name: "xmark.circle.fill"
-                    size: 12
-                    color: Theme.oText4
-                    TapHandler { onTapped: languages.searchText = "" }
+                    width: clearIcon.width
+                    height: clearIcon.height
+                    focusRadius: width / 2
+                    Accessible.name: qsTr("Clear search")
+                    onClicked: languages.searchText = ""
+
+                    SymbolIcon {
+                        id: clearIcon
+                        name: "xmark.circle.fill"
+                        size: 12
+                        color: Theme.oText4
+                    }
+                    TapHandler { onTapped: clear.activate() }
                 }
             }
 
@@ -114,6 +132,7 @@ Item {
                 Repeater {
                     model: languages
                     delegate: LanguageChip {
+                        required property int index
                         required property string code
                         required property string displayName
                         required property string shortName
@@ -124,13 +143,18 @@ Item {
                         shortLabel: shortName
                         flagText: flag
                         selected: isSelected
+                        // Tab enters the grid at the chosen language (and at the first).
+                        tabStop: isSelected || index === 0
                         onClicked: languages.choose(code)
                     }
                 }
             }
 
-            Rectangle {
+            OrvelControl {
+                id: showAll
                 objectName: "settings.languageShowAll"
+                Accessible.name: expandLabel.text
+                onClicked: languages.showAll = !languages.showAll
                 width: parent.width
                 height: expandRow.implicitHeight + 16
                 radius: 12
@@ -141,6 +165,7 @@ Item {
                     anchors.centerIn: parent
                     spacing: 6
                     Text {
+                        id: expandLabel
                         anchors.verticalCenter: parent.verticalCenter
                         text: languages.showAll ? qsTr("Show less")
                                                 : qsTr("Show all %1 languages").arg(languages.languageCount)
@@ -157,7 +182,7 @@ Item {
                     }
                 }
 
-                TapHandler { onTapped: languages.showAll = !languages.showAll }
+                TapHandler { onTapped: showAll.activate() }
             }
         }
     }

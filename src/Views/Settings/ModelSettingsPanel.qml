@@ -104,8 +104,11 @@ Item {
                     width: parent.width
                     spacing: 4
 
-                    Rectangle {
+                    OrvelControl {
                         id: header
+                        Accessible.role: Accessible.ComboBox
+                        Accessible.name: qsTr("Audio Input") + ": " + pageModel.selectedDeviceName
+                        onClicked: pageModel.toggleAudioDropdown()
                         width: parent.width
                         height: headerText.implicitHeight + 22
                         radius: 12
@@ -140,7 +143,7 @@ Item {
                             Behavior on rotation { NumberAnimation { duration: 150; easing.type: Easing.OutQuad } }
                         }
 
-                        TapHandler { onTapped: pageModel.toggleAudioDropdown() }
+                        TapHandler { onTapped: header.activate() }
                     }
 
                     Rectangle {
@@ -198,6 +201,7 @@ Item {
                             snapMode: Slider.SnapAlways
                             value: pageModel.editSilenceTimeout
                             onMoved: pageModel.editSilenceTimeout = value
+                            Accessible.name: qsTr("Silence auto-stop")
                             palette.highlight: Theme.oAccent
                             palette.dark: Theme.oAccent
                         }
@@ -239,7 +243,7 @@ Item {
             color: Theme.oBorder
         }
 
-        Text {
+        OrvelTextButton {
             objectName: "settings.resetButton"
             anchors.left: parent.left
             anchors.leftMargin: 28
@@ -249,7 +253,7 @@ Item {
             font.pixelSize: 13
             font.weight: Font.DemiBold
             color: Theme.oText4
-            TapHandler { onTapped: pageModel.reset() }
+            onClicked: pageModel.reset()
         }
 
         OrvelButton {

@@ -2,14 +2,17 @@ import QtQuick
 import Orvel
 
 // A capsule choice of the Model page.
-Rectangle {
+OrvelControl {
     id: chip
 
     property string title
     property bool isSelected: false
     readonly property bool isHovered: hover.hovered
 
-    signal clicked()
+    Accessible.role: Accessible.RadioButton
+    Accessible.name: title
+    Accessible.checkable: true
+    Accessible.checked: isSelected
 
     implicitWidth: label.implicitWidth + 32
     implicitHeight: label.implicitHeight + 16
@@ -30,5 +33,5 @@ Rectangle {
     }
 
     HoverHandler { id: hover }
-    TapHandler { onTapped: chip.clicked() }
+    TapHandler { onTapped: chip.activate() }
 }

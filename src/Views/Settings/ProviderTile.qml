@@ -2,7 +2,7 @@ import QtQuick
 import Orvel
 
 // One provider of the Rodaz tab: its mark, name and default model.
-Rectangle {
+OrvelControl {
     id: tile
 
     property string providerId
@@ -11,7 +11,12 @@ Rectangle {
     property bool isActive: false
     readonly property bool isHovered: hover.hovered
 
-    signal clicked()
+    groupMember: true
+    tabStop: isActive
+    Accessible.role: Accessible.RadioButton
+    Accessible.name: name
+    Accessible.checkable: true
+    Accessible.checked: isActive
 
     objectName: "settings.rodaz.provider." + providerId
     implicitHeight: column.implicitHeight + 28
@@ -63,5 +68,5 @@ Rectangle {
     }
 
     HoverHandler { id: hover }
-    TapHandler { onTapped: tile.clicked() }
+    TapHandler { onTapped: tile.activate() }
 }

@@ -44,11 +44,21 @@ Column {
                 }
             }
 
-            Row {
+            OrvelControl {
+                id: groqNote
                 visible: section.model && section.model.editLLMProvider === "groq"
+                objectName: "settings.rodaz.groqNote"
+                implicitWidth: noteRow.implicitWidth
+                implicitHeight: noteRow.implicitHeight
+                focusRadius: 4
+                Accessible.role: Accessible.Link
+                Accessible.name: qsTr("Reuses your Groq API key from ") + qsTr("Model settings")
+                onClicked: section.model.showModelTab()
+
+                Row {
+                id: noteRow
                 topPadding: 4
                 spacing: 6
-                objectName: "settings.rodaz.groqNote"
                 SymbolIcon {
                     anchors.verticalCenter: parent.verticalCenter
                     name: "info.circle"
@@ -65,8 +75,9 @@ Column {
                     font.weight: Font.Medium
                     color: Theme.oText4
                 }
+                }
                 HoverHandler { cursorShape: Qt.PointingHandCursor }
-                TapHandler { onTapped: section.model.showModelTab() }
+                TapHandler { onTapped: groqNote.activate() }
             }
         }
     }
@@ -106,13 +117,13 @@ Column {
                     tester: section.model.keyTest
                     onClicked: section.model.testKey(section.model.editLLMProvider)
                 }
-                Text {
+                OrvelTextButton {
                     text: qsTr("Get key \u2197")
                     font.family: Theme.fontSystem
                     font.pixelSize: 11
                     font.weight: Font.DemiBold
                     color: Theme.oText4
-                    TapHandler { onTapped: Qt.openUrlExternally(section.provider.consoleURL) }
+                    onClicked: Qt.openUrlExternally(section.provider.consoleURL)
                     HoverHandler { cursorShape: Qt.PointingHandCursor }
                 }
             }

@@ -58,9 +58,18 @@ Item {
                         { id: "voice", title: qsTr("Voice"), icon: "waveform" },
                         { id: "shortcut", title: qsTr("Shortcut"), icon: "command" }
                     ]
-                    delegate: Item {
+                    delegate: OrvelControl {
+                        id: sectionPill
                         required property var modelData
                         readonly property bool active: rodaz.activeSection === modelData.id
+                        tabStop: active
+                        groupMember: true
+                        focusRadius: height / 2
+                        Accessible.role: Accessible.PageTab
+                        Accessible.name: modelData.title
+                        Accessible.selectable: true
+                        Accessible.selected: active
+                        onClicked: rodaz.activeSection = modelData.id
                         objectName: "settings.rodaz.section." + modelData.id
                         width: pillContent.implicitWidth + 28
                         height: pillContent.implicitHeight + 16
@@ -83,7 +92,7 @@ Item {
                                 color: active ? Theme.rodaz : Theme.oText4
                             }
                         }
-                        TapHandler { onTapped: rodaz.activeSection = modelData.id }
+                        TapHandler { onTapped: sectionPill.activate() }
                     }
                 }
             }

@@ -35,9 +35,11 @@ SettingsSection {
             color: Theme.oText3
         }
 
-        Rectangle {
+        OrvelControl {
             id: captureBox
             objectName: "settings.rodaz.modeShortcutBox"
+            Accessible.name: section.listening ? qsTr("Press any key combination...") : qsTr("Tap to change")
+            onClicked: section.recorder.start()
             width: parent.width
             height: boxContent.implicitHeight + 40
             radius: 16
@@ -89,7 +91,7 @@ SettingsSection {
                 }
             }
 
-            TapHandler { onTapped: section.recorder.start() }
+            TapHandler { onTapped: captureBox.activate() }
         }
 
         Text {

@@ -146,16 +146,25 @@ SettingsSection {
                         height: 14
                     }
                 }
-                SymbolIcon {
+                OrvelControl {
+                    id: reload
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
-                    name: "arrow.clockwise"
-                    size: 11
-                    color: Theme.oText3
+                    implicitWidth: reloadIcon.width
+                    implicitHeight: reloadIcon.height
+                    focusRadius: 4
+                    Accessible.name: qsTr("Reload voices from your account")
+                    onClicked: section.model.reloadVoices()
                     ToolTip.text: qsTr("Reload voices from your account")
                     ToolTip.visible: reloadHover.hovered
+                    SymbolIcon {
+                        id: reloadIcon
+                        name: "arrow.clockwise"
+                        size: 11
+                        color: Theme.oText3
+                    }
                     HoverHandler { id: reloadHover }
-                    TapHandler { onTapped: section.model.reloadVoices() }
+                    TapHandler { onTapped: reload.activate() }
                 }
             }
 

@@ -3,7 +3,7 @@ import Orvel
 
 // One rail entry: symbol and label on a rounded fill that shows the accent
 // when lit and a faint white while hovered.
-Rectangle {
+OrvelControl {
     id: button
 
     property string tab
@@ -12,15 +12,15 @@ Rectangle {
     property bool isActive: false
     readonly property bool isHovered: hover.hovered
 
-    signal clicked()
-
     implicitHeight: row.implicitHeight + 16
     radius: 8
     color: isActive ? Theme.opacity(Theme.oAccent, 0.10)
                     : isHovered ? Qt.rgba(1, 1, 1, 0.04) : "transparent"
 
-    Accessible.role: Accessible.Button
+    Accessible.role: Accessible.PageTab
     Accessible.name: label
+    Accessible.selectable: true
+    Accessible.selected: isActive
     objectName: "settings.rail." + tab
 
     Row {
@@ -49,5 +49,5 @@ Rectangle {
     }
 
     HoverHandler { id: hover }
-    TapHandler { onTapped: button.clicked() }
+    TapHandler { onTapped: button.activate() }
 }

@@ -4,7 +4,7 @@ import Orvel
 // The box that records a shortcut: the key caps (or the listening prompt),
 // a caption, and a border that is dashed at rest, solid while listening or
 // holding a new combination. A tap starts listening.
-Item {
+OrvelControl {
     id: box
 
     property ShortcutRecorder recorder
@@ -14,6 +14,9 @@ Item {
     readonly property bool pending: recorder && recorder.hasPending
 
     implicitHeight: content.implicitHeight + 56
+    focusRadius: 16
+    Accessible.name: capturing ? qsTr("Listening for input...") : qsTr("Tap to change shortcut")
+    onClicked: recorder.start()
 
     Rectangle {
         id: fill
@@ -95,5 +98,5 @@ Item {
         }
     }
 
-    TapHandler { onTapped: box.recorder.start() }
+    TapHandler { onTapped: box.activate() }
 }

@@ -53,7 +53,7 @@ Column {
         height: saveButton.implicitHeight
         visible: recorder.hasPending
 
-        Text {
+        OrvelTextButton {
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
             text: qsTr("Reset to default")
@@ -61,7 +61,7 @@ Column {
             font.pixelSize: 12
             font.weight: Font.DemiBold
             color: Theme.opacity(section.sectionColor, 0.6)
-            TapHandler { onTapped: recorder.discardPending() }
+            onClicked: recorder.discardPending()
         }
 
         OrvelButton {

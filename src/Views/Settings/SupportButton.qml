@@ -3,7 +3,7 @@ import Orvel
 
 // A glass button with a symbol and a label (the Help page's support links,
 // and in colour the About page's actions).
-Rectangle {
+OrvelControl {
     id: button
 
     property string icon
@@ -13,8 +13,6 @@ Rectangle {
     property real iconSize: 13
     property real spacing: 8
 
-    signal clicked()
-
     implicitWidth: row.implicitWidth + 32
     implicitHeight: row.implicitHeight + 20
     radius: 12
@@ -22,7 +20,6 @@ Rectangle {
     border.width: 1
     border.color: tinted ? Theme.opacity(tint, 0.20) : Theme.oBorder
 
-    Accessible.role: Accessible.Button
     Accessible.name: label
 
     Row {
@@ -45,5 +42,5 @@ Rectangle {
         }
     }
 
-    TapHandler { onTapped: button.clicked() }
+    TapHandler { onTapped: button.activate() }
 }

@@ -3,7 +3,7 @@ import Orvel
 
 // One voice: its tile, name and description, a play button for a sample,
 // and the check mark when chosen.
-Rectangle {
+OrvelControl {
     id: row
 
     property string voiceName
@@ -14,13 +14,22 @@ Rectangle {
     signal selected()
     signal preview()
 
+    // A choice among the voices; Tab goes on to the chosen voice's play button.
+    groupMember: true
+    tabStop: isSelected
+    Accessible.role: Accessible.RadioButton
+    Accessible.name: voiceName
+    Accessible.checkable: true
+    Accessible.checked: isSelected
+    onClicked: row.selected()
+
     implicitHeight: 36 + 24
     radius: 12
     color: isSelected ? Theme.opacity(Theme.rodaz, 0.04) : isHovered ? Theme.oBgGlass : "transparent"
     border.width: isSelected || isHovered ? 1 : 0
     border.color: isSelected ? Theme.opacity(Theme.rodaz, 0.2) : Theme.oBorder
 
-    TapHandler { onTapped: row.selected() }
+    TapHandler { onTapped: row.activate() }
     HoverHandler { id: hover }
 
     Rectangle {
@@ -67,8 +76,11 @@ Rectangle {
         }
     }
 
-    Rectangle {
+    OrvelControl {
         id: play
+        tabStop: row.isSelected
+        Accessible.name: qsTr("Play sample of %1").arg(row.voiceName)
+        onClicked: row.preview()
         anchors.right: check.visible ? check.left : parent.right
         anchors.rightMargin: check.visible ? 12 : 14
         anchors.verticalCenter: parent.verticalCenter
@@ -82,7 +94,7 @@ Rectangle {
             size: 11
             color: Theme.rodaz
         }
-        TapHandler { onTapped: row.preview() }
+        TapHandler { onTapped: play.activate() }
     }
 
     SymbolIcon {

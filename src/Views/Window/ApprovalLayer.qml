@@ -24,11 +24,6 @@ ModalLayer {
         }
     }
 
-    // The card's buttons take no keys, so Tab has nowhere to go either: it
-    // must not walk into the screens beneath.
-    Keys.onTabPressed: (event) => event.accepted = true
-    Keys.onBacktabPressed: (event) => event.accepted = true
-
     ScriptApprovalView {
         script: layer.bridge ? layer.bridge.script : ""
         explanation: layer.bridge ? layer.bridge.explanation : ""

@@ -5,7 +5,7 @@ import Orvel
 // One tab of the bottom tab bar: its symbol over its upper-case name, 72 pt
 // wide. The lit tab is accent coloured over a tinted, glowing box; an unlit
 // tab is grey and brightens under the pointer.
-Item {
+OrvelControl {
     id: button
 
     // The tab's raw value: "Home", "History", "Settings" or "Help".
@@ -13,8 +13,6 @@ Item {
     property string icon
     property bool isActive: false
     readonly property bool isHovered: hover.hovered
-
-    signal clicked()
 
     readonly property color iconColor: isActive ? Theme.oAccent : (isHovered ? Theme.oText1 : Theme.oText3)
 
@@ -24,6 +22,8 @@ Item {
 
     Accessible.role: Accessible.PageTab
     Accessible.name: tab
+    Accessible.selectable: true
+    Accessible.selected: isActive
 
     Column {
         id: column
@@ -83,7 +83,7 @@ Item {
     }
 
     HoverHandler { id: hover }
-    TapHandler { onTapped: button.clicked() }
+    TapHandler { onTapped: button.activate() }
     ToolTip.visible: hover.hovered
     ToolTip.delay: 700
     ToolTip.text: qsTr(button.tab)

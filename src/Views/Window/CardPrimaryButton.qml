@@ -4,22 +4,24 @@ import Orvel
 // The yellow button of the window's modal cards: the full width less 24 pt
 // on each side, the title in black 13 pt semibold with 10 pt above and below,
 // on oAccent rounded 10 pt. No hover look.
-Rectangle {
+OrvelControl {
     id: button
 
     property string title
-
-    signal clicked()
 
     x: 24
     width: parent ? parent.width - 48 : implicitWidth
     implicitWidth: label.implicitWidth + 48
     height: label.implicitHeight + 20
-    radius: 10
-    color: Theme.oAccent
+    focusRadius: 10
 
-    Accessible.role: Accessible.Button
     Accessible.name: title
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 10
+        color: Theme.oAccent
+    }
 
     Text {
         id: label
@@ -30,5 +32,5 @@ Rectangle {
         font.pixelSize: 13
         font.weight: Font.DemiBold
     }
-    TapHandler { onTapped: button.clicked() }
+    TapHandler { onTapped: button.activate() }
 }

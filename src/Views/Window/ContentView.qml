@@ -70,6 +70,18 @@ Item {
             if (root.Window.window.visible)
                 root.appeared()
         }
+        // The control with the focus went away with its page (an arrow key
+        // changed the page, say): the window takes the keys back, so the
+        // arrows and Return keep working and Tab starts from the top.
+        function onActiveFocusItemChanged() {
+            Qt.callLater(root.keepTheKeys)
+        }
+    }
+
+    function keepTheKeys() {
+        const win = root.Window.window
+        if (win && win.visible && (win.activeFocusItem === null || win.activeFocusItem === win.contentItem))
+            root.forceActiveFocus()
     }
 
     // --- 1. Background --------------------------------------------------

@@ -25,6 +25,24 @@ Popover {
     onAboutToShow: {
         searchField.text = ""
         list.contentY = -list.topMargin
+        list.currentIndex = 0
+    }
+    // The search takes the keyboard as the popover opens; Down walks into
+    // the list, whose rows move with Up and Down and choose with Space or
+    // Return.
+    onOpened: searchField.forceActiveFocus()
+
+    function focusRow(i) {
+        if (i < 0) {
+            searchField.forceActiveFocus()
+            return
+        }
+        if (i >= list.count)
+            return
+        list.currentIndex = i
+        list.positionViewAtIndex(i, ListView.Contain)
+        if (list.currentItem)
+            list.currentItem.forceActiveFocus(Qt.TabFocusReason)
     }
 
     contentItem: Column {
@@ -53,6 +71,10 @@ Popover {
                 background: null
                 placeholderText: qsTr("Search languages...")
                 placeholderTextColor: Qt.rgba(1, 1, 1, 0.3)
+                Accessible.name: qsTr("Search languages")
+                Accessible.searchEdit: true
+                Keys.onDownPressed: picker.focusRow(list.currentIndex < 0 ? 0 : list.currentIndex)
+                onTextChanged: list.currentIndex = 0
                 color: picker.primaryLabel
                 selectionColor: Theme.opacity(Theme.oAccent, 0.35)
                 selectedTextColor: Theme.oText1
@@ -82,9 +104,10 @@ Popover {
                 searchText: searchField.text
             }
 
-            delegate: Item {
+            delegate: OrvelControl {
                 id: row
 
+                required property int index
                 required property string languageId
                 required property string displayName
                 required property string shortName
@@ -92,6 +115,18 @@ Popover {
                 readonly property bool selected: languageId === picker.selectedLanguage
 
                 objectName: "window.language." + languageId
+                tabStop: ListView.isCurrentItem
+                focusRadius: 4
+                Accessible.role: Accessible.ListItem
+                Accessible.name: displayName
+                Accessible.selectable: true
+                Accessible.selected: selected
+                Keys.onUpPressed: (event) => { picker.focusRow(index - 1); event.accepted = true }
+                Keys.onDownPressed: (event) => { picker.focusRow(index + 1); event.accepted = true }
+                onClicked: {
+                    picker.chosen(row.languageId)
+                    picker.dismissed()
+                }
                 width: ListView.view.width
                 height: Math.max(name.implicitHeight, flagText.implicitHeight) + 16
 
@@ -150,10 +185,7 @@ Popover {
                 }
 
                 TapHandler {
-                    onTapped: {
-                        picker.chosen(row.languageId)
-                        picker.dismissed()
-                    }
+                    onTapped: row.activate()
                 }
             }
         }

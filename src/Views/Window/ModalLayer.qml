@@ -46,9 +46,13 @@ FocusScope {
         }
     }
 
+    // Tab goes round the card's own controls and never into the screens
+    // beneath; every other key stops here.
+    readonly property bool tabFence: true
     Keys.onPressed: (event) => {
-        // Tab still moves between the card's own buttons.
-        event.accepted = event.key !== Qt.Key_Tab && event.key !== Qt.Key_Backtab
+        if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab)
+            FocusVisibility.tabWithinFence(layer, event.key === Qt.Key_Tab)
+        event.accepted = true
     }
 
     onShownChanged: {

@@ -3,17 +3,18 @@ import Orvel
 
 // One missing permission in the permissions popover: its symbol, its name and
 // an arrow. Hovering tints the row and lights the arrow.
-Item {
+OrvelControl {
     id: row
 
     required property string icon
     required property string name
     readonly property bool isHovered: hover.hovered
 
-    signal clicked()
-
     objectName: "window.permission." + name
     implicitHeight: label.implicitHeight + 18
+    focusRadius: 6
+
+    Accessible.name: name
 
     Rectangle {
         anchors.fill: parent
@@ -56,5 +57,5 @@ Item {
     }
 
     HoverHandler { id: hover }
-    TapHandler { onTapped: row.clicked() }
+    TapHandler { onTapped: row.activate() }
 }

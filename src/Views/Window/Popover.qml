@@ -27,10 +27,18 @@ Popup {
 
     padding: 0
     topPadding: arrowHeight
+    // It holds the keyboard while open (Escape closes it) and, when the
+    // keyboard opened it, hands the focus back to its control on closing.
+    focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
     onShownChanged: shown ? open() : close()
     Component.onCompleted: if (shown) open()
-    onClosed: if (shown) dismissed()
+    onClosed: {
+        if (shown)
+            dismissed()
+        if (FocusVisibility.keyboard && parent && parent.activeFocusOnTab)
+            parent.forceActiveFocus(Qt.TabFocusReason)
+    }
 
     // Placed on every opening: centred under the control when it fits, else
     // pushed inside the window, with the arrow still on the control.

@@ -43,15 +43,16 @@ Item {
     }
 
     // --- Home button ------------------------------------------------------
-    Item {
+    OrvelControl {
         id: home
+        focusRadius: 8
+        onClicked: bar.navigation.goHome()
         objectName: "window.homeButton"
         x: 14
         anchors.verticalCenter: parent.verticalCenter
         width: homeRow.implicitWidth + 6
         height: homeRow.implicitHeight + 12
 
-        Accessible.role: Accessible.Button
         Accessible.name: qsTr("Orvel · Home")
 
         Row {
@@ -80,7 +81,7 @@ Item {
         }
 
         HoverHandler { id: homeHover }
-        TapHandler { onTapped: bar.navigation.goHome() }
+        TapHandler { onTapped: home.activate() }
         ToolTip.visible: homeHover.hovered
         ToolTip.delay: 700
         ToolTip.text: qsTr("Orvel · Home")

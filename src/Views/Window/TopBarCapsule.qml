@@ -5,7 +5,7 @@ import Orvel
 // A capsule button of the top bar's right side (language chip, engine tag,
 // permissions badge): its row of content with 10 pt on the sides and 5 pt
 // above and below, a fill, a 0.5 pt outline and a tooltip. No hover look.
-Item {
+OrvelControl {
     id: capsule
 
     property color fill
@@ -14,10 +14,9 @@ Item {
     property alias spacing: row.spacing
     default property alias content: row.data
 
-    signal clicked()
-
     implicitWidth: row.implicitWidth + 20
     implicitHeight: row.implicitHeight + 10
+    focusRadius: height / 2
 
     Accessible.role: Accessible.Button
     Accessible.name: toolTip
@@ -36,7 +35,7 @@ Item {
     }
 
     HoverHandler { id: hover }
-    TapHandler { onTapped: capsule.clicked() }
+    TapHandler { onTapped: capsule.activate() }
 
     ToolTip.visible: hover.hovered && toolTip !== ""
     ToolTip.delay: 700
