@@ -112,7 +112,12 @@ struct SetupRun {
     // A desktop with most tools: all but these.
     void presentExcept(const QStringList &missing)
     {
-        system.setPresentExcept(missing);
+        QStringList present;
+        for (const SystemSetupService::ToolPackage &tool : SystemSetupService::toolPackages()) {
+            if (!missing.contains(tool.command))
+                present.append(tool.command);
+        }
+        system.setPresent(present);
         if (noManager.isValid()) {
             for (const QString &command : present)
                 QFile::copy(system.folder() + u'/' + command, noManager.filePath(command));
