@@ -9,8 +9,8 @@
 
 namespace {
 
-// About twelve steps a second: smooth enough for motion over seconds.
-constexpr int kDefaultFrameInterval = 80;
+// Ten steps a second: smooth enough for motion over seconds.
+constexpr int kDefaultFrameInterval = 100;
 
 // One timer for all waves of one step length, so that loops on screen
 // together change in the same frame instead of each asking for its own.
