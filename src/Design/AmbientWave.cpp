@@ -2,20 +2,67 @@
 
 #include "Design/Motion.h"
 
+#include <QHash>
+#include <QTimer>
+
 #include <algorithm>
 
 namespace {
 
-// About twelve steps a second: smooth enough for motion over seconds.
-constexpr int kDefaultFrameInterval = 80;
+// Ten steps a second: smooth enough for motion over seconds.
+constexpr int kDefaultFrameInterval = 100;
+
+// One timer for all waves of one step length, so that loops on screen
+// together change in the same frame instead of each asking for its own.
+class Ticker
+{
+public:
+    static QTimer *join(int interval)
+    {
+        Ticker &ticker = forInterval(interval);
+        ++ticker.m_users;
+        if (!ticker.m_timer.isActive())
+            ticker.m_timer.start();
+        return &ticker.m_timer;
+    }
+
+    static void leave(int interval)
+    {
+        Ticker &ticker = forInterval(interval);
+        if (--ticker.m_users <= 0) {
+            ticker.m_users = 0;
+            ticker.m_timer.stop();
+        }
+    }
+
+private:
+    static Ticker &forInterval(int interval)
+    {
+        static QHash<int, Ticker *> tickers;
+        Ticker *&ticker = tickers[interval];
+        if (!ticker) {
+            ticker = new Ticker; // lives as long as the process
+            ticker->m_timer.setInterval(interval);
+        }
+        return *ticker;
+    }
+
+    QTimer m_timer;
+    int m_users = 0;
+};
 
 } // namespace
 
 AmbientWave::AmbientWave(QObject *parent)
     : QObject(parent)
+    , m_interval(kDefaultFrameInterval)
 {
-    m_timer.setInterval(kDefaultFrameInterval);
-    connect(&m_timer, &QTimer::timeout, this, &AmbientWave::step);
+}
+
+AmbientWave::~AmbientWave()
+{
+    if (m_running)
+        Ticker::leave(m_interval);
 }
 
 void AmbientWave::setRunning(bool running)
@@ -25,9 +72,10 @@ void AmbientWave::setRunning(bool running)
     m_running = running;
     if (running) {
         m_sinceStep.start();
-        m_timer.start();
+        m_tick = connect(Ticker::join(m_interval), &QTimer::timeout, this, &AmbientWave::step);
     } else {
-        m_timer.stop();
+        disconnect(m_tick);
+        Ticker::leave(m_interval);
     }
     emit runningChanged();
 }
@@ -45,9 +93,12 @@ void AmbientWave::setPeriod(int period)
 void AmbientWave::setFrameInterval(int interval)
 {
     interval = std::max(interval, 1);
-    if (interval == m_timer.interval())
+    if (interval == m_interval)
         return;
-    m_timer.setInterval(interval);
+    const bool running = m_running;
+    setRunning(false);
+    m_interval = interval;
+    setRunning(running);
     emit frameIntervalChanged();
 }
 
@@ -71,7 +122,7 @@ void AmbientWave::step()
 {
     // A step that comes late (a busy main thread) moves by what really
     // passed, not by one interval, but never by more than a few.
-    const qint64 passed = std::min<qint64>(m_sinceStep.restart(), 4 * m_timer.interval());
+    const qint64 passed = std::min<qint64>(m_sinceStep.restart(), 4 * m_interval);
     advance(passed);
 }
 

@@ -2,7 +2,6 @@
 
 #include <QElapsedTimer>
 #include <QObject>
-#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 // A slow back-and-forth for ambient motion: `value` goes from 0 to 1 and
@@ -25,12 +24,13 @@ class AmbientWave : public QObject
 
 public:
     explicit AmbientWave(QObject *parent = nullptr);
+    ~AmbientWave() override;
 
     bool isRunning() const { return m_running; }
     void setRunning(bool running);
     int period() const { return m_period; }
     void setPeriod(int period);
-    int frameInterval() const { return m_timer.interval(); }
+    int frameInterval() const { return m_interval; }
     void setFrameInterval(int interval);
     bool isEased() const { return m_eased; }
     void setEased(bool eased);
@@ -52,8 +52,9 @@ private:
     void step();
     void setValue(qreal value);
 
-    QTimer m_timer;
+    QMetaObject::Connection m_tick;
     QElapsedTimer m_sinceStep;
+    int m_interval = 0;
     bool m_running = false;
     bool m_eased = true;
     int m_period = 2000;

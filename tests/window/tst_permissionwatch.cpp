@@ -31,6 +31,7 @@ private Q_SLOTS:
     void missingListKeepsItsOrder_data();
     void missingListKeepsItsOrder();
     void pollReadsInOrderAndPollsEverySecond();
+    void unseenWatchDoesNotPoll();
     void unchangedPollNotifiesNothing();
     void changesAreAnnounced();
     void grantRemovesTheBadgeAndClosesThePopover();
@@ -110,6 +111,24 @@ void TestPermissionWatch::pollReadsInOrderAndPollsEverySecond()
     QSignalSpy microphone(m_watch.get(), &PermissionWatch::hasMicrophoneChanged);
     QVERIFY(microphone.wait(3 * PermissionWatch::kPollIntervalMs));
     QVERIFY(!m_watch->hasMicrophone());
+}
+
+// A window nobody sees asks the system nothing; seen again, it is up to date
+// at once and polls on.
+void TestPermissionWatch::unseenWatchDoesNotPoll()
+{
+    m_watch->setSeen(false);
+    m_watch->start();
+    QVERIFY(!m_watch->isPolling());
+    QCOMPARE(m_checks.asked.size(), 3); // the first read all the same
+
+    m_checks.granted[Permission::microphone] = false;
+    m_watch->setSeen(true);
+    QVERIFY(!m_watch->hasMicrophone());
+    QVERIFY(m_watch->isPolling());
+
+    m_watch->setSeen(false);
+    QVERIFY(!m_watch->isPolling());
 }
 
 void TestPermissionWatch::unchangedPollNotifiesNothing()

@@ -4,8 +4,8 @@ import Orvel
 
 // The record button's glow while nothing records: a soft accent halo that
 // swells while a faint ring shrinks, on two slightly different periods,
-// forever. Both stand still while nobody looks at the window, and step a
-// dozen times a second: the halo is drawn once and only scaled.
+// forever. Both stand still while nobody looks at the window, and step ten
+// times a second: the halo is drawn once and only scaled.
 Item {
     id: glow
 

@@ -30,7 +30,10 @@ Item {
 
     focus: true
 
-    PermissionWatch { id: ownPermissionWatch }
+    PermissionWatch {
+        id: ownPermissionWatch
+        seen: AmbientMotion.onScreen
+    }
 
     WindowNavigation {
         id: nav

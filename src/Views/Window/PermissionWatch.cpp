@@ -21,7 +21,22 @@ void PermissionWatch::start()
         return;
     m_started = true;
     poll();
-    m_timer.start();
+    if (m_seen)
+        m_timer.start();
+}
+
+void PermissionWatch::setSeen(bool seen)
+{
+    if (seen == m_seen)
+        return;
+    m_seen = seen;
+    if (m_started && seen) {
+        poll();
+        m_timer.start();
+    } else {
+        m_timer.stop();
+    }
+    Q_EMIT seenChanged();
 }
 
 void PermissionWatch::poll()

@@ -39,6 +39,10 @@ class PermissionWatch : public QObject
     Q_PROPERTY(QString guidanceText READ guidanceText NOTIFY guidanceChanged)
     // Why the check failed the last time, as the system says it; may be empty.
     Q_PROPERTY(QString guidanceProblem READ guidanceProblem NOTIFY guidanceChanged)
+    // Whether anyone can see what the watch shows (its window is on screen).
+    // While not, it does not poll; once seen again it checks at once and
+    // polls on.
+    Q_PROPERTY(bool seen READ isSeen WRITE setSeen NOTIFY seenChanged)
 
 public:
     static constexpr int kPollIntervalMs = 1000;
@@ -52,6 +56,8 @@ public:
     // Reads the three flags, then polls every second.
     Q_INVOKABLE void start();
     bool isPolling() const { return m_timer.isActive(); }
+    bool isSeen() const { return m_seen; }
+    void setSeen(bool seen);
 
     // One poll: accessibility, then the microphone, then screen pictures.
     Q_INVOKABLE void poll();
@@ -87,6 +93,7 @@ Q_SIGNALS:
     void missingCountChanged();
     void popoverOpenChanged();
     void guidanceChanged();
+    void seenChanged();
 
 private:
     PermissionChecks *checks();
@@ -97,6 +104,7 @@ private:
     PermissionChecks *m_checks = nullptr;
     QTimer m_timer;
     bool m_started = false;
+    bool m_seen = true;
     // Nothing counts as missing before the first read.
     bool m_microphone = true;
     bool m_accessibility = true;

@@ -48,7 +48,6 @@ Item {
     AmbientWave {
         id: pulse
         period: 1800
-        frameInterval: 40
         running: dot._pulsing && AmbientMotion.allowed
     }
 
