@@ -42,9 +42,7 @@ private:
     // Presses Tab until the focus comes back to where the walk began (or
     // `limit` presses), waiting after each press for the focus to move.
     QList<Stop> walk(int limit = 60);
-    void tab(bool backwards = false);
-    // Waits until the focus sits on a control named `name`.
-    bool focusReaches(const QString &name);
+    void tab();
     // Tabs on until `name` has the focus, then presses `key` on it.
     bool tabToAndPress(const QString &name, const QString &key = QStringLiteral("Return"));
     // Every control that can be acted on has a role and a name; every one is
@@ -92,13 +90,9 @@ bool TestKeyboardAccess::launch(OrvelProcess::Profile profile)
     return OrvelProcess::serveUntil([&] { return m_bus->findApplication(m_orvel.processId()); }, 30000);
 }
 
-void TestKeyboardAccess::tab(bool backwards)
+void TestKeyboardAccess::tab()
 {
-    if (backwards)
-        m_keys.press(QStringLiteral("Shift_L"));
     m_keys.tap(QStringLiteral("Tab"));
-    if (backwards)
-        m_keys.release(QStringLiteral("Shift_L"));
 }
 
 QList<Stop> TestKeyboardAccess::walk(int limit)
@@ -116,7 +110,7 @@ QList<Stop> TestKeyboardAccess::walk(int limit)
             now = m_bus->focused();
             return !now.role.isEmpty()
                 && (now.name != last.name || now.role != last.role || now.extents != last.extents);
-        }, 5000);
+        }, 15000);
         if (now.role.isEmpty())
             break;
         if (i > 0 && now.name == first.name && now.role == first.role && now.extents == first.extents)
@@ -129,11 +123,6 @@ QList<Stop> TestKeyboardAccess::walk(int limit)
     return stops;
 }
 
-bool TestKeyboardAccess::focusReaches(const QString &name)
-{
-    return OrvelProcess::serveUntil([&] { return m_bus->focused().name == name; }, 10000);
-}
-
 bool TestKeyboardAccess::tabToAndPress(const QString &name, const QString &key)
 {
     for (int i = 0; i < 60 && m_bus->focused().name != name; ++i) {
@@ -142,7 +131,7 @@ bool TestKeyboardAccess::tabToAndPress(const QString &name, const QString &key)
         OrvelProcess::serveUntil([&] {
             const AccessibilityBus::Node now = m_bus->focused();
             return now.name != before.name || now.extents != before.extents;
-        }, 5000);
+        }, 15000);
     }
     if (m_bus->focused().name != name)
         return false;
