@@ -108,6 +108,15 @@ QQuickItem *FocusVisibility::neighbour(QQuickItem *from, int dx, int dy)
     return best;
 }
 
+void FocusVisibility::focusAfresh(QQuickItem *scope)
+{
+    if (!scope)
+        return;
+    if (QQuickItem *remembered = scope->scopedFocusItem())
+        remembered->setFocus(false);
+    scope->forceActiveFocus(Qt::OtherFocusReason);
+}
+
 void FocusVisibility::reveal(QQuickItem *item)
 {
     if (!item)

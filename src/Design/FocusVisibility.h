@@ -39,6 +39,11 @@ public:
     // closest in column. Null at the group's edge.
     Q_INVOKABLE static QQuickItem *neighbour(QQuickItem *from, int dx, int dy);
 
+    // Gives `scope` the active focus itself, forgetting which of its
+    // controls had it last, so a card that shows again starts with no
+    // control focused (a stray Return then acts on none).
+    Q_INVOKABLE static void focusAfresh(QQuickItem *scope);
+
 Q_SIGNALS:
     void keyboardChanged();
 

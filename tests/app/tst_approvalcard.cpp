@@ -225,6 +225,7 @@ void TestApprovalCard::keyboardAnswersOnlyOnPurpose()
     QTRY_VERIFY(layer->hasActiveFocus());
     QQuickItem *cancel = find("cancelButton");
     QQuickItem *execute = find("executeButton");
+    QTRY_VERIFY(cancel->isVisible() && execute->isVisible());
 
     for (QQuickItem *expected : {cancel, execute, cancel, execute}) {
         QTest::keyClick(window, Qt::Key_Tab);

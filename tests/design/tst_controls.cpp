@@ -162,13 +162,17 @@ void TestControls::textFieldReportsEndOfEditing()
 void TestControls::secureFieldRevealsAndMasks()
 {
     QmlScene scene("Item { width: 400; height: 200\n"
-                   "  OrvelTextField { objectName: 'field'; x: 20; y: 20; isSecure: true; text: 'gsk_secret' } }");
+                   "  OrvelTextField { objectName: 'field'; x: 20; y: 20; isSecure: true; text: 'gsk_secret'; label: 'API Key' } }");
     QVERIFY(scene.ok());
     auto *field = scene.find("field");
     auto *input = field->property("input").value<QQuickItem *>();
     auto *eye = field->property("eye").value<QQuickItem *>();
     QVERIFY(eye->isVisible());
     QCOMPARE(input->property("echoMode").toInt(), 2); // TextInput.Password
+    // Screen readers hear what the field is for, and that it is a secret.
+    QAccessibleInterface *access = QAccessible::queryAccessibleInterface(input);
+    QCOMPARE(access->role(), QAccessible::EditableText);
+    QVERIFY(access->state().passwordEdit);
     scene.click(eye);
     QTRY_COMPARE(input->property("echoMode").toInt(), 0);
     QCOMPARE(input->property("text").toString(), QStringLiteral("gsk_secret"));

@@ -123,11 +123,15 @@ QList<AccessibilityBus::Node> AccessibilityBus::read() const
 
 AccessibilityBus::Node AccessibilityBus::focused() const
 {
+    // Qt marks the containers around the focused control (focus scopes:
+    // the page stack, a card's layer) focused too: the control is the
+    // deepest of them.
+    Node found;
     for (const Node &node : read()) {
-        if (node.focused && node.depth > 1)
-            return node;
+        if (node.focused && node.depth > 1 && node.depth > found.depth)
+            found = node;
     }
-    return {};
+    return found;
 }
 
 bool AccessibilityBus::isActionable(const Node &node)

@@ -165,8 +165,12 @@ void TestWindowKeys::arrowKeysStayInTheField()
         QTest::keyClick(view, key);
         QCoreApplication::processEvents();
         QCOMPARE(where(state), before);
-        QVERIFY(input->hasActiveFocus());
+        // The language search hands Down to its list of languages and takes
+        // Up back; every other field keeps the arrows.
+        if (field != QLatin1String("window.languageSearch"))
+            QVERIFY(input->hasActiveFocus());
     }
+    QVERIFY(input->hasActiveFocus() || field == QLatin1String("window.languageSearch"));
     QCOMPARE(state.groqKey(), groqKey);
     QCOMPARE(state.openAIKey(), openAIKey);
 

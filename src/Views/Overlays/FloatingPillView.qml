@@ -197,6 +197,9 @@ Item {
                 Rectangle {
                     objectName: "stopButton"
                     visible: root.controller.showsStopButton
+                    Accessible.role: Accessible.Button
+                    Accessible.name: qsTr("Stop")
+                    Accessible.onPressAction: root.controller.stop()
                     anchors.verticalCenter: parent.verticalCenter
                     width: 26
                     height: 26
@@ -384,6 +387,11 @@ Item {
         property bool copied: false
         readonly property color accent: controller.bubbleIsFailure ? Theme.oRed : Theme.hex(0x22C55E)
 
+        function copyResult() {
+            controller.copyText(controller.doneText)
+            copied = true
+        }
+
         // Screen readers announce the result as the card shows.
         Accessible.role: Accessible.AlertMessage
         Accessible.name: controller.bubbleHeading + ": " + controller.doneText
@@ -452,6 +460,7 @@ Item {
                         objectName: "copyButton"
                         Accessible.role: Accessible.Button
                         Accessible.name: bubble.copied ? qsTr("Copied") : qsTr("Copy")
+                        Accessible.onPressAction: bubble.copyResult()
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
                         width: copyLabel.implicitWidth + 20
@@ -483,10 +492,7 @@ Item {
                         }
                         MouseArea {
                             anchors.fill: parent
-                            onClicked: {
-                                bubble.controller.copyText(bubble.controller.doneText)
-                                bubble.copied = true
-                            }
+                            onClicked: bubble.copyResult()
                         }
                     }
                 }

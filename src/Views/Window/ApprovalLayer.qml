@@ -19,6 +19,9 @@ ModalLayer {
     Connections {
         target: layer.bridge
         function onRequestChanged() {
+            // A new script: no button is focused yet.
+            if (layer.shown)
+                FocusVisibility.focusAfresh(layer)
             if (layer.shown && layer.opacity > 0.99)
                 layer.bridge.cardShown()
         }

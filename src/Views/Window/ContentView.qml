@@ -155,6 +155,9 @@ Item {
             id: screens
             anchors { top: topBar.bottom; left: parent.left; right: parent.right; bottom: parent.bottom; bottomMargin: 86 }
             clip: true
+            // The pages' own controls take the focus, not the stack around them.
+            focusPolicy: Qt.NoFocus
+            activeFocusOnTab: false
 
             // A change of view slides; a change of page inside the settings
             // view only cross-fades.

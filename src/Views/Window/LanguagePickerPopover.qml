@@ -117,6 +117,8 @@ Popover {
                 objectName: "window.language." + languageId
                 tabStop: ListView.isCurrentItem
                 focusRadius: 4
+                // Inside the row: the list clips at its sides.
+                focusRing.gap: -2
                 Accessible.role: Accessible.ListItem
                 Accessible.name: displayName
                 Accessible.selectable: true

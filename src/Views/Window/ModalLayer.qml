@@ -55,11 +55,13 @@ FocusScope {
         event.accepted = true
     }
 
+    // Each showing starts with the layer itself holding the keys: no button
+    // of an earlier showing keeps the focus.
     onShownChanged: {
         if (shown)
-            forceActiveFocus()
+            FocusVisibility.focusAfresh(layer)
         else
             released()
     }
-    Component.onCompleted: if (shown) forceActiveFocus()
+    Component.onCompleted: if (shown) FocusVisibility.focusAfresh(layer)
 }
