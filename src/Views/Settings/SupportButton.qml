@@ -31,6 +31,8 @@ Rectangle {
         spacing: button.spacing
         SymbolIcon {
             anchors.verticalCenter: parent.verticalCenter
+            // Without a symbol the label alone is centred.
+            visible: button.icon !== ""
             name: button.icon
             size: button.iconSize
             color: button.tint

@@ -9,10 +9,17 @@ Rectangle {
     property string voiceName
     property string voiceSubtitle
     property bool isSelected: false
+    // This voice's sample: "loading", "playing" or "" (none).
+    property string previewPhase
     readonly property bool isHovered: hover.hovered
 
     signal selected()
     signal preview()
+
+    Accessible.role: Accessible.RadioButton
+    Accessible.name: voiceName
+    Accessible.checkable: true
+    Accessible.checked: isSelected
 
     implicitHeight: 36 + 24
     radius: 12
@@ -20,7 +27,14 @@ Rectangle {
     border.width: isSelected || isHovered ? 1 : 0
     border.color: isSelected ? Theme.opacity(Theme.rodaz, 0.2) : Theme.oBorder
 
-    TapHandler { onTapped: row.selected() }
+    // A tap on the play button is the button's alone: it never selects.
+    TapHandler {
+        onTapped: (eventPoint) => {
+            const p = play.mapFromItem(row, eventPoint.position)
+            if (!play.contains(p))
+                row.selected()
+        }
+    }
     HoverHandler { id: hover }
 
     Rectangle {
@@ -69,18 +83,44 @@ Rectangle {
 
     Rectangle {
         id: play
+        objectName: "settings.voice.play"
         anchors.right: check.visible ? check.left : parent.right
         anchors.rightMargin: check.visible ? 12 : 14
         anchors.verticalCenter: parent.verticalCenter
         width: 30
         height: 30
         radius: 15
-        color: Theme.opacity(Theme.rodaz, 0.10)
+        color: Theme.opacity(Theme.rodaz, row.previewPhase === "playing" ? 0.22 : 0.10)
+        activeFocusOnTab: true
+        Accessible.role: Accessible.Button
+        Accessible.name: qsTr("Play sample of %1").arg(row.voiceName)
+        Accessible.description: row.previewPhase === "loading" ? qsTr("Loading sample")
+                              : row.previewPhase === "playing" ? qsTr("Playing sample") : ""
+        Keys.onSpacePressed: row.preview()
+        Keys.onReturnPressed: row.preview()
+
+        // Loading: a spinner; playing: a speaker that breathes; else ▶.
+        SmallSpinner {
+            anchors.centerIn: parent
+            width: 13
+            height: 13
+            visible: row.previewPhase === "loading"
+            color: Theme.rodaz
+        }
         SymbolIcon {
             anchors.centerIn: parent
-            name: "play.fill"
-            size: 11
+            id: playIcon
+            visible: row.previewPhase !== "loading"
+            name: row.previewPhase === "playing" ? "speaker.wave.2.fill" : "play.fill"
+            size: row.previewPhase === "playing" ? 13 : 11
             color: Theme.rodaz
+            SequentialAnimation on opacity {
+                running: row.previewPhase === "playing"
+                loops: Animation.Infinite
+                onRunningChanged: if (!running) playIcon.opacity = 1
+                NumberAnimation { to: 0.45; duration: 500; easing: Motion.easeInOut }
+                NumberAnimation { to: 1; duration: 500; easing: Motion.easeInOut }
+            }
         }
         TapHandler { onTapped: row.preview() }
     }
