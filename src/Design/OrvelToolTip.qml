@@ -25,7 +25,7 @@ T.ToolTip {
         id: label
         text: tip.text
         font.family: Theme.fontSystem
-        font.pixelSize: 11.5
+        font.pixelSize: 12
         font.weight: Font.Medium
         color: Theme.oText1
         horizontalAlignment: Text.AlignHCenter

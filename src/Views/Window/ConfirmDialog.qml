@@ -19,39 +19,36 @@ T.Popup {
     signal cancelled()
     signal confirmed()
 
+    // The popup is the whole window: its background is the scrim, the card
+    // sits in its middle.
     parent: T.Overlay.overlay
-    anchors.centerIn: parent
+    x: 0
+    y: 0
+    width: parent ? parent.width : 0
+    height: parent ? parent.height : 0
+    padding: 0
     modal: true
-    dim: true
+    dim: false
     focus: true
-    padding: 22
     closePolicy: T.Popup.CloseOnEscape
-    width: Math.min(360, parent ? parent.width - 40 : 360)
 
     onShownChanged: shown ? open() : close()
     Component.onCompleted: if (shown) open()
     // Escape closes the popup itself: that is a "Cancel".
     onClosed: if (shown) cancelled()
 
-    T.Overlay.modal: Rectangle {
-        color: Theme.modalScrim
-        Behavior on opacity { NumberAnimation { duration: 150; easing: Motion.easeOut } }
-    }
-
     enter: Transition {
-        ParallelAnimation {
-            NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 150; easing: Motion.easeOut }
-            NumberAnimation { property: "scale"; from: 0.95; to: 1; duration: 150; easing: Motion.easeOut }
-        }
+        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 150; easing: Motion.easeOut }
     }
     exit: Transition {
-        ParallelAnimation {
-            NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 120; easing: Motion.easeIn }
-            NumberAnimation { property: "scale"; from: 1; to: 0.95; duration: 120; easing: Motion.easeIn }
-        }
+        NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 120; easing: Motion.easeIn }
     }
 
-    background: Item {
+    background: Rectangle {
+        color: Theme.modalScrim
+    }
+
+    contentItem: Item {
         SoftShadow {
             anchors.fill: card
             anchors.margins: -extent
@@ -61,58 +58,67 @@ T.Popup {
             cornerRadius: card.radius
             color: Qt.rgba(0, 0, 0, 0.5)
         }
+
         Rectangle {
             id: card
-            anchors.fill: parent
+            anchors.centerIn: parent
+            width: Math.min(360, parent.width - 40)
+            height: body.implicitHeight + 44
             radius: 16
             color: Theme.oBgRaised
             border.width: 1
-            border.color: Theme.oBorder
-        }
-    }
+            border.color: Theme.oBorderHover
+            scale: dialog.opened ? 1 : 0.95
+            Behavior on scale { SpringNumber { response: 0.35; dampingFraction: 0.85 } }
 
-    contentItem: Column {
-        spacing: 10
+            Column {
+                id: body
+                x: 22
+                y: 22
+                width: parent.width - 44
+                spacing: 10
 
-        Text {
-            width: parent.width
-            text: dialog.title
-            wrapMode: Text.Wrap
-            horizontalAlignment: Text.AlignHCenter
-            font.family: Theme.fontRounded
-            font.pixelSize: 15
-            font.bold: true
-            color: Theme.oText1
-        }
-        Text {
-            width: parent.width
-            text: dialog.message
-            wrapMode: Text.Wrap
-            horizontalAlignment: Text.AlignHCenter
-            font.family: Theme.fontRounded
-            font.pixelSize: 13
-            font.weight: Font.Medium
-            color: Theme.oText2
-        }
-        Row {
-            anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 8
-            topPadding: 8
-            SupportButton {
-                objectName: dialog.objectNamePrefix + ".cancel"
-                icon: ""
-                label: qsTr("Cancel")
-                spacing: 0
-                onClicked: dialog.cancelled()
-            }
-            SupportButton {
-                objectName: dialog.objectNamePrefix + ".ok"
-                icon: ""
-                label: dialog.confirmLabel
-                tint: Theme.oRed
-                tinted: true
-                spacing: 0
-                onClicked: dialog.confirmed()
+                Text {
+                    width: parent.width
+                    text: dialog.title
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignHCenter
+                    font.family: Theme.fontRounded
+                    font.pixelSize: 15
+                    font.bold: true
+                    color: Theme.oText1
+                }
+                Text {
+                    width: parent.width
+                    text: dialog.message
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignHCenter
+                    font.family: Theme.fontRounded
+                    font.pixelSize: 13
+                    font.weight: Font.Medium
+                    color: Theme.oText2
+                }
+                Row {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    spacing: 8
+                    topPadding: 8
+                    SupportButton {
+                        objectName: dialog.objectNamePrefix + ".cancel"
+                        icon: ""
+                        label: qsTr("Cancel")
+                        spacing: 0
+                        onClicked: dialog.cancelled()
+                    }
+                    SupportButton {
+                        objectName: dialog.objectNamePrefix + ".ok"
+                        icon: ""
+                        label: dialog.confirmLabel
+                        tint: Theme.oRed
+                        tinted: true
+                        spacing: 0
+                        onClicked: dialog.confirmed()
+                    }
+                }
             }
         }
     }
