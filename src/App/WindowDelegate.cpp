@@ -58,7 +58,7 @@ bool WindowDelegate::windowShouldClose()
     WindowPresenter::fade(window, 0.0, WindowPresenter::Easing::easeIn, [window] {
         if (!window)
             return;
-        window->hide();
+        WindowPresenter::hide(window);
         // Opaque again, so the hidden window returns fully visible.
         window->setOpacity(1.0);
     });

@@ -1,7 +1,9 @@
 #include "App/WindowPresenter.h"
 
 #include <QEasingCurve>
+#include <QPoint>
 #include <QPropertyAnimation>
+#include <QVariant>
 #include <QWindow>
 
 namespace WindowPresenter {
@@ -9,6 +11,7 @@ namespace WindowPresenter {
 namespace {
 
 const char kFadeName[] = "orvel-window-fade";
+const char kKeptPositionName[] = "orvelKeptPosition";
 
 // The standard ease-in and ease-out timing curves.
 QEasingCurve curve(Easing easing)
@@ -56,6 +59,15 @@ bool isMinimized(const QWindow *window)
     return window && window->windowStates().testFlag(Qt::WindowMinimized);
 }
 
+void hide(QWindow *window)
+{
+    if (!window)
+        return;
+    if (window->isVisible())
+        window->setProperty(kKeptPositionName, window->position());
+    window->hide();
+}
+
 void orderFront(QWindow *window, qreal opacity)
 {
     if (!window)
@@ -64,6 +76,12 @@ void orderFront(QWindow *window, qreal opacity)
     window->setOpacity(opacity);
     if (isMinimized(window))
         window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
+    const QVariant kept = window->property(kKeptPositionName);
+    if (!window->isVisible() && kept.isValid()) {
+        // An explicit position is one the window manager keeps on mapping.
+        window->setPosition(kept.toPoint());
+        window->setProperty(kKeptPositionName, QVariant());
+    }
     window->show();
     window->raise();
     window->requestActivate();

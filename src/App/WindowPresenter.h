@@ -22,8 +22,13 @@ void cancelFade(QWindow *window);
 
 bool isMinimized(const QWindow *window);
 
+// Hides the window and keeps where it stands, for orderFront().
+void hide(QWindow *window);
+
 // Stops any fade, sets the opacity, brings the window back from the taskbar
-// if it was minimised, shows it, raises it and asks for the keyboard focus.
+// if it was minimised, shows it where it stood when it was hidden (a window
+// manager would otherwise place it anew), raises it and asks for the keyboard
+// focus.
 void orderFront(QWindow *window, qreal opacity = 1.0);
 
 } // namespace WindowPresenter

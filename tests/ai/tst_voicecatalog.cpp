@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
+
 class TestVoiceCatalog : public QObject
 {
     Q_OBJECT
@@ -29,6 +31,7 @@ private Q_SLOTS:
     void missingKey_data();
     void missingKey();
     void replyValues();
+    void builtInVoicesStayOnceAfterAKey();
     void voiceRows_data();
     void voiceRows();
     void fallbackList();
@@ -48,6 +51,17 @@ const QByteArray kVoices = R"({"voices":[
     {"voice_id":"v1","name":"Sarah","category":"premade","description":"Mature"},
     {"voice_id":"v2","name":"Mine","category":"cloned","description":null,"labels":{"accent":"x"}},
     {"voice_id":"v3","name":"Made","category":"generated","description":""}]})";
+
+// The account's voices followed by the built-in voices they do not include.
+QList<Voice> withBuiltIns(QList<Voice> account)
+{
+    const QList<Voice> given = account;
+    for (const Voice &builtIn : VoiceCatalogService::fallbackVoices()) {
+        if (std::none_of(given.cbegin(), given.cend(), [&](const Voice &v) { return v.id == builtIn.id; }))
+            account.append(builtIn);
+    }
+    return account;
+}
 
 } // namespace
 
@@ -94,11 +108,11 @@ void TestVoiceCatalog::firstLoadFillsTheLists()
     QCOMPARE(voices.count(), 1);
     QCOMPARE(m_server.requestCount(QString::fromLatin1(kRoute)), 1);
     QCOMPARE(m_server.requests().first().header("xi-api-key"), QByteArray("el-key"));
-    QCOMPARE(m_catalog->voices().size(), 3);
-    QCOMPARE(m_catalog->customVoices().size(), 2);
-    QCOMPARE(m_catalog->premadeVoices().size(), 1);
+    QCOMPARE(m_catalog->voices().size(), 3 + 16);
+    QCOMPARE(m_catalog->customVoices().size(), 2 + 10);
+    QCOMPARE(m_catalog->premadeVoices().size(), 1 + 6);
     QCOMPARE(m_catalog->loadError(), std::nullopt);
-    QCOMPARE(m_catalog->customVoiceModel()->rowCount(), 2);
+    QCOMPARE(m_catalog->customVoiceModel()->rowCount(), 2 + 10);
     QCOMPARE(m_catalog->customVoiceModel()->index(0).data(VoiceListModel::NameRole).toString(), QStringLiteral("Mine"));
     QCOMPARE(m_catalog->customVoiceModel()->index(1).data(VoiceListModel::SubtitleRole).toString(),
              QStringLiteral("Generated voice"));
@@ -185,7 +199,7 @@ void TestVoiceCatalog::failures()
     // A failure remembers no key: the next load asks again.
     m_server.setReply(QString::fromLatin1(kRoute), FakeReply::json(kVoices));
     loadAndWait(false);
-    QCOMPARE(m_catalog->voices().size(), 3);
+    QCOMPARE(m_catalog->voices().size(), 3 + 16);
     QCOMPARE(m_catalog->loadError(), std::nullopt);
 }
 
@@ -209,7 +223,7 @@ void TestVoiceCatalog::emptyListIsTakenAsItComes()
 {
     m_server.setReply(QString::fromLatin1(kRoute), FakeReply::json(R"({"voices":[]})"));
     loadAndWait(false);
-    QVERIFY(m_catalog->voices().isEmpty());
+    QCOMPARE(m_catalog->voices(), VoiceCatalogService::fallbackVoices()); // only the built-in ones
     QCOMPARE(m_catalog->loadError(), std::nullopt);
     loadAndWait(false); // nothing held, so it asks again
     QCOMPARE(m_server.requestCount(QString::fromLatin1(kRoute)), 2);
@@ -249,8 +263,27 @@ void TestVoiceCatalog::replyValues()
         {QStringLiteral("b"), QStringLiteral("B"), QStringLiteral("Cloned"), std::nullopt},
         {QStringLiteral("c"), QStringLiteral("C"), QStringLiteral("famous"), QStringLiteral("Warm")},
     };
-    QCOMPARE(m_catalog->voices(), expected);
-    QCOMPARE(m_catalog->premadeVoices(), QList<Voice>{expected.at(0)});
+    QCOMPARE(m_catalog->voices(), withBuiltIns(expected));
+    QCOMPARE(m_catalog->premadeVoices(), (QList<Voice>{expected.at(0)} + VoiceCatalogService::fallbackVoices().mid(0, 6)));
+}
+
+void TestVoiceCatalog::builtInVoicesStayOnceAfterAKey()
+{
+    m_server.setReply(QString::fromLatin1(kRoute),
+                      FakeReply::json(R"({"voices":[{"voice_id":"EXAVITQu4vr4xnSDxMaL","name":"My Sarah"},)"
+                                      R"({"voice_id":"c1","name":"Clone","category":"cloned"}]})"));
+    loadAndWait(true);
+    const QList<Voice> &voices = m_catalog->voices();
+    QCOMPARE(voices.size(), 2 + 15);
+    QCOMPARE(voices.at(0).name, QStringLiteral("My Sarah")); // the account's own entry wins
+    QCOMPARE(voices.at(1).id, QStringLiteral("c1"));
+    QCOMPARE(std::count_if(voices.cbegin(), voices.cend(),
+                           [](const Voice &v) { return v.id == QLatin1String("EXAVITQu4vr4xnSDxMaL"); }),
+             1);
+    for (const Voice &builtIn : VoiceCatalogService::fallbackVoices())
+        QVERIFY2(std::any_of(voices.cbegin(), voices.cend(), [&](const Voice &v) { return v.id == builtIn.id; }),
+                 qPrintable(builtIn.name));
+    QCOMPARE(m_catalog->customVoices().first().name, QStringLiteral("Clone"));
 }
 
 void TestVoiceCatalog::voiceRows_data()

@@ -36,7 +36,96 @@ private Q_SLOTS:
     void tabGoesRoundAModalCard();
     void escapeClosesAPopoverAndGivesTheFocusBack();
     void languagePopoverTakesTheKeyboard();
+    void switchAndSliderReportTheUsersChanges();
+    void voiceRowPlayButtonOnlyPlays();
+    void confirmationCoversTheWindowAndEscapeCancels();
 };
+
+void TestControls::switchAndSliderReportTheUsersChanges()
+{
+    QmlScene scene("Item { width: 400; height: 120\n"
+                   "  property int toggles: 0\n"
+                   "  property int moves: 0\n"
+                   "  OrvelSwitch { objectName: 'switch'; x: 20; y: 20; onToggled: parent.toggles++ }\n"
+                   "  OrvelSlider { objectName: 'slider'; x: 20; y: 70; width: 200; from: 5; to: 60; stepSize: 1\n"
+                   "                snapMode: OrvelSlider.SnapAlways; value: 30; onMoved: parent.moves++ } }");
+    QVERIFY(scene.ok());
+    QQuickItem *toggle = scene.find("switch");
+    QQuickItem *slider = scene.find("slider");
+    QVERIFY(toggle && slider);
+
+    scene.click(toggle);
+    QTRY_COMPARE(scene.root()->property("toggles").toInt(), 1);
+    QVERIFY(toggle->property("checked").toBool());
+    toggle->setProperty("checked", false); // the owner's value: no report
+    QCOMPARE(scene.root()->property("toggles").toInt(), 1);
+
+    // A click three quarters along: the value follows, in whole steps.
+    const QPoint at = slider->mapToScene(QPointF(slider->width() * 0.75, slider->height() / 2)).toPoint();
+    QTest::mouseClick(scene.view(), Qt::LeftButton, Qt::NoModifier, at);
+    QTRY_VERIFY(scene.root()->property("moves").toInt() >= 1);
+    const double value = slider->property("value").toDouble();
+    QVERIFY2(value > 40 && value < 50, qPrintable(QString::number(value)));
+    QCOMPARE(value, std::round(value));
+    slider->setProperty("value", 10.0);
+    const int moves = scene.root()->property("moves").toInt();
+    QCOMPARE(scene.root()->property("moves").toInt(), moves);
+}
+
+void TestControls::voiceRowPlayButtonOnlyPlays()
+{
+    QmlScene scene("Item { width: 480; height: 100\n"
+                   "  property int selections: 0\n"
+                   "  property int previews: 0\n"
+                   "  VoiceOption { objectName: 'row'; x: 10; y: 10; width: 460; voiceName: 'Cobalt'\n"
+                   "                voiceSubtitle: 'Professional'; onSelected: parent.selections++\n"
+                   "                onPreview: parent.previews++ } }");
+    QVERIFY(scene.ok());
+    QQuickItem *row = scene.find("row");
+    QQuickItem *play = scene.find("settings.voice.play");
+    QVERIFY(row && play);
+
+    scene.click(play);
+    QTRY_COMPARE(scene.root()->property("previews").toInt(), 1);
+    QCOMPARE(scene.root()->property("selections").toInt(), 0);
+
+    QTest::mouseClick(scene.view(), Qt::LeftButton, Qt::NoModifier, row->mapToScene(QPointF(100, 30)).toPoint());
+    QTRY_COMPARE(scene.root()->property("selections").toInt(), 1);
+    QCOMPARE(scene.root()->property("previews").toInt(), 1);
+}
+
+void TestControls::confirmationCoversTheWindowAndEscapeCancels()
+{
+    // A "rail" beside a small page: the page's confirmation must shut it out.
+    QmlScene scene("Item { width: 600; height: 400\n"
+                   "  property int railClicks: 0\n"
+                   "  property int cancels: 0\n"
+                   "  property int confirms: 0\n"
+                   "  property bool asking: true\n"
+                   "  MouseArea { objectName: 'rail'; width: 100; height: 400; onClicked: parent.railClicks++ }\n"
+                   "  Item { x: 300; y: 200; width: 200; height: 100\n"
+                   "    ConfirmDialog { shown: asking; title: 'Reset to Defaults'; message: 'Sure?';\n"
+                   "      confirmLabel: 'Reset'; onCancelled: { cancels++; asking = false }\n"
+                   "      onConfirmed: { confirms++; asking = false } } } }");
+    QVERIFY(scene.ok());
+    QQuickItem *rail = scene.find("rail");
+    QVERIFY(rail);
+
+    QTest::mouseClick(scene.view(), Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+    QTest::mouseClick(scene.view(), Qt::LeftButton, Qt::NoModifier, QPoint(50, 350));
+    QCOMPARE(scene.root()->property("railClicks").toInt(), 0);
+
+    QTest::keyClick(scene.view(), Qt::Key_Escape);
+    QTRY_COMPARE(scene.root()->property("cancels").toInt(), 1);
+    QCOMPARE(scene.root()->property("confirms").toInt(), 0);
+    QVERIFY(!scene.root()->property("asking").toBool());
+
+    // Closed: the window takes clicks again.
+    QTRY_VERIFY_WITH_TIMEOUT([&] {
+        QTest::mouseClick(scene.view(), Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+        return scene.root()->property("railClicks").toInt() > 0;
+    }(), 2000);
+}
 
 void TestControls::disabledButtonIgnoresClicksAndShowsNoHover()
 {

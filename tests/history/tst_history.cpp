@@ -375,6 +375,21 @@ private Q_SLOTS:
         QVERIFY(m_page->isEmpty());
     }
 
+    void clearAllQuestionGoesWhenNothingIsLeft()
+    {
+        m_store->insert(makeTranscript(QStringLiteral("one"), at(2026, 1, 2)));
+        m_page->requestClearAll();
+        QVERIFY(m_page->clearAllPending());
+
+        // The last record is deleted from its row while the question is up.
+        m_store->removeTranscript(m_store->transcripts().constFirst().id);
+        QTRY_VERIFY(m_page->isEmpty());
+        QVERIFY(!m_page->clearAllPending());
+
+        m_page->requestClearAll(); // nothing to clear: no question
+        QVERIFY(!m_page->clearAllPending());
+    }
+
     void copyPutsTheWholeTextOnTheClipboard()
     {
         const QString text = QStringLiteral("line\n").repeated(10);

@@ -1,6 +1,7 @@
 #include "FakeCloudServer.h"
 #include "FakeSpeechOutput.h"
 #include "StateFixture.h"
+#include "Services/AI/ElevenLabsAccount.h"
 #include "Services/AI/VocraTTSService.h"
 #include "Services/AI/VoiceCatalogService.h"
 #include "Views/Settings/ApiKeyTestState.h"
@@ -11,6 +12,8 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -282,9 +285,92 @@ private Q_SLOTS:
         m_server.setReply(kSpeechRoute, speech);
         page->previewVoice(QStringLiteral("p1"), QStringLiteral("Sarah"));
         QCOMPARE(page->voiceErrorText(), listError); // the next sample clears its error first
-        QTRY_VERIFY_WITH_TIMEOUT(page->previewingVoice().isEmpty(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(page->previewPhase(), QStringLiteral("playing"), 20000);
         QCOMPARE(page->previewError(), QString());
         QCOMPARE(page->voiceErrorText(), listError);
+    }
+
+    void aSampleShowsLoadingThenPlaying()
+    {
+        m_fixture->secrets.items.insert(QStringLiteral("elevenLabsKey"), QStringLiteral("el-key"));
+        FakeReply speech;
+        speech.body = m_speech;
+        speech.contentType = "audio/mpeg";
+        speech.delayMs = 200;
+        m_server.setReply(kSpeechRoute, speech);
+        m_server.setReply(QStringLiteral("POST /elevenlabs/v1/text-to-speech/c1/stream"), speech);
+        auto page = makePage();
+        page->loadCurrentValues();
+        waitForCatalog();
+
+        const qsizetype before = m_output.started.size();
+        page->previewVoice(QStringLiteral("p1"), QStringLiteral("Sarah"));
+        QCOMPARE(page->previewingVoice(), QStringLiteral("p1"));
+        QCOMPARE(page->previewPhase(), QStringLiteral("loading"));
+        QTRY_COMPARE_WITH_TIMEOUT(page->previewPhase(), QStringLiteral("playing"), 20000);
+        QCOMPARE(page->previewingVoice(), QStringLiteral("p1"));
+        QCOMPARE(m_output.started.size(), before + 1);
+        m_output.started.constLast()->finish();
+        QTRY_COMPARE(page->previewPhase(), QString());
+        QCOMPARE(page->previewingVoice(), QString());
+
+        // A second sample replaces the first one while it plays.
+        page->previewVoice(QStringLiteral("p1"), QStringLiteral("Sarah"));
+        QTRY_COMPARE_WITH_TIMEOUT(page->previewPhase(), QStringLiteral("playing"), 20000);
+        page->previewVoice(QStringLiteral("c1"), QStringLiteral("Mine"));
+        QCOMPARE(page->previewingVoice(), QStringLiteral("c1"));
+        QCOMPARE(page->previewPhase(), QStringLiteral("loading"));
+        QTRY_COMPARE_WITH_TIMEOUT(page->previewPhase(), QStringLiteral("playing"), 20000);
+        QCOMPARE(page->previewingVoice(), QStringLiteral("c1"));
+        QVERIFY(m_output.started.at(before + 1).isNull() || m_output.started.at(before + 1)->stopped);
+        QCOMPARE(m_state->selectedTTSVoice(), QStringLiteral("EXAVITQu4vr4xnSDxMaL")); // samples select nothing
+    }
+
+    void withoutAKeyTheSectionPointsAtTheField()
+    {
+        auto page = makePage();
+        page->loadCurrentValues();
+        waitForCatalog();
+        const QString hint = RodazSettingsModel::errorForThisPage(ElevenLabsAccount::missingKeyText());
+        QVERIFY(!hint.contains(QLatin1String("Settings")));
+        QCOMPARE(page->voiceErrorText(), hint);
+        QCOMPARE(m_catalog->voices(), VoiceCatalogService::fallbackVoices());
+
+        page->previewVoice(QStringLiteral("p1"), QStringLiteral("Sarah"));
+        QTRY_COMPARE_WITH_TIMEOUT(page->previewError(), QStringLiteral("Sarah: ") + hint, 5000);
+        QCOMPARE(page->previewPhase(), QString());
+        // Other errors keep the service's own words.
+        QCOMPARE(RodazSettingsModel::errorForThisPage(QStringLiteral("HTTP 500")), QStringLiteral("HTTP 500"));
+    }
+
+    void errorsGoWithTheirCauseAndBuiltInVoicesStay()
+    {
+        auto page = makePage();
+        page->setVoiceReloadDelay(100);
+        page->loadCurrentValues();
+        waitForCatalog();
+        page->previewVoice(QStringLiteral("p1"), QStringLiteral("Sarah"));
+        QTRY_VERIFY_WITH_TIMEOUT(!page->previewError().isEmpty(), 5000);
+
+        // The key arrives: neither the missing key's sample error nor the list's
+        // stays on screen while the list is fetched with it.
+        QSignalSpy errorText(page.get(), &RodazSettingsModel::voiceErrorTextChanged);
+        page->setEditElevenLabsKey(QStringLiteral("el-key"));
+        QCOMPARE(page->previewError(), QString());
+        QCOMPARE(page->voiceErrorText(), QString());
+        QVERIFY(errorText.count() >= 1);
+        QVERIFY(m_server.waitForRequests(kVoicesRoute, 1));
+        waitForCatalog();
+        QCOMPARE(page->voiceErrorText(), QString());
+
+        // The account's voices come first; the built-in ones are still offered.
+        const QList<Voice> premade = m_catalog->premadeVoices();
+        QCOMPARE(premade.first().id, QStringLiteral("p1"));
+        for (const Voice &builtIn : VoiceCatalogService::fallbackVoices()) {
+            const QList<Voice> &all = m_catalog->voices();
+            QVERIFY2(std::any_of(all.cbegin(), all.cend(), [&](const Voice &v) { return v.id == builtIn.id; }),
+                     qPrintable(builtIn.name));
+        }
     }
 
     void typingTheVoiceKeyReloadsOnceWhenTypingPauses()

@@ -310,6 +310,7 @@ private Q_SLOTS:
         QVERIFY(about.showResetConfirm());
         about.cancelReset();
         QVERIFY(!about.showResetConfirm());
+        about.confirmReset(); // no question open: nothing is reset
         QCOMPARE(m_state->language(), TranscriptionLanguage::german);
         QVERIFY(!m_state->toastMessage());
 

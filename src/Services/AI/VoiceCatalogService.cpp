@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <variant>
 
 namespace {
@@ -112,7 +113,7 @@ void VoiceCatalogService::load(bool force)
     const QString key = ElevenLabsAccount::apiKey(m_secrets, m_appState);
     if (m_isLoading)
         return;
-    if (!force && m_loadedForKey == key && !m_voices.isEmpty())
+    if (!force && m_loadedForKey == key && m_accountVoiceCount > 0)
         return;
     if (key.isEmpty()) {
         fail(ElevenLabsAccount::missingKeyText());
@@ -146,12 +147,19 @@ void VoiceCatalogService::load(bool force)
 
 void VoiceCatalogService::succeed(const QList<Voice> &voices, const QString &key)
 {
-    setVoices(voices);
+    QList<Voice> shown = voices;
+    for (const Voice &builtIn : fallbackVoices()) {
+        const bool listed = std::any_of(voices.cbegin(), voices.cend(),
+                                        [&builtIn](const Voice &voice) { return voice.id == builtIn.id; });
+        if (!listed)
+            shown.append(builtIn);
+    }
+    m_accountVoiceCount = voices.size();
+    setVoices(shown);
     m_loadedForKey = key;
     setIsLoading(false);
-    qCInfo(lcAI).noquote() << QStringLiteral("[VoiceCatalog] loaded %1 voices (%2 custom)")
-                                  .arg(m_voices.size())
-                                  .arg(m_customModel.voices().size());
+    const auto custom = std::count_if(voices.cbegin(), voices.cend(), [](const Voice &voice) { return voice.isCustom(); });
+    qCInfo(lcAI).noquote() << QStringLiteral("[VoiceCatalog] loaded %1 voices (%2 custom)").arg(voices.size()).arg(custom);
 }
 
 void VoiceCatalogService::fail(const QString &text)

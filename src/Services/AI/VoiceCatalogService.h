@@ -39,6 +39,8 @@ public:
     // list was fetched with the same key and is not empty. Returns at once.
     Q_INVOKABLE void load(bool force);
 
+    // The account's voices first, then the built-in voices it does not list,
+    // so these stay to choose from once a key is entered.
     const QList<Voice> &voices() const { return m_voices; }
     bool isLoading() const { return m_isLoading; }
     std::optional<QString> loadError() const { return m_loadError; }
@@ -71,6 +73,7 @@ private:
     QPointer<AppState> m_appState;
     SecretStore *m_secrets;
     QList<Voice> m_voices;
+    qsizetype m_accountVoiceCount = 0; // how many of m_voices the account gave
     bool m_isLoading = false;
     std::optional<QString> m_loadError;
     std::optional<QString> m_loadedForKey;

@@ -13,6 +13,11 @@ HistoryController::HistoryController(QObject *parent)
     , captureScreen([] { return OSControlService::captureScreen(); })
     , currentOSContext([] { return OSControlService::currentOSContext(); })
 {
+    // Nothing left to clear (deleted elsewhere meanwhile): the question goes.
+    connect(this, &HistoryController::contentChanged, this, [this] {
+        if (isEmpty())
+            cancelClearAll();
+    });
 }
 
 HistoryController::~HistoryController() = default;

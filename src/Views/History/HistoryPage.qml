@@ -55,7 +55,7 @@ Item {
                 HistoryActionButton {
                     objectName: "rodazToggle"
                     anchors.verticalCenter: parent.verticalCenter
-                    visible: controller.hasRodazLogs && !controller.clearAllPending
+                    visible: controller.hasRodazLogs
                     symbol: "wand.and.stars"
                     spacing: 4
                     label: controller.rodazToggleText
@@ -67,40 +67,11 @@ Item {
                 HistoryActionButton {
                     objectName: "clearAll"
                     anchors.verticalCenter: parent.verticalCenter
-                    visible: !controller.isEmpty && !controller.clearAllPending
+                    visible: !controller.isEmpty
                     label: "Clear all"
                     labelSize: 12
                     tint: Theme.oText4
                     onClicked: controller.requestClearAll()
-                }
-
-                // The confirmation "Clear all" waits for.
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    visible: controller.clearAllPending
-                    text: "Delete every transcript and Rodaz run?"
-                    font.family: Theme.fontRounded
-                    font.pixelSize: 12
-                    font.weight: Font.Medium
-                    color: Theme.oText3
-                }
-                HistoryActionButton {
-                    objectName: "cancelClearAll"
-                    anchors.verticalCenter: parent.verticalCenter
-                    visible: controller.clearAllPending
-                    label: "Cancel"
-                    labelSize: 12
-                    tint: Theme.oText3
-                    onClicked: controller.cancelClearAll()
-                }
-                HistoryActionButton {
-                    objectName: "confirmClearAll"
-                    anchors.verticalCenter: parent.verticalCenter
-                    visible: controller.clearAllPending
-                    label: "Delete all"
-                    labelSize: 12
-                    tint: Theme.oRed
-                    onClicked: controller.confirmClearAll()
                 }
             }
         }
@@ -202,5 +173,15 @@ Item {
             width: list.width
             controller: page.controller
         }
+    }
+
+    ConfirmDialog {
+        objectNamePrefix: "clearAll"
+        shown: controller.clearAllPending
+        title: qsTr("Clear all")
+        message: qsTr("Delete every transcript and Rodaz run?")
+        confirmLabel: qsTr("Delete all")
+        onCancelled: controller.cancelClearAll()
+        onConfirmed: controller.confirmClearAll()
     }
 }

@@ -256,7 +256,7 @@ Item {
                         id: transcript
                         Layout.fillWidth: true
                         Layout.topMargin: 12
-                        Layout.preferredHeight: 220
+                        Layout.preferredHeight: implicitHeight
                         Layout.maximumHeight: 220
                         visible: recorder.showsTranscriptSection
                         appState: screen.appState
@@ -288,9 +288,11 @@ Item {
                             label: recorder.showCopied ? "Copied" : "Copy"
                             size: 28
                             onClicked: recorder.copyTranscript()
-                            ToolTip.text: recorder.showCopied ? qsTr("Copied") : qsTr("Copy")
-                            ToolTip.visible: isHovered
-                            ToolTip.delay: 500
+                            OrvelToolTip {
+                                delay: 500
+                                text: recorder.showCopied ? qsTr("Copied") : qsTr("Copy")
+                                visible: parent.isHovered
+                            }
                         }
                         OrvelIconButton {
                             objectName: "recorder.clear"
@@ -301,9 +303,11 @@ Item {
                                 recorder.clearTranscript()
                                 screen.forceActiveFocus()
                             }
-                            ToolTip.text: qsTr("Clear")
-                            ToolTip.visible: isHovered
-                            ToolTip.delay: 500
+                            OrvelToolTip {
+                                delay: 500
+                                text: qsTr("Clear")
+                                visible: parent.isHovered
+                            }
                         }
                     }
 

@@ -16,7 +16,10 @@ Item {
     readonly property bool editing: edit.activeFocus
     readonly property int fontSize: 15
 
-    implicitHeight: 220
+    // As tall as the text (16 pt above and below), at most 220 pt: what acts
+    // on the text stays right under it.
+    readonly property real textHeight: recording ? liveText.implicitHeight : edit.implicitHeight
+    implicitHeight: Math.min(220, Math.max(fontMetrics.height + 6, textHeight) + 32)
 
     // --- while recording ------------------------------------------------
     Flickable {

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Shapes
 import Orvel
 
@@ -197,12 +196,15 @@ Column {
                 radius: 16
                 color: active ? Theme.opacity(area.rodaz, 0.15) : Qt.rgba(1, 1, 1, 0.06)
                 Behavior on color { SpringColor { response: 0.3; dampingFraction: 0.7 } }
-                Accessible.name: ToolTip.text
+                Accessible.name: toggleTip.text
                 Accessible.checkable: true
                 Accessible.checked: active
-                ToolTip.text: active ? qsTr("Dictation on — click to disable") : qsTr("Dictation off — click to enable")
-                ToolTip.visible: toggleHover.hovered
-                ToolTip.delay: 500
+                OrvelToolTip {
+                    id: toggleTip
+                    delay: 500
+                    text: toggle.active ? qsTr("Dictation on — click to disable") : qsTr("Dictation off — click to enable")
+                    visible: toggleHover.hovered
+                }
 
                 SymbolIcon {
                     anchors.centerIn: parent

@@ -67,6 +67,10 @@ void AboutInfo::cancelReset() { setShowResetConfirm(false); }
 
 void AboutInfo::confirmReset()
 {
+    // Only the answer to an open question resets (a second click on "Reset"
+    // while the dialog fades out is no new answer).
+    if (!m_showResetConfirm)
+        return;
     setShowResetConfirm(false);
     if (m_state)
         m_state->resetToDefaults();

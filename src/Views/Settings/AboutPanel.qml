@@ -82,8 +82,8 @@ Item {
     }
 
     ConfirmDialog {
-        anchors.fill: parent
-        visible: about.showResetConfirm
+        objectNamePrefix: "settings.confirm"
+        shown: about.showResetConfirm
         title: qsTr("Reset to Defaults")
         message: qsTr("This will reset provider, language, and audio settings to their defaults. API keys will not be affected.")
         confirmLabel: qsTr("Reset")

@@ -119,4 +119,10 @@ Item {
             }
         }
     }
+
+    ScrollHint {
+        objectName: "help.scrollHint"
+        anchors.fill: scroll
+        flickable: scroll
+    }
 }

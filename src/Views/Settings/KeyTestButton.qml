@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Orvel
 
 // "Test key": shows the running test, then a check or a cross with the
@@ -24,9 +23,9 @@ OrvelControl {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 4
 
-        BusyIndicator {
+        SmallSpinner {
             visible: button.testing
-            running: button.testing
+            color: Theme.oText3
             width: 14
             height: 14
             anchors.verticalCenter: parent.verticalCenter

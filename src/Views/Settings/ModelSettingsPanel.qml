@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Orvel
 
 // The Model tab: the engine (one fixed choice), the Groq key, the audio input
@@ -192,18 +191,17 @@ Item {
                     Row {
                         width: parent.width
                         spacing: 12
-                        Slider {
+                        OrvelSlider {
                             id: slider
+                            objectName: "settings.model.silenceTimeout"
                             width: parent.width - 40 - 12
                             from: 5
                             to: 60
                             stepSize: 1
-                            snapMode: Slider.SnapAlways
+                            snapMode: OrvelSlider.SnapAlways
                             value: pageModel.editSilenceTimeout
                             onMoved: pageModel.editSilenceTimeout = value
                             Accessible.name: qsTr("Silence auto-stop")
-                            palette.highlight: Theme.oAccent
-                            palette.dark: Theme.oAccent
                         }
                         Text {
                             width: 40

@@ -2,6 +2,8 @@
 
 #include "Core/ApiKeyCleaning.h"
 #include "Models/AppState.h"
+#include "Platform/SpeechOutput.h"
+#include "Services/AI/ElevenLabsAccount.h"
 #include "Services/AI/VocraTTSService.h"
 #include "Services/AI/VoiceCatalogService.h"
 #include "Views/Settings/ApiKeyTestState.h"
@@ -140,6 +142,9 @@ void RodazSettingsModel::setEditElevenLabsKey(const QString &text)
     // Typing changes the key at every keystroke: the list is fetched once the
     // typing pauses, so it is never left loaded for a partial key.
     m_reloadTimer.start();
+    // Errors of the old key are no longer the state of things.
+    clearPreviewError();
+    Q_EMIT voiceErrorTextChanged();
 }
 
 void RodazSettingsModel::requestVoiceReload()
@@ -152,6 +157,7 @@ void RodazSettingsModel::requestVoiceReload()
     }
     m_reloadPending = false;
     m_catalog->load(true);
+    Q_EMIT voiceErrorTextChanged();
 }
 
 void RodazSettingsModel::onCatalogLoadingChanged()
@@ -159,6 +165,7 @@ void RodazSettingsModel::onCatalogLoadingChanged()
     if (m_catalog && !m_catalog->isLoading() && m_reloadPending && !m_reloadTimer.isActive()) {
         m_reloadPending = false;
         m_catalog->load(true);
+        Q_EMIT voiceErrorTextChanged();
     }
 }
 
@@ -294,17 +301,45 @@ QString RodazSettingsModel::voiceErrorText() const
 {
     if (!m_previewError.isEmpty())
         return m_previewError;
-    return m_catalog ? m_catalog->loadError().value_or(QString()) : QString();
+    // A new key is on its way to the catalogue: the old key's error is moot.
+    if (!m_catalog || m_reloadTimer.isActive() || m_reloadPending)
+        return QString();
+    return errorForThisPage(m_catalog->loadError().value_or(QString()));
+}
+
+QString RodazSettingsModel::errorForThisPage(const QString &error)
+{
+    if (error == ElevenLabsAccount::missingKeyText())
+        return tr("Add your ElevenLabs API key in the field above.");
+    return error;
+}
+
+void RodazSettingsModel::setPreview(const QString &voiceId, const QString &phase)
+{
+    if (m_previewingVoice == voiceId && m_previewPhase == phase)
+        return;
+    m_previewingVoice = voiceId;
+    m_previewPhase = phase;
+    Q_EMIT previewChanged();
+}
+
+void RodazSettingsModel::clearPreviewError()
+{
+    if (m_previewError.isEmpty())
+        return;
+    m_previewError.clear();
+    Q_EMIT previewChanged();
+    Q_EMIT voiceErrorTextChanged();
 }
 
 void RodazSettingsModel::previewVoice(const QString &voiceId, const QString &voiceName)
 {
-    m_previewError.clear();
-    m_previewingVoice = voiceId;
-    Q_EMIT previewChanged();
-    Q_EMIT voiceErrorTextChanged();
+    clearPreviewError();
+    disconnect(m_previewPlayback);
+    const quint64 generation = ++m_previewGeneration;
+    setPreview(voiceId, QStringLiteral("loading"));
     if (!m_speech) {
-        m_previewingVoice.clear();
+        setPreview(QString(), QString());
         m_previewError = QStringLiteral("%1: %2").arg(voiceName, tr("Voice output is not available"));
         Q_EMIT previewChanged();
         Q_EMIT voiceErrorTextChanged();
@@ -312,15 +347,40 @@ void RodazSettingsModel::previewVoice(const QString &voiceId, const QString &voi
     }
     QPointer<RodazSettingsModel> self(this);
     m_speech->speak(QString::fromLatin1(kPreviewSentence), voiceId,
-                    [self, voiceName](const std::optional<QString> &error) {
+                    [self, voiceName, generation](const std::optional<QString> &error) {
                         if (!self)
                             return;
-                        self->m_previewingVoice.clear();
+                        if (error) {
+                            self->m_previewError = QStringLiteral("%1: %2").arg(voiceName, errorForThisPage(*error));
+                            Q_EMIT self->previewChanged();
+                            Q_EMIT self->voiceErrorTextChanged();
+                        }
+                        if (generation != self->m_previewGeneration)
+                            return; // a newer sample owns the phase
                         if (error)
-                            self->m_previewError = QStringLiteral("%1: %2").arg(voiceName, *error);
-                        Q_EMIT self->previewChanged();
-                        Q_EMIT self->voiceErrorTextChanged();
+                            self->setPreview(QString(), QString());
+                        else
+                            self->followPlayback(generation);
                     });
+}
+
+// The sample plays: "playing" until it ends or a newer phrase replaces it.
+void RodazSettingsModel::followPlayback(quint64 generation)
+{
+    SpeechPlayback *playback = m_speech ? m_speech->currentPlayback() : nullptr;
+    if (!playback) {
+        setPreview(QString(), QString());
+        return;
+    }
+    setPreview(m_previewingVoice, QStringLiteral("playing"));
+    auto ended = [this, generation] {
+        disconnect(m_previewPlayback);
+        if (generation == m_previewGeneration)
+            setPreview(QString(), QString());
+    };
+    m_previewPlayback = connect(playback, &SpeechPlayback::finished, this, ended);
+    // A playback stopped for a newer phrase ends without finished().
+    connect(playback, &QObject::destroyed, this, ended);
 }
 
 void RodazSettingsModel::showModelTab()

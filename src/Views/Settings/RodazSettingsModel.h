@@ -43,6 +43,9 @@ class RodazSettingsModel : public QObject
     Q_PROPERTY(QString elevenLabsKeyError READ elevenLabsKeyError NOTIFY keyErrorChanged)
     Q_PROPERTY(QString previewError READ previewError NOTIFY previewChanged)
     Q_PROPERTY(QString previewingVoice READ previewingVoice NOTIFY previewChanged)
+    // What the sample of previewingVoice is doing: "loading" (the speech is
+    // fetched), "playing", or "" when no sample runs.
+    Q_PROPERTY(QString previewPhase READ previewPhase NOTIFY previewChanged)
     // The error row: the last failed sample, else the voice list's error.
     Q_PROPERTY(QString voiceErrorText READ voiceErrorText NOTIFY voiceErrorTextChanged)
     Q_PROPERTY(VoiceCatalogService *catalog READ catalog NOTIFY servicesChanged)
@@ -86,6 +89,7 @@ public:
     QString elevenLabsKeyError() const { return m_elevenLabsKeyError; }
     QString previewError() const { return m_previewError; }
     QString previewingVoice() const { return m_previewingVoice; }
+    QString previewPhase() const { return m_previewPhase; }
     QString voiceErrorText() const;
     VoiceCatalogService *catalog() const { return m_catalog; }
     ApiKeyTestState *keyTest() const { return m_keyTest; }
@@ -119,6 +123,10 @@ public:
 
     static constexpr char kPreviewSentence[] = "Hey, I'm ready to help!";
 
+    // An error of the voice service in the words of this page: a missing key
+    // is entered in the field right above the list.
+    static QString errorForThisPage(const QString &error);
+
 Q_SIGNALS:
     void stateChanged();
     void activeSectionChanged();
@@ -138,6 +146,9 @@ private:
     void requestVoiceReload();
     void onCatalogLoadingChanged();
     void setKeyError(const QString &provider, const QString &message);
+    void setPreview(const QString &voiceId, const QString &phase);
+    void clearPreviewError();
+    void followPlayback(quint64 generation);
     QString *keyField(const QString &provider);
 
     QPointer<AppState> m_state;
@@ -156,6 +167,10 @@ private:
     QString m_elevenLabsKeyError;
     QString m_previewError;
     QString m_previewingVoice;
+    QString m_previewPhase;
+    // Only the newest sample moves the phase; older ones still report errors.
+    quint64 m_previewGeneration = 0;
+    QMetaObject::Connection m_previewPlayback;
     bool m_loaded = false;
 
     QPointer<VoiceCatalogService> m_catalog;

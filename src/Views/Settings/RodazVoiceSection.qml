@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Orvel
 
 // Voice section of the Rodaz tab: the feedback switch, the ElevenLabs key,
@@ -37,14 +36,14 @@ SettingsSection {
                 font.weight: Font.DemiBold
                 color: Theme.oText1
             }
-            Switch {
+            OrvelSwitch {
                 id: feedbackSwitch
                 objectName: "settings.rodaz.voiceFeedback"
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
+                Accessible.name: qsTr("Voice feedback")
                 checked: section.model ? section.model.editTTSEnabled : false
                 onToggled: section.model.editTTSEnabled = checked
-                palette.highlight: Theme.oAccent
             }
         }
 
@@ -138,10 +137,10 @@ SettingsSection {
                         font.letterSpacing: 0.08
                         color: Theme.oText4
                     }
-                    BusyIndicator {
+                    SmallSpinner {
                         anchors.verticalCenter: parent.verticalCenter
                         visible: section.catalog && section.catalog.isLoading
-                        running: visible
+                        color: Theme.oText3
                         width: 14
                         height: 14
                     }
@@ -155,8 +154,10 @@ SettingsSection {
                     focusRadius: 4
                     Accessible.name: qsTr("Reload voices from your account")
                     onClicked: section.model.reloadVoices()
-                    ToolTip.text: qsTr("Reload voices from your account")
-                    ToolTip.visible: reloadHover.hovered
+                    OrvelToolTip {
+                        text: qsTr("Reload voices from your account")
+                        visible: reloadHover.hovered
+                    }
                     SymbolIcon {
                         id: reloadIcon
                         name: "arrow.clockwise"

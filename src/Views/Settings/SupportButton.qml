@@ -28,6 +28,8 @@ OrvelControl {
         spacing: button.spacing
         SymbolIcon {
             anchors.verticalCenter: parent.verticalCenter
+            // Without a symbol the label alone is centred.
+            visible: button.icon !== ""
             name: button.icon
             size: button.iconSize
             color: button.tint

@@ -34,6 +34,7 @@ Column {
             voiceName: name
             voiceSubtitle: subtitle
             isSelected: list.model && list.model.editTTSVoice === voiceId
+            previewPhase: list.model && list.model.previewingVoice === voiceId ? list.model.previewPhase : ""
             onSelected: list.model.editTTSVoice = voiceId
             onPreview: list.model.previewVoice(voiceId, name)
         }

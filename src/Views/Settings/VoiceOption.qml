@@ -9,6 +9,8 @@ OrvelControl {
     property string voiceName
     property string voiceSubtitle
     property bool isSelected: false
+    // This voice's sample: "loading", "playing" or "" (none).
+    property string previewPhase
     readonly property bool isHovered: hover.hovered
 
     signal selected()
@@ -29,7 +31,14 @@ OrvelControl {
     border.width: isSelected || isHovered ? 1 : 0
     border.color: isSelected ? Theme.opacity(Theme.rodaz, 0.2) : Theme.oBorder
 
-    TapHandler { onTapped: row.activate() }
+    // A tap on the play button is the button's alone: it never selects.
+    TapHandler {
+        onTapped: (eventPoint) => {
+            const p = play.mapFromItem(row, eventPoint.position)
+            if (!play.contains(p))
+                row.activate()
+        }
+    }
     HoverHandler { id: hover }
 
     Rectangle {
@@ -81,18 +90,39 @@ OrvelControl {
         tabStop: row.isSelected
         Accessible.name: qsTr("Play sample of %1").arg(row.voiceName)
         onClicked: row.preview()
+        objectName: "settings.voice.play"
         anchors.right: check.visible ? check.left : parent.right
         anchors.rightMargin: check.visible ? 12 : 14
         anchors.verticalCenter: parent.verticalCenter
         width: 30
         height: 30
         radius: 15
-        color: Theme.opacity(Theme.rodaz, 0.10)
+        color: Theme.opacity(Theme.rodaz, row.previewPhase === "playing" ? 0.22 : 0.10)
+        Accessible.description: row.previewPhase === "loading" ? qsTr("Loading sample")
+                              : row.previewPhase === "playing" ? qsTr("Playing sample") : ""
+
+        // Loading: a spinner; playing: a speaker that breathes; else ▶.
+        SmallSpinner {
+            anchors.centerIn: parent
+            width: 13
+            height: 13
+            visible: row.previewPhase === "loading"
+            color: Theme.rodaz
+        }
         SymbolIcon {
             anchors.centerIn: parent
-            name: "play.fill"
-            size: 11
+            id: playIcon
+            visible: row.previewPhase !== "loading"
+            name: row.previewPhase === "playing" ? "speaker.wave.2.fill" : "play.fill"
+            size: row.previewPhase === "playing" ? 13 : 11
             color: Theme.rodaz
+            SequentialAnimation on opacity {
+                running: row.previewPhase === "playing"
+                loops: Animation.Infinite
+                onRunningChanged: if (!running) playIcon.opacity = 1
+                NumberAnimation { to: 0.45; duration: 500; easing: Motion.easeInOut }
+                NumberAnimation { to: 1; duration: 500; easing: Motion.easeInOut }
+            }
         }
         TapHandler { onTapped: play.activate() }
     }

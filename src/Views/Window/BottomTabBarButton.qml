@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Orvel
 
 // One tab of the bottom tab bar: its symbol over its upper-case name, 72 pt
@@ -84,7 +83,9 @@ OrvelControl {
 
     HoverHandler { id: hover }
     TapHandler { onTapped: button.activate() }
-    ToolTip.visible: hover.hovered
-    ToolTip.delay: 700
-    ToolTip.text: qsTr(button.tab)
+    OrvelToolTip {
+        delay: 700
+        text: qsTr(button.tab)
+        visible: hover.hovered
+    }
 }

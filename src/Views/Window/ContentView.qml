@@ -265,6 +265,8 @@ Item {
     ToastLayer {
         anchors.fill: parent
         appState: root.appState
+        // Above the tab bar while it shows, never over it.
+        bottomInset: working.visible ? tabBar.height + tabBar.anchors.bottomMargin + 12 : 24
     }
 
     // --- 5. Accessibility -------------------------------------------------

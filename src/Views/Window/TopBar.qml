@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Orvel
 
 // The 54 pt strip across the top of the working layout. Left: the home button
@@ -16,6 +15,7 @@ Item {
 
     // Open while the language picker shows.
     property bool showLanguagePicker: false
+    readonly property bool popoverOpen: showLanguagePicker || permissionWatch.popoverOpen
 
     readonly property alias homeButton: home
     readonly property alias languageChip: languageChip
@@ -82,9 +82,12 @@ Item {
 
         HoverHandler { id: homeHover }
         TapHandler { onTapped: home.activate() }
-        ToolTip.visible: homeHover.hovered
-        ToolTip.delay: 700
-        ToolTip.text: qsTr("Orvel · Home")
+        OrvelToolTip {
+            below: true
+            delay: 700
+            text: qsTr("Orvel · Home")
+            visible: homeHover.hovered
+        }
     }
 
     // --- Mode pill --------------------------------------------------------
@@ -113,6 +116,7 @@ Item {
             fill: Qt.rgba(1, 1, 1, 0.03)
             outline: Qt.rgba(1, 1, 1, 0.06)
             toolTip: bar.navigation.languageName
+            popoverOpen: bar.popoverOpen
             onClicked: bar.showLanguagePicker = !bar.showLanguagePicker
 
             Text {
@@ -140,6 +144,7 @@ Item {
             fill: Theme.opacity(Theme.oAccent, 0.08)
             outline: Theme.opacity(Theme.oAccent, 0.22)
             toolTip: qsTr("Model settings")
+            popoverOpen: bar.popoverOpen
             onClicked: bar.navigation.openModelSettings()
 
             Text {
@@ -172,6 +177,7 @@ Item {
                 fill: Theme.opacity(Theme.oRed, 0.12)
                 outline: Theme.opacity(Theme.oRed, 0.35)
                 toolTip: qsTr("Grant missing permissions")
+                popoverOpen: bar.popoverOpen
                 opacity: badgeSlot.present ? 1 : 0
                 scale: badgeSlot.present ? 1 : 0.9
                 visible: opacity > 0

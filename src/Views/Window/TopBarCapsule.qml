@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Orvel
 
 // A capsule button of the top bar's right side (language chip, engine tag,
@@ -11,6 +10,8 @@ OrvelControl {
     property color fill
     property color outline
     property string toolTip
+    // A popover of the bar is open: the tooltip would cover it.
+    property bool popoverOpen: false
     property alias spacing: row.spacing
     default property alias content: row.data
 
@@ -37,7 +38,10 @@ OrvelControl {
     HoverHandler { id: hover }
     TapHandler { onTapped: capsule.activate() }
 
-    ToolTip.visible: hover.hovered && toolTip !== ""
-    ToolTip.delay: 700
-    ToolTip.text: toolTip
+    OrvelToolTip {
+        below: true
+        delay: 700
+        text: capsule.toolTip
+        visible: hover.hovered && capsule.toolTip !== "" && !capsule.popoverOpen
+    }
 }
