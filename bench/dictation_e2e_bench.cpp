@@ -11,7 +11,12 @@
 // per second of audio). The difference of the two is what typing the text
 // at the cursor adds after the engine is done (goal: under 150 ms).
 //
-//   tests/rig/with-rig --display --audio --keyring -- build/bench/dictation-e2e-bench [--runs 3]
+// With --quick it dictates once, about 10 s, with the tests: it fails when it
+// cannot give its result line or a figure is impossible (no upload for
+// speech that long, no release-to-final-text figure in Orvel's log); times
+// are not judged.
+//
+//   tests/rig/with-rig --display --audio --keyring -- build/bench/dictation-e2e-bench [--runs 3] [--quick]
 #include "DictatingUser.h"
 #include "FakeCloudServer.h"
 #include "OrvelProcess.h"
@@ -154,7 +159,12 @@ std::optional<Run> Bench::dictate(const Utterance &speech, QString *error)
     run.segments = int(m_cloud.requests(groqRoute).size() - uploadsBefore);
     const QString line = m_orvel.matching(kReleaseToSubmit).constLast().text;
     static const QRegularExpression figure(QStringLiteral("release\u2192submit (\\d+)ms"));
-    run.finalMs = figure.match(line).captured(1).toLongLong();
+    const QRegularExpressionMatch found = figure.match(line);
+    if (!found.hasMatch()) {
+        *error = QStringLiteral("no release-to-final-text figure in Orvel's line: ") + line;
+        return std::nullopt;
+    }
+    run.finalMs = found.captured(1).toLongLong();
     const auto full =
         std::find_if(shown.begin(), shown.end(), [&](const auto &entry) { return entry.second == *expected; });
     run.windowMs = full->first - release;
@@ -171,9 +181,13 @@ int main(int argc, char *argv[])
     parser.addHelpOption();
     QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Dictations of each length."),
                                   QStringLiteral("n"), QStringLiteral("3"));
+    QCommandLineOption quickOption(QStringLiteral("quick"),
+                                   QStringLiteral("One dictation of about 10 s; checks the figures, never the times."));
     parser.addOption(runsOption);
+    parser.addOption(quickOption);
     parser.process(app);
-    const int runs = std::max(1, parser.value(runsOption).toInt());
+    const bool quick = parser.isSet(quickOption);
+    const int runs = quick ? 1 : std::max(1, parser.value(runsOption).toInt());
 
     Bench bench;
     QString error;
@@ -187,7 +201,8 @@ int main(int argc, char *argv[])
     QList<qint64> windowShort;
     QList<qint64> windowLong;
     QList<qint64> overheads;
-    for (const int length : {10, 60}) {
+    const QList<int> lengths = quick ? QList<int>{10} : QList<int>{10, 60};
+    for (const int length : lengths) {
         const Utterance speech = speak(dir.path(), length, 0.6, &error);
         if (speech.samples.isEmpty()) {
             out << "dictation-e2e-bench: " << error << Qt::endl;
@@ -208,6 +223,10 @@ int main(int argc, char *argv[])
                        .arg(run->windowMs)
                        .arg(run->windowMs - run->finalMs)
                 << Qt::endl;
+            if (run->segments == 0) {
+                out << "dictation-e2e-bench: no upload for " << length << " s of speech" << Qt::endl;
+                return 1;
+            }
             (length == 10 ? windowShort : windowLong).append(run->windowMs);
             overheads.append(run->windowMs - run->finalMs);
         }
@@ -220,7 +239,7 @@ int main(int argc, char *argv[])
         << Qt::endl;
     out << QStringLiteral("e2e_release_to_window_ms short=%1 long=%2 injection_overhead_ms=%3")
                .arg(median(windowShort))
-               .arg(median(windowLong))
+               .arg(windowLong.isEmpty() ? QStringLiteral("-") : QString::number(median(windowLong)))
                .arg(overhead)
         << Qt::endl;
     return 0;

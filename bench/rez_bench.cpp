@@ -8,7 +8,12 @@
 // as a tool without segments would, and measures that. The fake answers after
 // a fixed delay plus a delay per second of audio, like a real service.
 //
-//   tests/rig/with-rig --audio -- build/bench/rez-bench [--fixed-ms 300] [--per-second-ms 40]
+// With --quick it runs once, on about 10 s, with the tests: it fails when it
+// cannot give its result line or a figure is impossible (no segment for
+// speech that long, a whole request that did not carry the whole recording
+// or was answered before the fake's fixed delay); times are not judged.
+//
+//   tests/rig/with-rig --audio -- build/bench/rez-bench [--fixed-ms 300] [--per-second-ms 40] [--quick]
 #include "RezFixtures.h"
 #include "Services/Rez/RezSTTService.h"
 
@@ -82,7 +87,19 @@ struct Result {
     double cpuMsPerSecond = 0;
 };
 
-std::optional<Result> measure(const Utterance &speech)
+// The figures that cannot be: an error text, or empty.
+QString impossible(const Result &result, int fixedMs)
+{
+    if (result.segments == 0)
+        return QStringLiteral("no segment for %1 s of speech").arg(result.seconds, 0, 'f', 1);
+    if (result.wholeMs < fixedMs)
+        return QStringLiteral("the whole recording was answered in %1 ms, before the fake's %2 ms")
+            .arg(result.wholeMs)
+            .arg(fixedMs);
+    return {};
+}
+
+std::optional<Result> measure(const Utterance &speech, const FakeCloudServer &server)
 {
     Result result;
     RezSTTService engine;
@@ -114,18 +131,22 @@ std::optional<Result> measure(const Utterance &speech)
     QElapsedTimer release;
     release.start();
     bool finished = false;
+    QByteArray whole;
     engine.finishStreaming(10, [&](const QString &) {
         result.segmentedMs = release.elapsed();
+        // The engine lets go of the stream's audio and segments once this
+        // returns.
+        result.segments = engine.segmentCount();
+        whole = engine.record().slice(0, recorded);
         finished = true;
     });
     if (!waitFor([&] { return finished; }, 120000)) {
         out << "rez-bench: no final text" << Qt::endl;
         return std::nullopt;
     }
-    result.segments = engine.segmentCount();
 
     // The same recording as one request at release.
-    const QByteArray whole = engine.record().slice(0, recorded);
+    const qsizetype uploadsBefore = server.requests(groqRoute).size();
     release.restart();
     bool answered = false;
     RezSTTService::transcribe(whole, QStringLiteral("gsk-bench"), QString(), QStringLiteral("en"), engine.sttModel,
@@ -135,6 +156,13 @@ std::optional<Result> measure(const Utterance &speech)
                               });
     if (!waitFor([&] { return answered; }, 120000)) {
         out << "rez-bench: no answer for the whole recording" << Qt::endl;
+        return std::nullopt;
+    }
+    const QList<RecordedRequest> uploads = server.requests(groqRoute).mid(uploadsBefore);
+    const qint64 sent = uploads.size() == 1 ? wavSamples(uploadedWav(uploads.first())) : -1;
+    if (sent != recorded) {
+        out << QStringLiteral("rez-bench: the whole request carried %1 of %2 samples").arg(sent).arg(recorded)
+            << Qt::endl;
         return std::nullopt;
     }
     return result;
@@ -153,9 +181,13 @@ int main(int argc, char *argv[])
     QCommandLineOption perSecondOption(QStringLiteral("per-second-ms"),
                                        QStringLiteral("Delay per second of audio in a request."), QStringLiteral("ms"),
                                        QStringLiteral("40"));
+    QCommandLineOption quickOption(QStringLiteral("quick"),
+                                   QStringLiteral("One length of about 10 s; checks the figures, never the times."));
     parser.addOption(fixedOption);
     parser.addOption(perSecondOption);
+    parser.addOption(quickOption);
     parser.process(app);
+    const bool quick = parser.isSet(quickOption);
     const int fixedMs = parser.value(fixedOption).toInt();
     const int perSecondMs = parser.value(perSecondOption).toInt();
 
@@ -186,14 +218,15 @@ int main(int argc, char *argv[])
 
     QTemporaryDir dir;
     Result last;
-    for (const int length : {10, 30, 60}) {
+    const QList<int> lengths = quick ? QList<int>{10} : QList<int>{10, 30, 60};
+    for (const int length : lengths) {
         QString error;
         const Utterance speech = speak(dir.path(), length, 0.6, &error);
         if (speech.samples.isEmpty()) {
             out << "rez-bench: " << error << Qt::endl;
             return 1;
         }
-        const std::optional<Result> result = measure(speech);
+        const std::optional<Result> result = measure(speech, server);
         if (!result)
             return 1;
         out << QStringLiteral("%1 s of speech (%2 s recorded, %3 segments): release to text %4 ms segmented, "
@@ -206,11 +239,16 @@ int main(int argc, char *argv[])
                    .arg(result->cpuMsPerSecond, 0, 'f', 1)
                    .arg(result->cpuMsPerSecond / 10.0, 0, 'f', 2)
             << Qt::endl;
+        if (const QString wrong = impossible(*result, fixedMs); !wrong.isEmpty()) {
+            out << "rez-bench: " << wrong << Qt::endl;
+            return 1;
+        }
         last = *result;
     }
 
     const double ratio = double(last.wholeMs) / double(std::max<qint64>(last.segmentedMs, 1));
-    out << QStringLiteral("Goals at 60 s: segmented <= %1 ms (%2), ratio >= 3 (%3), CPU < 2 % of a core (%4)")
+    if (!quick)
+        out << QStringLiteral("Goals at 60 s: segmented <= %1 ms (%2), ratio >= 3 (%3), CPU < 2 % of a core (%4)")
                .arg(goalMs, 0, 'f', 0)
                .arg(last.segmentedMs <= goalMs ? QStringLiteral("met") : QStringLiteral("missed"))
                .arg(ratio >= 3 ? QStringLiteral("met") : QStringLiteral("missed"))

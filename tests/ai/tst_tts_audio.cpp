@@ -3,6 +3,7 @@
 
 #include "AiTestSupport.h"
 #include "FakeCloudServer.h"
+#include "HeardAudio.h"
 #include "Platform/AudioSinkSpeechOutput.h"
 #include "Services/AI/VocraTTSService.h"
 
@@ -25,20 +26,6 @@ private:
     std::optional<QString> speak(VocraTTSService &tts, const QString &text);
     FakeCloudServer m_server;
 };
-
-namespace {
-
-// Loudest sample of 16-bit PCM, 0..1.
-double peak(const QByteArray &pcm)
-{
-    const auto *samples = reinterpret_cast<const qint16 *>(pcm.constData());
-    int loudest = 0;
-    for (qsizetype i = 0; i < pcm.size() / 2; ++i)
-        loudest = qMax(loudest, std::abs(int(samples[i])));
-    return loudest / 32768.0;
-}
-
-} // namespace
 
 std::optional<QString> TestTTSAudio::speak(VocraTTSService &tts, const QString &text)
 {
@@ -68,18 +55,14 @@ void TestTTSAudio::speechReachesTheSoundOutput()
     AudioSinkSpeechOutput output;
     VocraTTSService tts(fixture.make(), &fixture.secrets, &output);
 
-    QAudioFormat format;
-    format.setSampleRate(16000);
-    format.setChannelCount(1);
-    format.setSampleFormat(QAudioFormat::Int16);
-    QAudioSource microphone(QMediaDevices::defaultAudioInput(), format);
+    QAudioSource microphone(QMediaDevices::defaultAudioInput(), HeardAudio::format());
     QIODevice *heard = microphone.start();
     QVERIFY(heard);
     QByteArray pcm;
     connect(heard, &QIODevice::readyRead, this, [&] { pcm += heard->readAll(); });
 
     QTest::qWait(300);
-    const double before = peak(pcm);
+    const double before = HeardAudio::peak(pcm);
     pcm.clear();
 
     QCOMPARE(speak(tts, QStringLiteral("Done")), std::nullopt);
@@ -89,7 +72,7 @@ void TestTTSAudio::speechReachesTheSoundOutput()
     microphone.stop();
 
     QVERIFY2(before < 0.01, qPrintable(QString::number(before)));
-    QVERIFY2(peak(pcm) > 0.05, qPrintable(QString::number(peak(pcm))));
+    QVERIFY2(HeardAudio::peak(pcm) > 0.05, qPrintable(QString::number(HeardAudio::peak(pcm))));
 }
 
 void TestTTSAudio::aNewPhraseReplacesAPlayingOne()

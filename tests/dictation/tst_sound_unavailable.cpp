@@ -8,6 +8,7 @@
 // missing server otherwise. A watchdog timer on the main thread records the
 // longest time the thread did not come round.
 
+#include "HeardAudio.h"
 #include "LogCapture.h"
 #include "Platform/AudioSinkSpeechOutput.h"
 #include "Services/Dictation/SoundService.h"
@@ -55,15 +56,6 @@ void playEverySound(SoundService &sounds)
     sounds.playStop();
 }
 
-QAudioFormat speechFormat()
-{
-    QAudioFormat format;
-    format.setSampleRate(16000);
-    format.setChannelCount(1);
-    format.setSampleFormat(QAudioFormat::Int16);
-    return format;
-}
-
 } // namespace
 
 class TestSoundUnavailable : public QObject
@@ -101,7 +93,7 @@ void TestSoundUnavailable::soundsNeverHoldUpTheMainThread()
 
     playEverySound(sounds);
     QString error;
-    QPointer<SpeechPlayback> phrase = speech.play(speechFormat(), QByteArray(32000, '\0'), &error);
+    QPointer<SpeechPlayback> phrase = speech.play(HeardAudio::format(), QByteArray(32000, '\0'), &error);
     QVERIFY(phrase);
     QSignalSpy phraseEnded(phrase.data(), &SpeechPlayback::finished);
 
@@ -114,7 +106,7 @@ void TestSoundUnavailable::soundsNeverHoldUpTheMainThread()
         QTRY_VERIFY_WITH_TIMEOUT(sounds.isOutputMissing(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(phraseEnded.size(), 1, 10000);
         QCOMPARE(phraseEnded.first().first().toBool(), false);
-        QVERIFY(!speech.play(speechFormat(), QByteArray(32000, '\0'), &error));
+        QVERIFY(!speech.play(HeardAudio::format(), QByteArray(32000, '\0'), &error));
         QCOMPARE(error, QStringLiteral("No audio output device is available."));
     }
     playEverySound(sounds);

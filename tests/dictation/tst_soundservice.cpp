@@ -3,6 +3,7 @@
 // file leaves its cue silent after one log line; the push-to-talk ticks fall
 // back to the start and stop cues.
 
+#include "HeardAudio.h"
 #include "LogCapture.h"
 #include "Services/Dictation/SoundService.h"
 
@@ -15,7 +16,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cmath>
 
 using Cue = SoundService::Cue;
 
@@ -48,16 +48,6 @@ QString makeSoundFolder(const QTemporaryDir &dir, const QString &missing, const 
         QFile::copy(kSounds + QLatin1Char('/') + name + QStringLiteral(".wav"), target);
     }
     return dir.path();
-}
-
-// Loudest sample of 16-bit PCM, 0..1.
-double peak(const QByteArray &pcm)
-{
-    const auto *samples = reinterpret_cast<const qint16 *>(pcm.constData());
-    int loudest = 0;
-    for (qsizetype i = 0; i < pcm.size() / 2; ++i)
-        loudest = qMax(loudest, std::abs(int(samples[i])));
-    return loudest / 32768.0;
 }
 
 } // namespace
@@ -139,17 +129,13 @@ void TestSoundService::playingBeforePreloadLoadsThenPlays()
 // The rig's default input records its sink: what plays there is heard.
 void TestSoundService::cueIsHeard()
 {
-    QAudioFormat format;
-    format.setSampleRate(16000);
-    format.setChannelCount(1);
-    format.setSampleFormat(QAudioFormat::Int16);
-    QAudioSource microphone(QMediaDevices::defaultAudioInput(), format);
+    QAudioSource microphone(QMediaDevices::defaultAudioInput(), HeardAudio::format());
     QIODevice *heard = microphone.start();
     QVERIFY(heard);
     QByteArray pcm;
     connect(heard, &QIODevice::readyRead, this, [&] { pcm += heard->readAll(); });
     QTRY_VERIFY_WITH_TIMEOUT(pcm.size() >= 3200, 10000);
-    QVERIFY2(peak(pcm) < 0.01, qPrintable(QString::number(peak(pcm))));
+    QVERIFY2(HeardAudio::peak(pcm) < 0.01, qPrintable(QString::number(HeardAudio::peak(pcm))));
 
     SoundService sounds;
     QSignalSpy played(&sounds, &SoundService::played);
@@ -159,7 +145,7 @@ void TestSoundService::cueIsHeard()
     sounds.play(Cue::success);
 
     QTRY_COMPARE_WITH_TIMEOUT(played.size(), 1, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(peak(pcm) > 0.05, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(HeardAudio::peak(pcm) > 0.05, 10000);
     microphone.stop();
 }
 

@@ -44,19 +44,6 @@ bool OrvelProcess::serveUntil(const std::function<bool()> &done, int timeoutMs)
     return done();
 }
 
-bool OrvelProcess::pressUntilSeen(const std::function<void()> &press, const std::function<bool()> &seen,
-                                  const std::function<void()> &undo, int timeoutMs)
-{
-    for (int tries = 0; tries < 3; ++tries) {
-        press();
-        if (serveUntil(seen, timeoutMs))
-            return true;
-        if (undo)
-            undo();
-    }
-    return false;
-}
-
 OrvelProcess::OrvelProcess()
 {
     m_process.setProcessChannelMode(QProcess::MergedChannels);

@@ -104,13 +104,6 @@ public:
     // Serves the event loop, asking done() every millisecond, until it holds
     // or the time is up.
     static bool serveUntil(const std::function<bool()> &done, int timeoutMs);
-    // Just after Orvel says it listens, its main thread is still busy
-    // showing the window: a press then is answered late (seconds on a loaded
-    // machine), and a user who sees nothing presses again. Runs press() until
-    // seen() holds, at most three times, giving each press `timeoutMs` and
-    // running undo() after one that went unanswered.
-    static bool pressUntilSeen(const std::function<void()> &press, const std::function<bool()> &seen,
-                               const std::function<void()> &undo, int timeoutMs);
 
 private:
     void readOutput();

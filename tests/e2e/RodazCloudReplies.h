@@ -38,9 +38,8 @@ inline bool speakRodazCommand(OrvelProcess &orvel, DictatingUser &user, const QS
 {
     const QString listening = QStringLiteral("[RecordingCoordinator] shouldStreamInject=0 provider=Rez mode=Rodaz");
     const int before = orvel.matching(listening).size();
-    const bool heard = OrvelProcess::pressUntilSeen([&] { user.holdPushToTalk(); },
-                                                    [&] { return orvel.matching(listening).size() > before; },
-                                                    [&] { user.releasePushToTalk(); }, 5000);
+    user.holdPushToTalk();
+    const bool heard = OrvelProcess::serveUntil([&] { return orvel.matching(listening).size() > before; }, 15000);
     if (!heard) {
         *error = QStringLiteral("Orvel did not start listening for a Rodaz command");
         return false;

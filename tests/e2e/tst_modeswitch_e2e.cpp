@@ -96,9 +96,8 @@ void TestModeSwitchE2E::cleanup()
 
 bool TestModeSwitchE2E::openPicker()
 {
-    return OrvelProcess::pressUntilSeen([this] { m_user.pressModeSwitch(); },
-                                        [this] { return pickerWindow() != 0 && focus() == pickerWindow(); }, {},
-                                        10000);
+    m_user.pressModeSwitch();
+    return OrvelProcess::serveUntil([this] { return pickerWindow() != 0 && focus() == pickerWindow(); }, 30000);
 }
 
 quint64 TestModeSwitchE2E::pickerWindow() const

@@ -34,6 +34,7 @@ constexpr int kTimeout = 60000;
 const QString kCommand = QStringLiteral("Write down which window I am in.");
 const QString kAsked = QStringLiteral("[Rodaz] Calling onPermissionRequest callback");
 const QString kApproved = QStringLiteral("[Rodaz] User responded: shouldExecute=1");
+const QString kArmed = QStringLiteral("[Rodaz] Approval card armed");
 const QString kWitnessTitle = QStringLiteral("Orvel key witness");
 
 FakeReply scriptReply(const QString &script)
@@ -198,8 +199,10 @@ void TestRodazDesktopE2E::approvedScriptRunsInTheUsersWindow()
     QTRY_VERIFY_WITH_TIMEOUT((main = mainWindow()) && main->viewable, kTimeout);
     std::optional<QPoint> button;
     QTRY_VERIFY_WITH_TIMEOUT((button = executeButton(mainWindow()->geometry)), kTimeout);
-    QVERIFY(OrvelProcess::pressUntilSeen([&] { m_user.click(*button); },
-                                         [this] { return !m_orvel.matching(kApproved).isEmpty(); }, {}, 5000));
+    // A click counts once the card has been fully shown for a moment.
+    QVERIFY(m_orvel.waitForLine(kArmed, kTimeout));
+    m_user.click(*button);
+    QVERIFY(m_orvel.waitForLine(kApproved, kTimeout));
 
     // The script saw the user's window, active and focused (both lines
     // written).

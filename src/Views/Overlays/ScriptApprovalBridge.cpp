@@ -1,5 +1,6 @@
 #include "Views/Overlays/ScriptApprovalBridge.h"
 
+#include "Core/Logging.h"
 #include "Models/AppState.h"
 #include "Services/AI/ScriptExecutionService.h"
 #include "Services/Rodaz/RodazCoordinator.h"
@@ -16,6 +17,7 @@ ScriptApprovalBridge::ScriptApprovalBridge(QObject *parent)
         if (!isWaiting() || m_armed)
             return;
         m_armed = true;
+        qCInfo(lcRodaz).noquote() << QStringLiteral("[Rodaz] Approval card armed");
         Q_EMIT armedChanged();
     });
 }
