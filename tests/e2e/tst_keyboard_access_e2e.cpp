@@ -113,7 +113,10 @@ QList<Stop> TestKeyboardAccess::walk(int limit)
         }, 15000);
         if (now.role.isEmpty())
             break;
-        if (i > 0 && now.name == first.name && now.role == first.role && now.extents == first.extents)
+        // Round again at the first stop. Its place on the screen is no
+        // witness: the page scrolls to show the focused control, and may
+        // still be moving when the focus lands.
+        if (i > 0 && now.name == first.name && now.role == first.role && now.extents.size() == first.extents.size())
             break;
         if (i == 0)
             first = now;

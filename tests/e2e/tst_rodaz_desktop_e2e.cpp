@@ -197,10 +197,12 @@ void TestRodazDesktopE2E::approvedScriptRunsInTheUsersWindow()
     QVERIFY(m_orvel.waitForLine(kAsked, kTimeout));
     std::optional<X11Probe::WindowInfo> main;
     QTRY_VERIFY_WITH_TIMEOUT((main = mainWindow()) && main->viewable, kTimeout);
+    // A click counts once the card has been fully shown for a moment; the
+    // button is looked for then, where the card and the window have come to
+    // rest.
+    QVERIFY(m_orvel.waitForLine(kArmed, kTimeout));
     std::optional<QPoint> button;
     QTRY_VERIFY_WITH_TIMEOUT((button = executeButton(mainWindow()->geometry)), kTimeout);
-    // A click counts once the card has been fully shown for a moment.
-    QVERIFY(m_orvel.waitForLine(kArmed, kTimeout));
     m_user.click(*button);
     QVERIFY(m_orvel.waitForLine(kApproved, kTimeout));
 
