@@ -162,7 +162,7 @@ void activate(quint64 window)
         xcb_configure_window(x.get(), id, XCB_CONFIG_WINDOW_STACK_MODE, &above);
         xcb_set_input_focus(x.get(), XCB_INPUT_FOCUS_PARENT, id, XCB_CURRENT_TIME);
     }
-    xcb_flush(x.get());
+    x.sync();
 }
 
 } // namespace UserWindow

@@ -54,3 +54,9 @@ std::optional<xcb_window_t> XcbConnection::parent(xcb_window_t window) const
         return std::nullopt;
     return reply->parent;
 }
+
+void XcbConnection::sync() const
+{
+    const XcbReply<xcb_get_input_focus_reply_t> reply(
+        xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+}

@@ -44,6 +44,12 @@ public:
     // The window's parent; nothing when the window is gone.
     std::optional<xcb_window_t> parent(xcb_window_t window) const;
 
+    // Returns once the server has carried out every request sent so far.
+    // Requests without a reply must end with it: the server drops what a
+    // connection sent when the connection is already closed by the time it
+    // reads it, so a flush before closing is not enough.
+    void sync() const;
+
 private:
     xcb_connection_t *m_connection = nullptr;
     const xcb_screen_t *m_screen = nullptr;
