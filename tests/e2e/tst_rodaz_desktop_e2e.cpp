@@ -62,26 +62,57 @@ quint64 activeWindow()
     return run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).toULongLong();
 }
 
-// The middle of the green "Execute" button inside `area`, if drawn.
+// The middle of the green "Execute" button inside `area`, if drawn: the
+// largest patch of its green. Other windows may lie over the area and show
+// the same green in small marks (the task plan's ticks), so the green pixels
+// are not all the button's.
 std::optional<QPoint> executeButton(const QRect &area)
 {
     const QImage shot =
         QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
     const QRgb green = qRgb(0x22, 0xC5, 0x5E);
-    qint64 sx = 0, sy = 0, n = 0;
-    for (int y = 0; y < shot.height(); ++y) {
-        for (int x = 0; x < shot.width(); ++x) {
-            const QRgb p = shot.pixel(x, y);
-            if (qAbs(qRed(p) - qRed(green)) + qAbs(qGreen(p) - qGreen(green)) + qAbs(qBlue(p) - qBlue(green)) <= 24) {
-                sx += x;
-                sy += y;
-                ++n;
+    const int width = shot.width();
+    const int height = shot.height();
+    const auto isGreen = [&](int x, int y) {
+        const QRgb p = shot.pixel(x, y);
+        return qAbs(qRed(p) - qRed(green)) + qAbs(qGreen(p) - qGreen(green)) + qAbs(qBlue(p) - qBlue(green)) <= 24;
+    };
+    QList<bool> seen(qsizetype(width) * height, false);
+    QRect best;
+    qsizetype bestSize = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (seen[qsizetype(y) * width + x] || !isGreen(x, y))
+                continue;
+            // One patch: every green pixel reachable from here.
+            QRect bounds(x, y, 1, 1);
+            qsizetype size = 0;
+            QList<QPoint> pending{QPoint(x, y)};
+            seen[qsizetype(y) * width + x] = true;
+            while (!pending.isEmpty()) {
+                const QPoint p = pending.takeLast();
+                ++size;
+                bounds |= QRect(p, QSize(1, 1));
+                for (const QPoint step : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+                    const QPoint n = p + step;
+                    if (n.x() < 0 || n.y() < 0 || n.x() >= width || n.y() >= height)
+                        continue;
+                    bool &visited = seen[qsizetype(n.y()) * width + n.x()];
+                    if (!visited && isGreen(n.x(), n.y())) {
+                        visited = true;
+                        pending.append(n);
+                    }
+                }
+            }
+            if (size > bestSize) {
+                bestSize = size;
+                best = bounds;
             }
         }
     }
-    if (n < 200) // a button, not a stray pixel
+    if (bestSize < 200) // a button, not a stray mark
         return std::nullopt;
-    return area.topLeft() + QPoint(int(sx / n), int(sy / n));
+    return area.topLeft() + best.center();
 }
 
 } // namespace
