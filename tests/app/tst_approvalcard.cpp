@@ -60,6 +60,7 @@ private Q_SLOTS:
     void theCardAnswersTheWaitingRun();
     void escapeWhileTheCardShowsRefuses();
     void keyboardAnswersOnlyOnPurpose();
+    void theCardKeepsTheKeysAfterTheUserWasElsewhere();
 
 private:
     QQuickItem *find(const char *objectName) const;
@@ -248,6 +249,47 @@ void TestApprovalCard::keyboardAnswersOnlyOnPurpose()
     QTest::keyClick(window, Qt::Key_Return);
     QTRY_VERIFY(!bridge->isWaiting());
     QTRY_COMPARE(m_ran, QStringList{QStringLiteral("gnome-calculator &")});
+}
+
+// The user leaves the waiting card for another window and comes back: the
+// card still holds the keys, so Return and Tab reach nothing beneath it (in
+// Rodaz mode Return on the record screen would start a recording).
+void TestApprovalCard::theCardKeepsTheKeysAfterTheUserWasElsewhere()
+{
+    AppState *state = m_app->appState();
+    state->setAppMode(AppMode::rodaz);
+    QQuickWindow *window = m_app->mainWindow();
+    window->show();
+    QTRY_VERIFY(window->isExposed());
+    m_app->rodazCoordinator()->handleTranscript(QStringLiteral("open the calculator"));
+    QTRY_VERIFY(m_app->approvalBridge()->isWaiting());
+    QQuickItem *layer = find("approvalLayer");
+    QTRY_VERIFY(layer->hasActiveFocus());
+    QTRY_VERIFY(window->isActive());
+
+    QWindow elsewhere;
+    elsewhere.resize(200, 100);
+    elsewhere.show();
+    elsewhere.requestActivate();
+    QTRY_VERIFY(elsewhere.isActive());
+    QVERIFY(!window->isActive());
+    // Whatever reacts to the lost focus has had its turn.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    elsewhere.hide();
+    window->requestActivate();
+    QTRY_VERIFY(window->isActive());
+
+    QTRY_VERIFY(layer->hasActiveFocus());
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Down})
+        QTest::keyClick(window, key);
+    QCOMPARE(state->recordingState(), RecordingState::idle);
+    QCOMPARE(state->currentView(), AppView::recorder);
+    QTest::keyClick(window, Qt::Key_Tab);
+    QVERIFY(find("cancelButton")->hasActiveFocus());
+    QVERIFY(m_app->approvalBridge()->isWaiting());
+    m_app->rodazCoordinator()->cancelPipeline();
+    state->setAppMode(AppMode::dictation);
 }
 
 QTEST_MAIN(TestApprovalCard)

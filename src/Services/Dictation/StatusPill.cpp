@@ -5,48 +5,32 @@ using Kind = PillState::Kind;
 
 PillState PillState::rodazExecuting(int attempt, int total)
 {
-    PillState s = withKind(Kind::rodazExecuting);
-    s.attempt = attempt;
-    s.total = total;
-    return s;
+    return {.kind = Kind::rodazExecuting, .attempt = attempt, .total = total};
 }
 
 PillState PillState::rodazSuccess(const QString &output)
 {
-    PillState s = withKind(Kind::rodazSuccess);
-    s.output = output;
-    return s;
+    return {.kind = Kind::rodazSuccess, .output = output};
 }
 
 PillState PillState::rodazFailed(const QString &error, const QString &cause)
 {
-    PillState s = withKind(Kind::rodazFailed);
-    s.error = error;
-    s.cause = cause;
-    return s;
+    return {.kind = Kind::rodazFailed, .error = error, .cause = cause};
 }
 
 PillState PillState::modeSwitched(const QString &mode, const QString &icon)
 {
-    PillState s = withKind(Kind::modeSwitched);
-    s.mode = mode;
-    s.icon = icon;
-    return s;
+    return {.kind = Kind::modeSwitched, .mode = mode, .icon = icon};
 }
 
 PillState PillState::done(const QString &text)
 {
-    PillState s = withKind(Kind::done);
-    s.text = text;
-    return s;
+    return {.kind = Kind::done, .text = text};
 }
 
 PillState PillState::failed(const QString &heading, const QString &text)
 {
-    PillState s = withKind(Kind::failed);
-    s.heading = heading;
-    s.text = text;
-    return s;
+    return {.kind = Kind::failed, .text = text, .heading = heading};
 }
 
 bool operator==(const PillState &a, const PillState &b)

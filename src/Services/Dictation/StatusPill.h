@@ -35,27 +35,24 @@ public:
             failed,         // heading, text: the bubble in its error look
         };
 
+        // Every member has an initialiser, so a state is built naming only
+        // its kind and payload: {.kind = Kind::done, .text = text}.
         Kind kind = Kind::idle;
         int attempt = 0;
         int total = 0;
-        QString output;
-        QString error;
-        QString cause;
-        QString mode;
-        QString icon;
-        QString text;
-        QString heading;
+        QString output{};
+        QString error{};
+        QString cause{};
+        QString mode{};
+        QString icon{};
+        QString text{};
+        QString heading{};
 
         static PillState idle() { return {}; }
         static PillState recording() { return withKind(Kind::recording); }
         static PillState processing() { return withKind(Kind::processing); }
         // With a note in place of the usual subtitle.
-        static PillState processing(const QString &note)
-        {
-            PillState s = withKind(Kind::processing);
-            s.text = note;
-            return s;
-        }
+        static PillState processing(const QString &note) { return {.kind = Kind::processing, .text = note}; }
         static PillState rodazListening() { return withKind(Kind::rodazListening); }
         static PillState rodazThinking() { return withKind(Kind::rodazThinking); }
         // The script or plan waits for the user on the approval card.

@@ -75,7 +75,9 @@ Item {
         }
         // The control with the focus went away with its page (an arrow key
         // changed the page, say): the window takes the keys back, so the
-        // arrows and Return keep working and Tab starts from the top.
+        // arrows and Return keep working and Tab starts from the top. An
+        // inactive window has no focus item at all: it gets back the one it
+        // had (an approval card's, say) when it is active again.
         function onActiveFocusItemChanged() {
             Qt.callLater(root.keepTheKeys)
         }
@@ -83,7 +85,8 @@ Item {
 
     function keepTheKeys() {
         const win = root.Window.window
-        if (win && win.visible && (win.activeFocusItem === null || win.activeFocusItem === win.contentItem))
+        if (win && win.visible && win.active
+                && (win.activeFocusItem === null || win.activeFocusItem === win.contentItem))
             root.forceActiveFocus()
     }
 
