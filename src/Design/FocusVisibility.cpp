@@ -1,10 +1,15 @@
 #include "FocusVisibility.h"
 
+#include "ControlAccessible.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QQuickItem>
 
 #include <algorithm>
+
+// Before any window asks what its controls are.
+Q_COREAPP_STARTUP_FUNCTION(ControlAccessible::install)
 
 FocusVisibility::FocusVisibility(QObject *parent)
     : QObject(parent)

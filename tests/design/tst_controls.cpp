@@ -22,6 +22,9 @@ private Q_SLOTS:
     void textFieldValidatesOnChangeOnly();
     void textFieldReportsEndOfEditing();
     void secureFieldRevealsAndMasks();
+    void secretEntryIsNamedAndNeverShowsItsText_data();
+    void secretEntryIsNamedAndNeverShowsItsText();
+    void plainEntryReadsAsItsText();
     void pillGroupCapsuleStartsInPlace();
     void pillGroupWithoutMatchShowsNoCapsule();
     void pillGroupClickReportsEveryTime();
@@ -274,6 +277,138 @@ void TestControls::secureFieldRevealsAndMasks()
     QVERIFY(!plain.find("field")->property("eye").value<QQuickItem *>()->isVisible());
 }
 
+namespace {
+
+// Every text the accessibility layer hands out while it listens: what edits
+// announce, and what the edited entry then reads as.
+QStringList g_heard;
+
+void hear(QAccessibleEvent *event)
+{
+    switch (event->type()) {
+    case QAccessible::TextInserted:
+        g_heard << static_cast<QAccessibleTextInsertEvent *>(event)->textInserted();
+        break;
+    case QAccessible::TextRemoved:
+        g_heard << static_cast<QAccessibleTextRemoveEvent *>(event)->textRemoved();
+        break;
+    case QAccessible::TextUpdated:
+        g_heard << static_cast<QAccessibleTextUpdateEvent *>(event)->textInserted()
+                << static_cast<QAccessibleTextUpdateEvent *>(event)->textRemoved();
+        break;
+    case QAccessible::ValueChanged:
+        g_heard << static_cast<QAccessibleValueChangeEvent *>(event)->value().toString();
+        break;
+    default:
+        break;
+    }
+    if (QAccessibleInterface *source = event->accessibleInterface()) {
+        g_heard << source->text(QAccessible::Value);
+        if (QAccessibleTextInterface *text = source->textInterface())
+            g_heard << text->text(0, text->characterCount());
+    }
+}
+
+// Listens for the scope of one test, with the accessibility layer on as a
+// running screen reader turns it on.
+struct Listening
+{
+    Listening()
+    {
+        g_heard.clear();
+        QAccessible::setActive(true);
+        m_previous = QAccessible::installUpdateHandler(hear);
+    }
+    ~Listening()
+    {
+        QAccessible::installUpdateHandler(m_previous);
+        QAccessible::setActive(false);
+    }
+    QAccessible::UpdateHandler m_previous = nullptr;
+};
+
+} // namespace
+
+// A key entry is named for screen readers, says it is a secret, and never
+// hands out the key: not as its value, not as its text, not in the notices
+// of an edit, not even while shown on screen.
+void TestControls::secretEntryIsNamedAndNeverShowsItsText_data()
+{
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<QByteArray>("reveal");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("onboarding field") << QByteArray("OrvelTextField { isSecure: true; label: 'API Key' }")
+                                      << QByteArray("showText") << "API Key";
+    QTest::newRow("settings key field")
+        << QByteArray("KeyField { width: 300; label: 'Groq API Key'; placeholder: 'gsk_...' }")
+        << QByteArray("revealed") << "Groq API Key";
+}
+
+void TestControls::secretEntryIsNamedAndNeverShowsItsText()
+{
+    QFETCH(QByteArray, field);
+    QFETCH(QByteArray, reveal);
+    QFETCH(QString, name);
+    Listening listening;
+    field.insert(field.indexOf('{') + 1, " objectName: 'field'; x: 20; y: 20;");
+    QmlScene scene("Item { width: 400; height: 200\n  " + field + " }");
+    QVERIFY(scene.ok());
+    QQuickItem *input = nullptr;
+    for (QQuickItem *item : scene.root()->findChildren<QQuickItem *>()) {
+        if (item->property("echoMode").isValid())
+            input = item;
+    }
+    QVERIFY(input);
+
+    const QString secret = QStringLiteral("s3cr3t");
+    input->forceActiveFocus();
+    for (const QChar c : secret)
+        QTest::keyClick(scene.view(), c.toLatin1());
+    QCOMPARE(input->property("text").toString(), secret);
+    QTest::keyClick(scene.view(), Qt::Key_Backspace);
+    scene.find("field")->setProperty(reveal, true);
+    QTRY_COMPARE(input->property("echoMode").toInt(), 0); // on screen now
+
+    QAccessibleInterface *access = QAccessible::queryAccessibleInterface(input);
+    QVERIFY(access);
+    QCOMPARE(access->role(), QAccessible::EditableText);
+    QCOMPARE(access->text(QAccessible::Name), name);
+    QVERIFY(access->state().passwordEdit);
+    QVERIFY(access->state().focused);
+    const QString mask(secret.size() - 1, QChar(0x2022));
+    QCOMPARE(access->text(QAccessible::Value), mask);
+    QVERIFY(access->textInterface());
+    QCOMPARE(access->textInterface()->characterCount(), int(mask.size()));
+    QCOMPARE(access->textInterface()->text(0, int(mask.size())), mask);
+    int start = -1;
+    int end = -1;
+    QCOMPARE(access->textInterface()->textAtOffset(0, QAccessible::LineBoundary, &start, &end), mask);
+
+    for (const QString &heard : std::as_const(g_heard)) {
+        for (const QChar c : heard)
+            QVERIFY2(c == QChar(0x2022) || !secret.contains(c), qPrintable(heard));
+    }
+}
+
+void TestControls::plainEntryReadsAsItsText()
+{
+    // The same listening hears a plain entry's text: the secret entries' test
+    // would notice a leak.
+    Listening listening;
+    QmlScene scene("Item { width: 400; height: 200\n"
+                   "  OrvelTextField { objectName: 'field'; x: 20; y: 20; label: 'Name' } }");
+    QVERIFY(scene.ok());
+    auto *input = scene.find("field")->property("input").value<QQuickItem *>();
+    input->forceActiveFocus();
+    QTest::keyClick(scene.view(), 'h');
+    QTest::keyClick(scene.view(), 'i');
+    QAccessibleInterface *access = QAccessible::queryAccessibleInterface(input);
+    QCOMPARE(access->text(QAccessible::Name), QStringLiteral("Name"));
+    QCOMPARE(access->text(QAccessible::Value), QStringLiteral("hi"));
+    QVERIFY(!access->state().passwordEdit);
+    QVERIFY(g_heard.contains(QStringLiteral("hi")));
+}
+
 void TestControls::pillGroupCapsuleStartsInPlace()
 {
     QmlScene scene("Item { width: 400; height: 100\n"
@@ -469,6 +604,30 @@ void TestControls::disabledControlIsNoTabStopAndIgnoresKeys()
     QTest::keyClick(scene.view(), Qt::Key_Space);
     QTest::keyClick(scene.view(), Qt::Key_Return);
     QCOMPARE(scene.root()->property("clicks").toInt(), 0);
+
+    // Screen readers hear it is unavailable, and pressing it does nothing.
+    QAccessibleInterface *access = QAccessible::queryAccessibleInterface(off);
+    QVERIFY(access);
+    QCOMPARE(access->text(QAccessible::Name), QStringLiteral("Next"));
+    QVERIFY(access->state().disabled);
+    QVERIFY(!access->state().focusable);
+    access->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(scene.root()->property("clicks").toInt(), 0);
+    QAccessibleInterface *on = QAccessible::queryAccessibleInterface(scene.find("on"));
+    QVERIFY(!on->state().disabled);
+    QVERIFY(on->state().focusable);
+
+    off->setProperty("isEnabled", true);
+    QVERIFY(!access->state().disabled);
+    QVERIFY(access->state().focusable);
+    access->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(scene.root()->property("clicks").toInt(), 1);
+    // Its parent in the screen reader's tree lists it.
+    QAccessibleInterface *parent = access->parent();
+    QVERIFY(parent);
+    const int index = parent->indexOfChild(access);
+    QVERIFY(index >= 0);
+    QCOMPARE(parent->child(index), access);
 }
 
 // A group of choices is one tab stop, its chosen member; the arrows choose
