@@ -32,6 +32,7 @@ private Q_SLOTS:
     void keysActOnEveryControl_data();
     void keysActOnEveryControl();
     void focusRingShowsOnlyForTheKeyboard();
+    void focusRingStandsApartFromAnAccentFill();
     void disabledControlIsNoTabStopAndIgnoresKeys();
     void arrowsChooseWithinAGroup_data();
     void arrowsChooseWithinAGroup();
@@ -585,6 +586,26 @@ void TestControls::focusRingShowsOnlyForTheKeyboard()
     // The next key brings it back.
     QTest::keyClick(scene.view(), Qt::Key_Shift);
     QVERIFY(ringOf(second)->isVisible());
+}
+
+void TestControls::focusRingStandsApartFromAnAccentFill()
+{
+    QmlScene scene("Item { width: 400; height: 120\n"
+                   "  OrvelButton { objectName: 'primary'; x: 20; y: 30; title: 'Done' }\n"
+                   "  OrvelGhostButton { objectName: 'ghost'; x: 200; y: 30; title: 'Change' } }");
+    QVERIFY(scene.ok());
+    auto ringColour = [](QQuickItem *control) {
+        auto *ring = control->property("focusRing").value<QQuickItem *>();
+        return ring->property("border").value<QObject *>()->property("color").value<QColor>().rgb();
+    };
+    const QRgb accent = QColor(0xFA, 0xCC, 0x15).rgb();
+    QQuickItem *primary = scene.find("primary");
+    // Around the yellow slab the ring is light; elsewhere it is the accent.
+    QCOMPARE(ringColour(primary), QColor(0xFA, 0xFA, 0xFA).rgb());
+    QCOMPARE(ringColour(scene.find("ghost")), accent);
+    // Greyed out, the slab is no longer yellow, and neither is the ring light.
+    primary->setProperty("isEnabled", false);
+    QCOMPARE(ringColour(primary), accent);
 }
 
 void TestControls::disabledControlIsNoTabStopAndIgnoresKeys()
