@@ -100,7 +100,8 @@ QList<QQuickItem *> ControlAccessible::accessibleChildren() const
     case QAccessible::EditableText:
     case QAccessible::Slider:
     case QAccessible::PageTab:
-    case QAccessible::Link:
+    case QAccessible::SpinBox:
+    case QAccessible::ProgressBar:
         return {};
     default:
         break;

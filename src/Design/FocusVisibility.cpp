@@ -8,8 +8,14 @@
 
 #include <algorithm>
 
+namespace {
 // Before any window asks what its controls are.
-Q_COREAPP_STARTUP_FUNCTION(ControlAccessible::install)
+void installControlAccessible()
+{
+    ControlAccessible::install();
+}
+} // namespace
+Q_COREAPP_STARTUP_FUNCTION(installControlAccessible)
 
 FocusVisibility::FocusVisibility(QObject *parent)
     : QObject(parent)
