@@ -1,10 +1,21 @@
 #include "FocusVisibility.h"
 
+#include "ControlAccessible.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QQuickItem>
 
 #include <algorithm>
+
+namespace {
+// Before any window asks what its controls are.
+void installControlAccessible()
+{
+    ControlAccessible::install();
+}
+} // namespace
+Q_COREAPP_STARTUP_FUNCTION(installControlAccessible)
 
 FocusVisibility::FocusVisibility(QObject *parent)
     : QObject(parent)

@@ -20,6 +20,7 @@ OrvelControl {
     implicitWidth: content.implicitWidth + 48
     implicitHeight: content.implicitHeight + 24
     width: fullWidth && parent ? parent.width : implicitWidth
+    accentFilled: isEnabled
 
     scale: hot ? 1.02 : 1
     Behavior on scale { SpringNumber { response: 0.3; dampingFraction: 0.7 } }

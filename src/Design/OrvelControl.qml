@@ -22,6 +22,8 @@ Rectangle {
     property bool actsOnSpace: true
     // A member of a group of choices: the arrows move among its siblings.
     property bool groupMember: false
+    // Filled with the accent colour: the focus ring is drawn light.
+    property bool accentFilled: false
     // The rounding the focus ring follows.
     property alias focusRadius: ring.controlRadius
     readonly property alias focusRing: ring
@@ -80,5 +82,6 @@ Rectangle {
         id: ring
         target: control
         controlRadius: control.radius > 0 ? control.radius : 8
+        onAccent: control.accentFilled
     }
 }

@@ -106,9 +106,14 @@ Column {
             onActiveFocusChanged: if (!activeFocus) field.focusLost()
             onAccepted: field.focusLost()
             activeFocusOnTab: true
-            Accessible.role: Accessible.EditableText
-            Accessible.name: field.label !== "" ? qsTr(field.label) : qsTr(field.placeholder)
-            Accessible.passwordEdit: echoMode === TextInput.Password
+            // Screen readers get the name and only mask characters of a
+            // secret, shown or not (ControlAccessible); a secret entry is no
+            // EditableText to Qt, which would otherwise announce each edit's
+            // text.
+            readonly property bool keepsSecret: field.isSecure
+            readonly property string accessibleName: field.label !== "" ? qsTr(field.label) : qsTr(field.placeholder)
+            Accessible.role: keepsSecret ? Accessible.Pane : Accessible.EditableText
+            Accessible.name: accessibleName
 
             Text {
                 anchors.fill: parent

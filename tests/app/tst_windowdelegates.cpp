@@ -6,6 +6,7 @@
 
 #include "App/AppDelegate.h"
 #include "App/WindowDelegate.h"
+#include "App/WindowPresenter.h"
 #include "FakeSoundService.h"
 
 #include <QSignalSpy>
@@ -42,6 +43,7 @@ private Q_SLOTS:
     void closeKeepsTheWindowWithinReach_data();
     void closeKeepsTheWindowWithinReach();
     void hiddenWindowComesBackOpaque();
+    void hiddenWindowComesBackWhereTheUserLeftIt();
     void otherEventsReachTheWindow();
     void minimiseAndRestorePlayCues();
     void launchPlaysCueThenSetsUpWindowOnNextTurn();
@@ -142,6 +144,45 @@ void TestWindowDelegates::hiddenWindowComesBackOpaque()
     // And a second close behaves like the first.
     QVERIFY(!window.close());
     QTRY_VERIFY(!window.isVisible());
+}
+
+void TestWindowDelegates::hiddenWindowComesBackWhereTheUserLeftIt()
+{
+    QWindow window;
+    window.setGeometry(QRect(100, 80, 400, 300));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    WindowDelegate delegate(&window);
+    AppDelegate app;
+    app.setMainWindow(&window);
+    const QPoint left(520, 340);
+    window.setPosition(left); // where the user moved it
+    QTRY_COMPARE(window.position(), left);
+
+    window.close();
+    QTRY_VERIFY(!window.isVisible());
+    // While it is hidden, its position is up to the window manager, which
+    // places a window that maps again anew.
+    window.setPosition(0, 0);
+    WindowPresenter::hide(&window); // hiding it again forgets nothing
+    QVERIFY(app.applicationShouldHandleReopen(false));
+    QVERIFY(window.isVisible());
+    QTRY_COMPARE(window.position(), left);
+    QCOMPARE(window.size(), QSize(400, 300));
+
+    // Brought forward while it shows, it stays where it is now.
+    const QPoint moved(600, 420);
+    window.setPosition(moved);
+    QTRY_COMPARE(window.position(), moved);
+    WindowPresenter::orderFront(&window);
+    QCOMPARE(window.position(), moved);
+
+    // And the next hiding keeps the new place.
+    window.close();
+    QTRY_VERIFY(!window.isVisible());
+    window.setPosition(0, 0);
+    QVERIFY(app.applicationShouldHandleReopen(false));
+    QTRY_COMPARE(window.position(), moved);
 }
 
 void TestWindowDelegates::otherEventsReachTheWindow()

@@ -22,6 +22,9 @@ private Q_SLOTS:
     void textFieldValidatesOnChangeOnly();
     void textFieldReportsEndOfEditing();
     void secureFieldRevealsAndMasks();
+    void secretEntryIsNamedAndNeverShowsItsText_data();
+    void secretEntryIsNamedAndNeverShowsItsText();
+    void plainEntryReadsAsItsText();
     void pillGroupCapsuleStartsInPlace();
     void pillGroupWithoutMatchShowsNoCapsule();
     void pillGroupClickReportsEveryTime();
@@ -29,6 +32,7 @@ private Q_SLOTS:
     void keysActOnEveryControl_data();
     void keysActOnEveryControl();
     void focusRingShowsOnlyForTheKeyboard();
+    void focusRingStandsApartFromAnAccentFill();
     void disabledControlIsNoTabStopAndIgnoresKeys();
     void arrowsChooseWithinAGroup_data();
     void arrowsChooseWithinAGroup();
@@ -274,6 +278,77 @@ void TestControls::secureFieldRevealsAndMasks()
     QVERIFY(!plain.find("field")->property("eye").value<QQuickItem *>()->isVisible());
 }
 
+// A key entry is named for screen readers, says it is a secret, and never
+// hands out the key, as its value or its text, not even while it shows on
+// screen.
+void TestControls::secretEntryIsNamedAndNeverShowsItsText_data()
+{
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<QByteArray>("reveal");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("onboarding field") << QByteArray("OrvelTextField { isSecure: true; label: 'API Key' }")
+                                      << QByteArray("showText") << "API Key";
+    QTest::newRow("settings key field")
+        << QByteArray("KeyField { width: 300; label: 'Groq API Key'; placeholder: 'gsk_...' }")
+        << QByteArray("revealed") << "Groq API Key";
+}
+
+void TestControls::secretEntryIsNamedAndNeverShowsItsText()
+{
+    QFETCH(QByteArray, field);
+    QFETCH(QByteArray, reveal);
+    QFETCH(QString, name);
+    field.insert(field.indexOf('{') + 1, " objectName: 'field'; x: 20; y: 20;");
+    QmlScene scene("Item { width: 400; height: 200\n  " + field + " }");
+    QVERIFY(scene.ok());
+    QQuickItem *input = nullptr;
+    for (QQuickItem *item : scene.root()->findChildren<QQuickItem *>()) {
+        if (item->property("echoMode").isValid())
+            input = item;
+    }
+    QVERIFY(input);
+
+    const QString secret = QStringLiteral("s3cr3t");
+    input->forceActiveFocus();
+    for (const QChar c : secret)
+        QTest::keyClick(scene.view(), c.toLatin1());
+    QCOMPARE(input->property("text").toString(), secret);
+    QTest::keyClick(scene.view(), Qt::Key_Backspace);
+    scene.find("field")->setProperty(reveal, true);
+    QTRY_COMPARE(input->property("echoMode").toInt(), 0); // on screen now
+
+    QAccessibleInterface *access = QAccessible::queryAccessibleInterface(input);
+    QVERIFY(access);
+    QCOMPARE(access->role(), QAccessible::EditableText);
+    QCOMPARE(access->text(QAccessible::Name), name);
+    QVERIFY(access->state().passwordEdit);
+    QVERIFY(access->state().focused);
+    const QString mask(secret.size() - 1, QChar(0x2022));
+    QCOMPARE(access->text(QAccessible::Value), mask);
+    QVERIFY(access->textInterface());
+    QCOMPARE(access->textInterface()->characterCount(), int(mask.size()));
+    QCOMPARE(access->textInterface()->text(0, int(mask.size())), mask);
+    int start = -1;
+    int end = -1;
+    QCOMPARE(access->textInterface()->textAtOffset(0, QAccessible::LineBoundary, &start, &end), mask);
+}
+
+void TestControls::plainEntryReadsAsItsText()
+{
+    // Only secrets are masked: a plain entry reads as what it holds.
+    QmlScene scene("Item { width: 400; height: 200\n"
+                   "  OrvelTextField { objectName: 'field'; x: 20; y: 20; label: 'Name' } }");
+    QVERIFY(scene.ok());
+    auto *input = scene.find("field")->property("input").value<QQuickItem *>();
+    input->forceActiveFocus();
+    QTest::keyClick(scene.view(), 'h');
+    QTest::keyClick(scene.view(), 'i');
+    QAccessibleInterface *access = QAccessible::queryAccessibleInterface(input);
+    QCOMPARE(access->text(QAccessible::Name), QStringLiteral("Name"));
+    QCOMPARE(access->text(QAccessible::Value), QStringLiteral("hi"));
+    QVERIFY(!access->state().passwordEdit);
+}
+
 void TestControls::pillGroupCapsuleStartsInPlace()
 {
     QmlScene scene("Item { width: 400; height: 100\n"
@@ -452,6 +527,26 @@ void TestControls::focusRingShowsOnlyForTheKeyboard()
     QVERIFY(ringOf(second)->isVisible());
 }
 
+void TestControls::focusRingStandsApartFromAnAccentFill()
+{
+    QmlScene scene("Item { width: 400; height: 120\n"
+                   "  OrvelButton { objectName: 'primary'; x: 20; y: 30; title: 'Done' }\n"
+                   "  OrvelGhostButton { objectName: 'ghost'; x: 200; y: 30; title: 'Change' } }");
+    QVERIFY(scene.ok());
+    auto ringColour = [](QQuickItem *control) {
+        auto *ring = control->property("focusRing").value<QQuickItem *>();
+        return ring->property("border").value<QObject *>()->property("color").value<QColor>().rgb();
+    };
+    const QRgb accent = QColor(0xFA, 0xCC, 0x15).rgb();
+    QQuickItem *primary = scene.find("primary");
+    // Around the yellow slab the ring is light; elsewhere it is the accent.
+    QCOMPARE(ringColour(primary), QColor(0xFA, 0xFA, 0xFA).rgb());
+    QCOMPARE(ringColour(scene.find("ghost")), accent);
+    // Greyed out, the slab is no longer yellow, and neither is the ring light.
+    primary->setProperty("isEnabled", false);
+    QCOMPARE(ringColour(primary), accent);
+}
+
 void TestControls::disabledControlIsNoTabStopAndIgnoresKeys()
 {
     QmlScene scene("Item { width: 300; height: 120\n  property int clicks: 0\n"
@@ -469,6 +564,30 @@ void TestControls::disabledControlIsNoTabStopAndIgnoresKeys()
     QTest::keyClick(scene.view(), Qt::Key_Space);
     QTest::keyClick(scene.view(), Qt::Key_Return);
     QCOMPARE(scene.root()->property("clicks").toInt(), 0);
+
+    // Screen readers hear it is unavailable, and pressing it does nothing.
+    QAccessibleInterface *access = QAccessible::queryAccessibleInterface(off);
+    QVERIFY(access);
+    QCOMPARE(access->text(QAccessible::Name), QStringLiteral("Next"));
+    QVERIFY(access->state().disabled);
+    QVERIFY(!access->state().focusable);
+    access->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(scene.root()->property("clicks").toInt(), 0);
+    QAccessibleInterface *on = QAccessible::queryAccessibleInterface(scene.find("on"));
+    QVERIFY(!on->state().disabled);
+    QVERIFY(on->state().focusable);
+
+    off->setProperty("isEnabled", true);
+    QVERIFY(!access->state().disabled);
+    QVERIFY(access->state().focusable);
+    access->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(scene.root()->property("clicks").toInt(), 1);
+    // Its parent in the screen reader's tree lists it.
+    QAccessibleInterface *parent = access->parent();
+    QVERIFY(parent);
+    const int index = parent->indexOfChild(access);
+    QVERIFY(index >= 0);
+    QCOMPARE(parent->child(index), access);
 }
 
 // A group of choices is one tab stop, its chosen member; the arrows choose

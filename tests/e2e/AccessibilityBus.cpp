@@ -23,6 +23,8 @@ void readTree(AtspiAccessible *object, int depth, int parentIndex, QList<Accessi
     node.focusable = states && atspi_state_set_contains(states, ATSPI_STATE_FOCUSABLE);
     node.checked = states && atspi_state_set_contains(states, ATSPI_STATE_CHECKED);
     node.selected = states && atspi_state_set_contains(states, ATSPI_STATE_SELECTED);
+    node.sensitive = states && atspi_state_set_contains(states, ATSPI_STATE_ENABLED)
+        && atspi_state_set_contains(states, ATSPI_STATE_SENSITIVE);
     if (states)
         g_object_unref(states);
     // Hidden objects and everything under them are not what a user meets.
@@ -53,6 +55,14 @@ void readTree(AtspiAccessible *object, int depth, int parentIndex, QList<Accessi
                 node.pressable = true;
         }
         g_object_unref(action);
+    }
+    // Entries only: reading every label's text would slow each look.
+    const bool entry = node.role == QLatin1String("password text") || node.role == QLatin1String("entry")
+        || (node.role == QLatin1String("text") && node.focusable);
+    if (AtspiText *text = entry ? atspi_accessible_get_text_iface(object) : nullptr) {
+        node.text = takeString(atspi_text_get_text(text, 0, -1, &error));
+        g_clear_error(&error);
+        g_object_unref(text);
     }
     node.depth = depth;
     node.parentIndex = parentIndex;

@@ -25,6 +25,8 @@ public:
         bool checked = false;
         bool selected = false;
         bool pressable = false; // offers a press/click action
+        bool sensitive = false; // enabled and sensitive: not greyed out
+        QString text; // what its text interface hands out, if it has one
         int depth = 0;
         int parentIndex = -1; // in the list read with it
     };

@@ -172,12 +172,11 @@ void TestKeyboardAccess::checkEveryControlIsReachable(const QList<Stop> &visited
             continue;
         QVERIFY2(!node.role.isEmpty() && node.role != QLatin1String("unknown"),
                  qPrintable(AccessibilityBus::describe(node)));
-        // Qt 6.4 reports no name for a password field, whatever the view
-        // sets (its role says what it is; the caption above it is read).
-        if (node.role != QLatin1String("password text")) {
-            QVERIFY2(!node.name.trimmed().isEmpty(), qPrintable(QStringLiteral("a control without a name: ")
-                                                                + AccessibilityBus::describe(node)));
-        }
+        QVERIFY2(!node.name.trimmed().isEmpty(),
+                 qPrintable(QStringLiteral("a control without a name: ") + AccessibilityBus::describe(node)));
+        // A greyed-out control says so, and Tab passes it by.
+        if (!node.sensitive)
+            continue;
         const bool grouped = node.role == QLatin1String("radio button") || node.role == QLatin1String("list item")
             || node.role == QLatin1String("page tab");
         QVERIFY2(wasVisited(node) || (grouped && groupsVisited.contains(node.parentIndex)),
@@ -209,7 +208,7 @@ void TestKeyboardAccess::mainWindowPages_data()
     QTest::newRow("Settings: Model")
         << QStringList{"Down", "Down"} << "Done"
         << (topBarOff + rail
-            + QList<Stop>{{"Rez", radio}, {"", QStringLiteral("password text")}, {"Show key", button},
+            + QList<Stop>{{"Rez", radio}, {"Groq API Key", QStringLiteral("password text")}, {"Show key", button},
                           {"Test key", button}, {"Audio Input: Default", QStringLiteral("combo box")},
                           {"Silence auto-stop", QStringLiteral("slider")}, {"Reset", button}, {"Done", button}}
             + tabs);
@@ -269,15 +268,32 @@ void TestKeyboardAccess::firstRunScreens()
     checkEveryControlIsReachable(welcome);
     m_keys.tap(QStringLiteral("Return"));
     QVERIFY(shows(QStringLiteral("Open Groq Console")));
+    auto nodeNamed = [&](const QString &name) {
+        for (const AccessibilityBus::Node &node : m_bus->read()) {
+            if (node.name == name && node.showing)
+                return node;
+        }
+        return AccessibilityBus::Node();
+    };
+    // Without a key there is nothing to validate: the button says so.
+    const QString validate = QStringLiteral("Validate & Continue");
+    QCOMPARE(nodeNamed(validate).role, QStringLiteral("push button"));
+    QVERIFY(!nodeNamed(validate).sensitive);
+    QVERIFY(nodeNamed(QStringLiteral("Back")).sensitive);
     // The key field has the keys: a typed key lets the user go on.
     for (const char *key : {"g", "s", "k", "underscore", "x"})
         m_keys.tap(QString::fromLatin1(key));
+    QVERIFY(OrvelProcess::serveUntil([&] { return nodeNamed(validate).sensitive; }, 15000));
+    // The key is never read out, only a mask of it.
+    const AccessibilityBus::Node keyField = nodeNamed(QStringLiteral("API Key"));
+    QCOMPARE(keyField.role, QStringLiteral("password text"));
+    QCOMPARE(keyField.text, QString(5, QChar(0x2022)));
     const QList<Stop> keyScreen = walk();
     // From the field: on round to the back control at the top and down again.
     const QList<Stop> expected = {{"Show key", QStringLiteral("push button")},
                                   {"Validate & Continue", QStringLiteral("push button")},
                                   {"Back", QStringLiteral("push button")},
-                                  {"Open Groq Console", QStringLiteral("link")}, {"", QStringLiteral("password text")}};
+                                  {"Open Groq Console", QStringLiteral("link")}, {"API Key", QStringLiteral("password text")}};
     QVERIFY2(keyScreen == expected, qPrintable(QStringLiteral("Tab visits ") + show(keyScreen)));
 
     checkEveryControlIsReachable(keyScreen);

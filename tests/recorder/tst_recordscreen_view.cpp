@@ -7,6 +7,7 @@
 #include "StateFixture.h"
 #include "Views/Recorder/RecordScreenController.h"
 
+#include <QAccessible>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -29,6 +30,7 @@ private Q_SLOTS:
     void buttonRecordsAndTheTranscriptTakesOver();
     void returnKeyStartsAndStops();
     void returnRecordsUnlessTheTranscriptIsBeingEdited();
+    void tabReachesTheTranscriptAndLeavesIt();
     void typedCommandGoesToRodazWithReturn();
     void chipSendsItsSuggestion();
     void rodazAreaOnlyInRodazModeWhileIdle();
@@ -248,6 +250,35 @@ void TestRecordScreenView::returnRecordsUnlessTheTranscriptIsBeingEdited()
     QCOMPARE(m_engine->starts, 4);
     QCOMPARE(m_state->recordingState(), RecordingState::recording);
     QCOMPARE(m_state->liveTranscript(), QString());
+}
+
+void TestRecordScreenView::tabReachesTheTranscriptAndLeavesIt()
+{
+    m_state->setLiveTranscript(QStringLiteral("said before"));
+    create();
+    m_screen->forceActiveFocus();
+    QQuickItem *edit = nullptr;
+    QTRY_VERIFY((edit = shown("recorder.transcript.edit")));
+    QTRY_VERIFY(shown("recorder.copy"));
+    for (int i = 0; i < 10 && !edit->hasActiveFocus(); ++i)
+        QTest::keyClick(m_window.get(), Qt::Key_Tab);
+    QVERIFY(edit->hasActiveFocus());
+    QAccessibleInterface *access = QAccessible::queryAccessibleInterface(edit);
+    QCOMPARE(access->role(), QAccessible::EditableText);
+    QCOMPARE(access->text(QAccessible::Name), QStringLiteral("Transcript"));
+
+    // The keys edit the text; Tab types nothing and goes on to the actions.
+    QTest::keyClick(m_window.get(), Qt::Key_End, Qt::ControlModifier);
+    type(QStringLiteral(" now"));
+    QCOMPARE(m_state->liveTranscript(), QStringLiteral("said before now"));
+    QTest::keyClick(m_window.get(), Qt::Key_Tab);
+    QVERIFY(!edit->hasActiveFocus());
+    QCOMPARE(m_state->liveTranscript(), QStringLiteral("said before now"));
+    QVERIFY(shown("recorder.copy")->hasActiveFocus());
+    QTest::keyClick(m_window.get(), Qt::Key_Backtab);
+    QVERIFY(edit->hasActiveFocus());
+    QCOMPARE(m_state->liveTranscript(), QStringLiteral("said before now"));
+    QCOMPARE(m_engine->starts, 0);
 }
 
 void TestRecordScreenView::typedCommandGoesToRodazWithReturn()

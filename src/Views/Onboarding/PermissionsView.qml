@@ -116,6 +116,7 @@ Item {
                     radius: 12
                     color: Theme.oAccent
                     visible: !permissions.allGranted
+                    accentFilled: true
                     Accessible.name: qsTr("Grant All")
 
                     Row {

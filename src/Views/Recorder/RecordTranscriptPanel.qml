@@ -121,6 +121,15 @@ Item {
             font.family: Theme.fontRounded
             font.pixelSize: panel.fontSize
             font.weight: Font.Medium
+            // A tab stop between the top bar and the actions; Tab leaves
+            // the text (it types no tab characters), Return starts a line.
+            activeFocusOnTab: true
+            Accessible.role: Accessible.EditableText
+            Accessible.name: qsTr("Transcript")
+            Accessible.multiLine: true
+            Keys.onTabPressed: (event) => nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+            Keys.onBacktabPressed: (event) => nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
+            onActiveFocusChanged: if (activeFocus) FocusVisibility.reveal(editor)
         }
     }
 }

@@ -9,6 +9,8 @@ Rectangle {
 
     property string text
     property string placeholder
+    // What the field is for, as a screen reader says it.
+    property string label
     property bool revealed: false
 
     signal edited(string value)
@@ -38,9 +40,11 @@ Rectangle {
         selectionColor: Theme.opacity(Theme.oAccent, 0.4)
         onTextEdited: field.edited(text)
         activeFocusOnTab: true
-        Accessible.role: Accessible.EditableText
-        Accessible.name: field.placeholder
-        Accessible.passwordEdit: echoMode === TextInput.Password
+        // Named, and read only as mask characters (see OrvelTextField).
+        readonly property bool keepsSecret: true
+        readonly property string accessibleName: field.label !== "" ? field.label : field.placeholder
+        Accessible.role: Accessible.Pane
+        Accessible.name: accessibleName
         onAccepted: field.committed()
         onActiveFocusChanged: if (!activeFocus) field.committed()
 

@@ -67,6 +67,7 @@ Item {
                     KeyField {
                         width: parent.width
                         objectName: "settings.groqKeyField"
+                        label: qsTr("Groq API Key")
                         text: pageModel.groqKeyField
                         placeholder: "gsk_..."
                         onEdited: (value) => pageModel.groqKeyField = value

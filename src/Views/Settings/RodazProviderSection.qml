@@ -94,6 +94,7 @@ Column {
             KeyField {
                 width: parent.width
                 objectName: "settings.rodaz.keyField"
+                label: (section.provider.name || "") + " " + qsTr("API Key")
                 placeholder: section.model.editLLMProvider === "openai" ? "sk-..."
                            : section.model.editLLMProvider === "anthropic" ? "sk-ant-..." : "sk-or-..."
                 text: section.model.editLLMProvider === "openai" ? section.model.editOpenAIKey

@@ -67,6 +67,7 @@ SettingsSection {
                 KeyField {
                     width: parent.width
                     objectName: "settings.rodaz.elevenLabsKey"
+                    label: qsTr("ElevenLabs API Key")
                     placeholder: "sk_..."
                     text: section.model ? section.model.editElevenLabsKey : ""
                     onEdited: (value) => section.model.editElevenLabsKey = value

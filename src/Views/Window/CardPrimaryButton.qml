@@ -14,6 +14,7 @@ OrvelControl {
     implicitWidth: label.implicitWidth + 48
     height: label.implicitHeight + 20
     focusRadius: 10
+    accentFilled: true
 
     Accessible.name: title
 
