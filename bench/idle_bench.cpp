@@ -1,7 +1,8 @@
 // idle-bench: what the real build/orvel costs while nothing happens, on the
 // rig, with each scene-graph backend: CPU ticks (utime + stime from
-// /proc/PID/stat, the whole process) and resident memory over a window of
-// time for
+// /proc/PID/stat, the whole process), wake-ups (the times its threads went
+// back to sleep, with the threads that woke) and resident memory over a
+// window of time for
 //   - active:    its window shown and active, the record screen idle,
 //   - inactive:  the window shown while another program's window is active
 //                (past the time the window keeps moving after losing focus),
@@ -22,11 +23,15 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QMap>
 #include <QTextStream>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -48,7 +53,66 @@ struct Goal {
 struct Sample {
     qint64 ticks = -1;
     double rssMb = 0;
+    qint64 wakeups = -1;
+    QString wakers; // the threads that woke, busiest first: "name count, ..."
 };
+
+// How often each of the process's threads has gone to sleep so far (its
+// voluntary context switches), by thread id, with the thread's name. A
+// thread that wakes up sleeps again, so these count wake-ups, which ticks do
+// not: a tick can be charged to a process that only sat in a busy machine's
+// run queue, and a short wake-up may be charged no tick at all.
+struct ThreadSleeps {
+    QString name;
+    qint64 count = 0;
+};
+
+QHash<qint64, ThreadSleeps> threadSleeps(qint64 pid)
+{
+    QHash<qint64, ThreadSleeps> threads;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(tasks.filePath(tid + QStringLiteral("/status")));
+        if (!status.open(QIODevice::ReadOnly))
+            continue; // ended meanwhile
+        ThreadSleeps thread;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("Name:"))
+                thread.name = QString::fromUtf8(line.mid(5).trimmed());
+            else if (line.startsWith("voluntary_ctxt_switches:"))
+                thread.count = line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+        }
+        threads.insert(tid.toLongLong(), thread);
+    }
+    return threads;
+}
+
+// The wake-ups between two readings, in all and by thread name. A thread
+// that started in between counts all of its own; one that ended is lost.
+void countWakeups(const QHash<qint64, ThreadSleeps> &before, const QHash<qint64, ThreadSleeps> &after,
+                  Sample *sample)
+{
+    if (after.isEmpty())
+        return;
+    QMap<QString, qint64> byName;
+    qint64 total = 0;
+    for (auto it = after.begin(); it != after.end(); ++it) {
+        const qint64 woke = it->count - before.value(it.key()).count;
+        if (woke <= 0)
+            continue;
+        total += woke;
+        byName[it->name] += woke;
+    }
+    QList<std::pair<qint64, QString>> ranked;
+    for (auto it = byName.begin(); it != byName.end(); ++it)
+        ranked.append({it.value(), it.key()});
+    std::sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    QStringList named;
+    for (const auto &[count, name] : ranked)
+        named << QStringLiteral("%1 %2").arg(name).arg(count);
+    sample->wakeups = total;
+    sample->wakers = named.join(QStringLiteral(", "));
+}
 
 // CPU ticks the whole process has used so far, -1 when it is gone.
 qint64 cpuTicks(qint64 pid)
@@ -109,10 +173,12 @@ private:
 Sample Bench::measure(int ms)
 {
     const qint64 pid = m_orvel.processId();
+    const QHash<qint64, ThreadSleeps> sleepsBefore = threadSleeps(pid);
     const qint64 before = cpuTicks(pid);
     OrvelProcess::serveUntil([] { return false; }, ms);
     const qint64 after = cpuTicks(pid);
     Sample sample;
+    countWakeups(sleepsBefore, threadSleeps(pid), &sample);
     sample.ticks = before < 0 || after < 0 ? -1 : after - before;
     sample.rssMb = residentMb(pid);
     return sample;
@@ -131,15 +197,18 @@ void Bench::report(const QString &renderer, const QString &name, int ms, const S
         if (goal.rssMb >= 0)
             verdicts << QStringLiteral("rss goal <= %1 MB%2").arg(goal.rssMb).arg(sample.rssMb <= goal.rssMb ? QStringLiteral(" met") : QStringLiteral(" MISSED"));
     }
-    out << QStringLiteral("idle renderer=%1 case=%2 seconds=%3 ticks=%4 cpu=%5% rss=%6MB%7")
+    out << QStringLiteral("idle renderer=%1 case=%2 seconds=%3 ticks=%4 cpu=%5% rss=%6MB wakeups=%7%8")
                .arg(renderer, name)
                .arg(seconds, 0, 'f', 1)
                .arg(sample.ticks)
                .arg(cpu, 0, 'f', 1)
                .arg(sample.rssMb, 0, 'f', 0)
+               .arg(sample.wakeups)
                .arg(verdicts.isEmpty() ? QString() : QStringLiteral("  (") + verdicts.join(QStringLiteral(", ")) + u')')
         << Qt::endl;
-    if (sample.ticks < 0 || sample.rssMb <= 0)
+    if (!sample.wakers.isEmpty())
+        out << QStringLiteral("    woken: ") << sample.wakers << Qt::endl;
+    if (sample.ticks < 0 || sample.rssMb <= 0 || sample.wakeups < 0)
         m_possible = false;
 }
 

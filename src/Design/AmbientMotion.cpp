@@ -95,7 +95,8 @@ void AmbientMotion::setActive(bool active)
     }
     m_active = active;
     m_timer->stop();
-    m_inGrace = !active;
+    // A window off screen has no grace to wait for: nothing would move.
+    m_inGrace = !active && isOnScreen();
     if (m_inGrace) {
         m_timer->start(inactiveGraceMs, [this] {
             m_inGrace = false;
@@ -108,6 +109,11 @@ void AmbientMotion::setActive(bool active)
 void AmbientMotion::update()
 {
     const bool onScreen = isOnScreen();
+    if (!onScreen && m_inGrace) {
+        // Off screen, the grace ends at once and its timer wakes nobody.
+        m_inGrace = false;
+        m_timer->stop();
+    }
     const bool allowed = onScreen && (m_active || m_inGrace);
     const bool allowedChanging = allowed != m_allowed;
     const bool onScreenChanging = onScreen != m_onScreen;

@@ -48,22 +48,26 @@ void TestAmbientMotion::decision_data()
     QTest::addColumn<QList<int>>("steps");
     QTest::addColumn<bool>("allowed");
     QTest::addColumn<bool>("onScreen");
+    // Whether the grace timer is still to fire: never for a window off
+    // screen, which must not be woken by it.
+    QTest::addColumn<bool>("waiting");
 
     const QList<int> looked{show, expose, activate};
-    QTest::newRow("shown, exposed, active") << looked << true << true;
-    QTest::newRow("shown but never active") << QList<int>{show, expose} << false << true;
-    QTest::newRow("hidden") << looked + QList<int>{hide} << false << false;
-    QTest::newRow("shown again") << looked + QList<int>{hide, show} << true << true;
-    QTest::newRow("minimised") << looked + QList<int>{minimise} << false << false;
-    QTest::newRow("restored") << looked + QList<int>{minimise, restore} << true << true;
-    QTest::newRow("unexposed") << looked + QList<int>{cover} << false << false;
-    QTest::newRow("inactive within the grace time") << looked + QList<int>{deactivate} << true << true;
-    QTest::newRow("inactive past the grace time") << looked + QList<int>{deactivate, graceOver} << false << true;
+    QTest::newRow("shown, exposed, active") << looked << true << true << false;
+    QTest::newRow("shown but never active") << QList<int>{show, expose} << false << true << false;
+    QTest::newRow("hidden") << looked + QList<int>{hide} << false << false << false;
+    QTest::newRow("shown again") << looked + QList<int>{hide, show} << true << true << false;
+    QTest::newRow("minimised") << looked + QList<int>{minimise} << false << false << false;
+    QTest::newRow("restored") << looked + QList<int>{minimise, restore} << true << true << false;
+    QTest::newRow("unexposed") << looked + QList<int>{cover} << false << false << false;
+    QTest::newRow("inactive within the grace time") << looked + QList<int>{deactivate} << true << true << true;
+    QTest::newRow("inactive past the grace time") << looked + QList<int>{deactivate, graceOver} << false << true << false;
     QTest::newRow("active again resumes")
-        << looked + QList<int>{deactivate, graceOver, activate} << true << true;
+        << looked + QList<int>{deactivate, graceOver, activate} << true << true << false;
     QTest::newRow("back before the grace time ends") << looked + QList<int>{deactivate, activate, graceOver}
-                                                     << true << true;
-    QTest::newRow("hidden within the grace time") << looked + QList<int>{deactivate, hide} << false << false;
+                                                     << true << true << false;
+    QTest::newRow("hidden within the grace time") << looked + QList<int>{deactivate, hide} << false << false << false;
+    QTest::newRow("closed, then left") << looked + QList<int>{hide, deactivate} << false << false << false;
 }
 
 void TestAmbientMotion::decision()
@@ -71,6 +75,7 @@ void TestAmbientMotion::decision()
     QFETCH(QList<int>, steps);
     QFETCH(bool, allowed);
     QFETCH(bool, onScreen);
+    QFETCH(bool, waiting);
 
     auto owned = std::make_unique<ManualTimer>();
     ManualTimer *timer = owned.get();
@@ -90,6 +95,7 @@ void TestAmbientMotion::decision()
     }
     QCOMPARE(motion.isAllowed(), allowed);
     QCOMPARE(motion.isOnScreen(), onScreen);
+    QCOMPARE(timer->isActive(), waiting);
 }
 
 // Through the attached properties, as the views read them: a loop declared

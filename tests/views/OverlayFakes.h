@@ -25,6 +25,14 @@ public:
         return handle;
     }
 
+    // Actions still waiting to run (cancelled ones left out).
+    int pending() const
+    {
+        return int(std::count_if(m_due.begin(), m_due.end(), [](const auto &due) {
+            return due.second.context && !due.second.handle->isCancelled();
+        }));
+    }
+
     void advance(qint64 ms)
     {
         const qint64 end = m_now + ms;
@@ -75,16 +83,20 @@ public:
     }
     void orderFront() override
     {
-        visible = true;
+        setVisible(true);
         ++frontCount;
         log << QStringLiteral("front");
     }
     void orderOut() override
     {
-        visible = false;
+        setVisible(false);
         log << QStringLiteral("out");
     }
     bool isVisible() const override { return visible; }
+    void setVisibilityHandler(std::function<void(bool visible)> handler) override
+    {
+        visibilityHandler = std::move(handler);
+    }
     void setIgnoresMouseEvents(bool value) override { ignores = value; }
     bool ignoresMouseEvents() const override { return ignores; }
 
@@ -93,8 +105,17 @@ public:
     bool ignores = false;
     int frontCount = 0;
     QStringList log;
+    std::function<void(bool visible)> visibilityHandler;
 
 private:
+    void setVisible(bool value)
+    {
+        const bool changed = value != visible;
+        visible = value;
+        if (changed && visibilityHandler)
+            visibilityHandler(value);
+    }
+
     QRect m_frame;
     double m_alpha = 1;
 };

@@ -337,6 +337,8 @@ void TestFloatingPill::idleWindowLeftVisibleIsOrderedOut()
     window()->orderFront(); // shown behind the controller's back
     m_clock->advance(FloatingPillController::kWatchdogMs);
     QVERIFY(!window()->isVisible());
+    // Hidden, it has nothing left to wake up for.
+    QCOMPARE(m_clock->pending(), 0);
 
     m_pill->show(PillState::recording());
     m_clock->advance(5 * FloatingPillController::kWatchdogMs);

@@ -251,6 +251,7 @@ void HotkeyService::stop()
 
 void HotkeyService::suspend()
 {
+    m_polling = false;
     m_pollingTimer.stop();
     stop();
     log(QStringLiteral("[HotkeyService] Suspended"));
@@ -282,7 +283,11 @@ void HotkeyService::registerFromDefaults()
 
 void HotkeyService::startPolling()
 {
-    m_pollingTimer.start();
+    m_polling = true;
+    if (m_isListening)
+        m_pollingTimer.stop();
+    else
+        m_pollingTimer.start();
 }
 
 void HotkeyService::setTakenShortcut(const QString &shortcut)
@@ -301,6 +306,10 @@ void HotkeyService::setListening(bool listening)
     if (m_isListening == listening)
         return;
     m_isListening = listening;
+    if (listening)
+        m_pollingTimer.stop();
+    else if (m_polling && !m_pollingTimer.isActive())
+        m_pollingTimer.start();
     Q_EMIT isListeningChanged();
 }
 

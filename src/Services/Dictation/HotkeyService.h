@@ -57,6 +57,8 @@ public:
     // callbacks (not Escape) and starts.
     void registerFromDefaults();
     // Every 2 s, registers again from the stored shortcuts while not listening.
+    // The poll's timer runs only while nothing listens (it would find nothing
+    // to do otherwise), so a listening Orvel is not woken by it.
     void startPolling();
     // Tests shorten the poll.
     void setPollInterval(std::chrono::milliseconds interval) { m_pollingTimer.setInterval(interval); }
@@ -127,6 +129,7 @@ private:
     std::unique_ptr<GlobalKeyListener> m_listener;
     bool m_listenerIsFull = false;
     QTimer m_pollingTimer;
+    bool m_polling = false; // startPolling() called, not suspended since
     QString m_lastUnavailableReason;
     QString m_takenShortcut;
 

@@ -27,8 +27,7 @@ FloatingPillController::FloatingPillController(QObject *parent, OverlayHost *hos
 FloatingPillController::~FloatingPillController()
 {
     stopTimer();
-    if (m_watchdog)
-        m_watchdog->cancel();
+    m_watchdog.reset(); // before the window it watches
 }
 
 void FloatingPillController::setState(const PillState &state)
@@ -223,10 +222,9 @@ void FloatingPillController::ensureWindow()
 
 void FloatingPillController::startIdleWatchdog()
 {
-    QPointer<FloatingPillController> self = this;
-    m_watchdog = m_clock->every(kWatchdogMs, this, [self] {
-        if (self && self->m_window && self->m_state.kind == Kind::idle && self->m_window->isVisible())
-            self->m_window->orderOut();
+    m_watchdog = std::make_unique<OverlayWatchdog>(*m_clock, *m_window, kWatchdogMs, this, [this] {
+        if (m_state.kind == Kind::idle && m_window->isVisible())
+            m_window->orderOut();
     });
 }
 

@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "Views/Overlays/OverlayClock.h"
+#include "Views/Overlays/OverlayWatchdog.h"
 
 class OverlayHost;
 class OverlaySurface;
@@ -163,5 +164,5 @@ private:
     double m_elapsed = 0;
     std::shared_ptr<OverlayClock::Handle> m_timer;
     std::optional<qint64> m_startMs;
-    std::shared_ptr<OverlayClock::Handle> m_watchdog;
+    std::unique_ptr<OverlayWatchdog> m_watchdog; // after m_window: goes first
 };

@@ -33,6 +33,9 @@ public:
     virtual void orderFront() = 0;
     virtual void orderOut() = 0;
     virtual bool isVisible() const = 0;
+    // Called with the new state each time the window is shown or hidden,
+    // by its controller or anyone else; an empty handler stops the calls.
+    virtual void setVisibilityHandler(std::function<void(bool visible)> handler) = 0;
     virtual void setIgnoresMouseEvents(bool ignores) = 0;
     virtual bool ignoresMouseEvents() const = 0;
 };

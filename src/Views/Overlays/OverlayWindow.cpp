@@ -67,6 +67,10 @@ OverlayWindow::OverlayWindow(QQmlEngine *engine, const OverlaySurfaceOptions &op
     }
     create();
     updateMask();
+    connect(this, &QWindow::visibleChanged, this, [this](bool visible) {
+        if (m_visibilityHandler)
+            m_visibilityHandler(visible);
+    });
 }
 
 OverlayWindow::~OverlayWindow() = default;
@@ -125,6 +129,11 @@ void OverlayWindow::orderFront()
 void OverlayWindow::orderOut()
 {
     hide();
+}
+
+void OverlayWindow::setVisibilityHandler(std::function<void(bool visible)> handler)
+{
+    m_visibilityHandler = std::move(handler);
 }
 
 void OverlayWindow::setIgnoresMouseEvents(bool ignores)

@@ -29,6 +29,7 @@ public:
     void orderFront() override;
     void orderOut() override;
     bool isVisible() const override { return QQuickView::isVisible(); }
+    void setVisibilityHandler(std::function<void(bool visible)> handler) override;
     void setIgnoresMouseEvents(bool ignores) override;
     bool ignoresMouseEvents() const override;
 
@@ -46,4 +47,5 @@ private:
     OverlaySurfaceOptions m_options;
     bool m_usesMask = false;
     QPointer<QPropertyAnimation> m_fade;
+    std::function<void(bool visible)> m_visibilityHandler;
 };

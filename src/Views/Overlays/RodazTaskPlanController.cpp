@@ -16,8 +16,7 @@ RodazTaskPlanController::RodazTaskPlanController(QObject *parent, OverlayHost *h
 
 RodazTaskPlanController::~RodazTaskPlanController()
 {
-    if (m_watchdog)
-        m_watchdog->cancel();
+    m_watchdog.reset(); // before the window it watches
 }
 
 void RodazTaskPlanController::show(const QString &userIntent)
@@ -35,10 +34,9 @@ void RodazTaskPlanController::show(const QString &userIntent)
         options.maximumSize = kMaximumSize;
         m_window = m_host->createSurface(options);
         if (m_window) {
-            QPointer<RodazTaskPlanController> self = this;
-            m_watchdog = m_clock->every(kWatchdogMs, this, [self] {
-                if (self && self->m_window && self->m_taskPlan->steps().isEmpty() && self->m_window->isVisible())
-                    self->m_window->orderOut();
+            m_watchdog = std::make_unique<OverlayWatchdog>(*m_clock, *m_window, kWatchdogMs, this, [this] {
+                if (m_taskPlan->steps().isEmpty() && m_window->isVisible())
+                    m_window->orderOut();
             });
         }
     }

@@ -3,6 +3,7 @@
 #include "Models/RodazTaskPlan.h"
 #include "Services/Rodaz/TaskPlanPanel.h"
 #include "Views/Overlays/OverlayClock.h"
+#include "Views/Overlays/OverlayWatchdog.h"
 
 #include <QObject>
 #include <QSize>
@@ -73,5 +74,5 @@ private:
     RodazTaskPlan *m_taskPlan;
     std::unique_ptr<OverlaySurface> m_window;
     qint64 m_showGeneration = 0;
-    std::shared_ptr<OverlayClock::Handle> m_watchdog;
+    std::unique_ptr<OverlayWatchdog> m_watchdog; // after m_window: goes first
 };
