@@ -95,6 +95,18 @@ private Q_SLOTS:
         XDestroyWindow(m_display, other);
         XSync(m_display, False);
     }
+
+    // With no window focused the root window holds the focus: that is
+    // nobody's window, so there is nothing to give the focus back to.
+    void theRootWindowIsNobodys()
+    {
+        XSetInputFocus(m_display, DefaultRootWindow(m_display), RevertToParent, CurrentTime);
+        XSync(m_display, False);
+        QCOMPARE(UserWindow::focused(), quint64(0));
+        XSetInputFocus(m_display, m_window, RevertToParent, CurrentTime);
+        XSync(m_display, False);
+        QCOMPARE(UserWindow::focused(), quint64(m_window));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestUserWindow)

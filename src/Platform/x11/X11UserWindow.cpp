@@ -47,11 +47,15 @@ bool isOwn(const XcbConnection &x, xcb_window_t window)
     return false;
 }
 
+// The window with the keyboard focus. The root window is nobody's: it has
+// the focus when no window does (no window manager, the focused window
+// gone), and giving the focus "back" to it would only undo Orvel's own.
 xcb_window_t focusWindow(const XcbConnection &x)
 {
     const XcbReply<xcb_get_input_focus_reply_t> focus(
         xcb_get_input_focus_reply(x.get(), xcb_get_input_focus(x.get()), nullptr));
-    if (!focus || focus->focus == XCB_WINDOW_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT)
+    if (!focus || focus->focus == XCB_WINDOW_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT
+        || focus->focus == x.root())
         return XCB_WINDOW_NONE;
     return focus->focus;
 }
