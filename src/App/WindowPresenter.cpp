@@ -1,5 +1,8 @@
 #include "App/WindowPresenter.h"
 
+#include "Platform/DisplaySession.h"
+#include "Platform/OverlayWindowSupport.h"
+
 #include <QEasingCurve>
 #include <QPoint>
 #include <QPropertyAnimation>
@@ -85,6 +88,13 @@ void orderFront(QWindow *window, qreal opacity)
     window->show();
     window->raise();
     window->requestActivate();
+    // Without a window manager Qt stamps its focus request with the time of
+    // the last event it saw, and the display ignores a request older than
+    // its last focus change (another program's, or the focus Orvel gave back
+    // to the user's window). Asked again on Qt's own connection, after the
+    // map and stamped "now", the window gets the keys.
+    if (DisplaySession::kind() == DisplaySession::Kind::x11 && !DisplaySession::hasWindowManager())
+        OverlayWindowSupport::restoreFocus(window->winId());
 }
 
 } // namespace WindowPresenter
