@@ -384,7 +384,8 @@ void TestDictationE2E::lostSegmentIsMarkedAsPartial()
     QTRY_VERIFY_WITH_TIMEOUT(m_window->text().startsWith(QStringLiteral("Segment 1 arrived.")), kTimeout);
     std::optional<QList<OrvelProcess::StoredTranscript>> stored;
     QTRY_VERIFY_WITH_TIMEOUT((stored = m_orvel.storedTranscripts(&error)) && stored->size() == 1, kTimeout);
-    QCOMPARE(stored->constFirst().text, m_window->text());
+    // The saving does not wait for the typing, which may still be going on.
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->text(), stored->constFirst().text, kTimeout);
     const QList<KeptRecording> kept = keptRecordings();
     QCOMPARE(kept.size(), 1);
     QVERIFY(kept[0].partial);
