@@ -18,6 +18,7 @@ class FakeClipboard : public Clipboard
 public:
     Snapshot contents{{{QStringLiteral("text/plain"), "the user's copy"}}};
     bool slowOwner = false; // the owner does not hand everything over in time
+    bool refusesOwner = false; // the display keeps the clipboard's old owner
     QStringList calls;
 
     std::optional<Snapshot> snapshot(std::chrono::milliseconds) override
@@ -36,6 +37,8 @@ public:
     void setText(const QString &text) override
     {
         calls.append(QStringLiteral("set ") + text);
+        if (refusesOwner)
+            return;
         contents = {{{QStringLiteral("text/plain"), text.toUtf8()}}};
         m_ownText = text;
     }
@@ -229,6 +232,22 @@ private Q_SLOTS:
         QTest::qWait(400);
         QVERIFY(!m_clipboard.calls.contains(QStringLiteral("restore")));
         QCOMPARE(m_clipboard.text(), QByteArray("copied meanwhile"));
+    }
+
+    // The display may refuse Orvel the clipboard (a copy stamped later than
+    // the last event Orvel saw): Control+V would paste what the user had, so
+    // the text is typed instead and the user's copy stays.
+    void refusedClipboardTypesTheText()
+    {
+        m_clipboard.refusesOwner = true;
+        QCOMPARE(paste(QStringLiteral("dictated words")), Outcome::typed);
+        QCOMPARE(m_keys.sent, QStringList{"type dictated words"});
+        QCOMPARE(m_clipboard.text(), QByteArray("the user's copy"));
+        QVERIFY(!m_clipboard.calls.contains(QStringLiteral("restore")));
+
+        m_keys.heldElsewhere = true;
+        QCOMPARE(paste(QStringLiteral("not typed")), Outcome::notDelivered);
+        QCOMPARE(m_keys.sent, QStringList{"type dictated words"});
     }
 
     // A clipboard that cannot be saved in time is left alone; the text is

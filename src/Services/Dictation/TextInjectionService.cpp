@@ -159,13 +159,17 @@ private:
             saved = clipboard().snapshot(TextInjectionService::kSnapshotWithin);
         if (!saved) {
             // Pasting would lose what the clipboard holds: it stays as it is.
-            log(QStringLiteral("[TextInjection] The clipboard could not be saved in time \u2014 typing the text instead"));
-            const bool typed = TextInjectionService::typeText(job.text);
-            report(job, typed ? PasteOutcome::typed : PasteOutcome::notDelivered);
-            next();
+            typeInstead(job, QStringLiteral("The clipboard could not be saved in time"));
             return;
         }
         clipboard().setText(job.text);
+        if (!clipboard().holdsOwnText(job.text)) {
+            // The display kept the clipboard's owner (it refuses a claim
+            // stamped before the last change): the paste key would paste
+            // what the user had.
+            typeInstead(job, QStringLiteral("The clipboard could not be taken"));
+            return;
+        }
         QTimer::singleShot(g_pasteDelay, this, [this, job, key, saved = *saved] {
             const PasteOutcome outcome = simulatePaste(key);
             report(job, outcome);
@@ -184,6 +188,14 @@ private:
                 next();
             });
         });
+    }
+
+    void typeInstead(const Job &job, const QString &reason)
+    {
+        log(QStringLiteral("[TextInjection] %1 \u2014 typing the text instead").arg(reason));
+        const bool typed = TextInjectionService::typeText(job.text);
+        report(job, typed ? PasteOutcome::typed : PasteOutcome::notDelivered);
+        next();
     }
 
     struct Carried {
