@@ -53,7 +53,12 @@ class HotkeysX11Test : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY2(m_witness.start(), qPrintable(m_witness.log())); }
+    void initTestCase()
+    {
+        // Held keys repeat, as on every desktop.
+        QVERIFY(UserKeyboard::turnAutoRepeatOn());
+        QVERIFY2(m_witness.start(), qPrintable(m_witness.log()));
+    }
 
     void init()
     {
@@ -97,7 +102,7 @@ private Q_SLOTS:
             << ptt << false
             << QStringList{"press Super_L", "press Shift_L", "press g", "wait 900", "release g", "release Shift_L",
                            "release Super_L"}
-            << QStringList{"modeSwitch"} << QStringList{} << QStringList{};
+            << QStringList{"modeSwitch"} << QStringList{} << QStringList{"g", "G"};
         QTest::newRow("re-paste is taken")
             << ptt << false
             << QStringList{"press Super_L", "press Shift_L", "press v", "release v", "release Shift_L",
@@ -187,15 +192,18 @@ private Q_SLOTS:
         for (const QString &key : hold)
             user.press(key);
         QTRY_COMPARE(m_calls, QStringList{"down"});
+        QTest::qWait(900); // the held key repeats meanwhile
 
         QVERIFY(SyntheticInput::shared().typeText(QStringLiteral("hello w\u00f6rld")));
         QTRY_COMPARE(m_witness.text(), QStringLiteral("hello w\u00f6rld"));
-        QTest::qWait(200);
+        QTest::qWait(900);
         QCOMPARE(m_calls, QStringList{"down"});
 
         for (auto it = hold.crbegin(); it != hold.crend(); ++it)
             user.release(*it);
         QTRY_COMPARE(m_calls, (QStringList{"down", "up"}));
+        QCOMPARE(m_witness.text(), QStringLiteral("hello w\u00f6rld"));
+        QVERIFY2(!reached(QStringLiteral("Prior")), qPrintable(m_witness.log()));
     }
 
     // Re-paste pastes while the user still holds its keys: the paste reaches
