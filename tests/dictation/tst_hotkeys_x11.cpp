@@ -206,6 +206,40 @@ private Q_SLOTS:
         QVERIFY2(!reached(QStringLiteral("Prior")), qPrintable(m_witness.log()));
     }
 
+    void letGoJustAsTheTypingEnds_data()
+    {
+        QTest::addColumn<bool>("full");
+        QTest::newRow("full listener") << true;
+        QTest::newRow("plain hot keys") << false;
+    }
+
+    // The user lets go of push-to-talk the moment the text stands in the
+    // window, while Orvel takes the keyboard back: the hold ends every time
+    // (the microphone never stays open).
+    void letGoJustAsTheTypingEnds()
+    {
+        QFETCH(bool, full);
+        auto *service = HotkeyService::shared();
+        if (!full)
+            service->setListenerFactory([] { return std::make_unique<HotKeysOnly>(); });
+        service->start(KeyboardShortcutCombo::defaultCombo(), std::nullopt, std::nullopt);
+        UserKeyboard user;
+        QStringList expected;
+        for (int hold = 1; hold <= 8; ++hold) {
+            user.press(QStringLiteral("Super_L"));
+            user.press(QStringLiteral("Prior"));
+            expected.append(QStringLiteral("down"));
+            QTRY_COMPARE(m_calls, expected);
+            const QString text = QStringLiteral("hold %1 ").arg(hold);
+            QVERIFY(SyntheticInput::shared().typeText(text, std::chrono::milliseconds(15)));
+            QTRY_VERIFY(m_witness.text().endsWith(text));
+            user.release(QStringLiteral("Prior"));
+            user.release(QStringLiteral("Super_L"));
+            expected.append(QStringLiteral("up"));
+            QTRY_COMPARE(m_calls, expected);
+        }
+    }
+
     // Re-paste pastes while the user still holds its keys: the paste reaches
     // the focused window, and Orvel's own hold of the keyboard is not taken
     // for another program's.

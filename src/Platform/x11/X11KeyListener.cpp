@@ -337,16 +337,22 @@ void X11KeyListener::applyRequests()
     } else if (!wantPause && m_paused) {
         m_paused = false;
         if (m_mode == Mode::hotKeys) {
-            // Keys released meanwhile went up unseen by this connection.
+            // Keys released meanwhile went up unseen by this connection. The
+            // keyboard is taken before looking: a key let go between the look
+            // and the grab would go up unseen too, and its hold never end.
+            m_regrabbed = !m_hotKeysDown.isEmpty() && grabKeyboard();
             for (auto it = m_hotKeysDown.begin(); it != m_hotKeysDown.end();) {
                 if (isDownOnServer(it.key())) {
-                    m_regrabbed = grabKeyboard();
                     ++it;
                 } else {
                     const int id = it.value();
                     it = m_hotKeysDown.erase(it);
                     m_handler->handleHotKey(id, false);
                 }
+            }
+            if (m_regrabbed && m_hotKeysDown.isEmpty()) {
+                ungrabKeyboard();
+                m_regrabbed = false;
             }
         } else if (!wantCapture && m_heldGrabKey != 0) {
             if (m_down[m_heldGrabKey])
