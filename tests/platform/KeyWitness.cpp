@@ -12,6 +12,7 @@
 //   own-clipboard <text hex> <png hex>   (text/plain and image/png)
 //   clear-clipboard | clear-primary   (answered by "cleared")
 //   dump-clipboard
+//   stall <ms>   (says "stalling", then reads nothing for that long)
 // Texts are UTF-8 written as hex so that any character survives the pipe.
 #include <QApplication>
 #include <QClipboard>
@@ -21,6 +22,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QTextStream>
 
 #include <cstdio>
@@ -175,6 +177,10 @@ int main(int argc, char *argv[])
             } else if (command == QLatin1String("clear-primary")) {
                 QGuiApplication::clipboard()->clear(QClipboard::Selection);
                 say(QStringLiteral("cleared"));
+            } else if (command == QLatin1String("stall")) {
+                // A busy program: reads nothing for a while.
+                say(QStringLiteral("stalling"));
+                QThread::msleep(words.value(1).toULong());
             } else if (command == QLatin1String("dump-clipboard")) {
                 dumpClipboard();
             }

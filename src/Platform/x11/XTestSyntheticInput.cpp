@@ -4,8 +4,11 @@
 #include "Platform/DisplaySession.h"
 #include "Core/MacKeymap.h"
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
+
+#include <poll.h>
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -18,8 +21,10 @@ namespace {
 
 // A rebound keycode must have been read by the applications with its old
 // keysym: they look the keysym up when they handle the key, which may be a
-// little after the key was sent.
+// while after the key was sent. A program that answers pings is asked; any
+// other is given a fixed time.
 constexpr auto kRebindGap = milliseconds(150);
+constexpr auto kPingAnswerWithin = milliseconds(2000);
 constexpr auto kClickHold = milliseconds(30);
 constexpr auto kBetweenClicks = milliseconds(50);
 constexpr auto kDragSettle = milliseconds(50);
@@ -134,18 +139,111 @@ int XTestSyntheticInput::bindSpareKeycode(quint32 keysym)
     }
     if (best < 0)
         return -1;
-    if (bestTime != steady_clock::time_point::min()) {
+    if (bestTime != steady_clock::time_point::min() && bestTime >= m_caughtUpTo) {
         const auto ready = bestTime + kRebindGap;
-        if (ready > steady_clock::now()) {
-            XSync(m_display, False);
+        if (!focusedProgramCaughtUp() && ready > steady_clock::now())
             std::this_thread::sleep_until(ready);
-        }
     }
     QList<KeySym> syms(m_map.keysymsPerKeycode(), KeySym(keysym));
     XChangeKeyboardMapping(m_display, best, int(syms.size()), syms.data(), 1);
     m_map.setKeysyms(best, keysym);
     m_bound.insert(best, keysym);
     return best;
+}
+
+bool XTestSyntheticInput::focusedProgramCaughtUp()
+{
+    const auto sent = steady_clock::now();
+    XSync(m_display, False);
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(m_display, &focus, &revert);
+    const Window root = DefaultRootWindow(m_display);
+    if (focus == None || focus == PointerRoot || focus == root)
+        return false;
+
+    // The window of the focus that takes pings: the program's top level.
+    const Atom protocolsAtom = XInternAtom(m_display, "WM_PROTOCOLS", False);
+    const Atom pingAtom = XInternAtom(m_display, "_NET_WM_PING", False);
+    Window target = 0;
+    for (Window window = focus; window && window != root && !target;) {
+        Atom *protocols = nullptr;
+        int count = 0;
+        {
+            X11::ErrorTrap trap(m_display); // the window may be gone
+            if (XGetWMProtocols(m_display, window, &protocols, &count)) {
+                if (std::find(protocols, protocols + count, pingAtom) != protocols + count)
+                    target = window;
+                XFree(protocols);
+            }
+            if (trap.finish() != 0)
+                return false;
+        }
+        if (target)
+            break;
+        Window parentRoot = 0, parent = 0, *children = nullptr;
+        unsigned childCount = 0;
+        X11::ErrorTrap trap(m_display);
+        const Status found = XQueryTree(m_display, window, &parentRoot, &parent, &children, &childCount);
+        if (children)
+            XFree(children);
+        if (trap.finish() != 0 || !found)
+            return false;
+        window = parent;
+    }
+    if (!target || target == m_silentWindow)
+        return false;
+
+    // The answer goes to the root window, to those watching its children.
+    XSelectInput(m_display, root, SubstructureNotifyMask);
+    XEvent ping{};
+    ping.xclient.type = ClientMessage;
+    ping.xclient.window = target;
+    ping.xclient.message_type = protocolsAtom;
+    ping.xclient.format = 32;
+    ping.xclient.data.l[0] = long(pingAtom);
+    ping.xclient.data.l[1] = ++m_pingSerial;
+    ping.xclient.data.l[2] = long(target);
+    {
+        X11::ErrorTrap trap(m_display);
+        XSendEvent(m_display, target, False, NoEventMask, &ping);
+        if (trap.finish() != 0) {
+            XSelectInput(m_display, root, NoEventMask);
+            return false;
+        }
+    }
+
+    bool answered = false;
+    bool mapChanged = false;
+    const auto deadline = sent + kPingAnswerWithin;
+    while (!answered) {
+        while (!answered && XPending(m_display)) {
+            XEvent event;
+            XNextEvent(m_display, &event);
+            if (event.type == MappingNotify) {
+                XRefreshKeyboardMapping(&event.xmapping);
+                mapChanged = true;
+            } else if (event.type == ClientMessage && event.xclient.message_type == protocolsAtom &&
+                       Atom(event.xclient.data.l[0]) == pingAtom && event.xclient.data.l[1] == m_pingSerial) {
+                answered = true;
+            }
+        }
+        const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
+        if (answered || left <= 0)
+            break;
+        pollfd fd{ConnectionNumber(m_display), POLLIN, 0};
+        ::poll(&fd, 1, int(left));
+    }
+    XSelectInput(m_display, root, NoEventMask);
+    XSync(m_display, False);
+    if (mapChanged)
+        reloadMap();
+    if (!answered) {
+        m_silentWindow = target; // asked once; a fixed time from now on
+        return false;
+    }
+    m_caughtUpTo = sent;
+    return true;
 }
 
 int XTestSyntheticInput::keycodeForTyping(quint32 keysym, bool firstLevelAllowed)
@@ -212,6 +310,7 @@ bool XTestSyntheticInput::typeText(const QString &text, milliseconds perCharacte
         return false;
     reloadMap();
     releaseHeld({});
+    m_silentWindow = 0; // asked again, once per text
 
     // Keys of the layout type their first-level keysym only in the first
     // group and without Caps Lock; otherwise every character goes through a

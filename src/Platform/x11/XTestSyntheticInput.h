@@ -15,8 +15,10 @@
 // any other (capitals, accents, emoji, CJK, combining marks) is bound for the
 // moment to a keycode that carries no keysym (every column, so neither Shift
 // nor the layout group changes it) and typed with it. Bound keycodes are kept
-// and reused for the same keysym; a keycode is rebound only when it was last
-// typed long enough ago that applications have read it with its old keysym.
+// and reused for the same keysym. A keycode is rebound only once the focused
+// program has read its last press with the old keysym: it answers a ping
+// only after the events sent before it. A program that takes no pings gets
+// a fixed time instead.
 class XTestSyntheticInput final : public SyntheticInput
 {
 public:
@@ -41,6 +43,7 @@ private:
     void releaseHeld(const QList<int> &alsoKeycodes);
     int keycodeForTyping(quint32 keysym, bool firstLevelAllowed);
     int bindSpareKeycode(quint32 keysym);
+    bool focusedProgramCaughtUp();
     void moveTo(const QPointF &point);
     void button(int number, bool press);
 
@@ -49,4 +52,8 @@ private:
     X11::KeyboardMap m_map;
     QHash<int, quint32> m_bound; // spare keycode -> keysym bound by Orvel
     QHash<int, std::chrono::steady_clock::time_point> m_lastTyped;
+    // When the last answered ping went out: keys typed before it are read.
+    std::chrono::steady_clock::time_point m_caughtUpTo = std::chrono::steady_clock::time_point::min();
+    unsigned long m_silentWindow = 0; // took pings once but did not answer in time
+    long m_pingSerial = 0;
 };
