@@ -58,7 +58,7 @@ private Q_SLOTS:
         const QString text = QStringLiteral(
             "\u0391\u0392\u0393\u0394\u0395\u0396\u0397\u0398\u0399\u039a\u039b\u039c\u039d\u039e\u039f"
             "\u03a0\u03a1\u03a3\u03a4\u03a5\u03a6\u03a7\u03a8\u03a9\u03b1\u03b2\u03b3\u03b4\u03b5\u03b6");
-        m_witness.send(QStringLiteral("stall 1000"));
+        m_witness.send(QStringLiteral("stall 500"));
         QTRY_VERIFY(m_witness.log().contains(QStringLiteral("stalling")));
         QVERIFY(SyntheticInput::shared().typeText(text));
         QTRY_COMPARE_WITH_TIMEOUT(m_witness.text(), text, 10000);

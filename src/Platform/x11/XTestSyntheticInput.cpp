@@ -24,7 +24,7 @@ namespace {
 // while after the key was sent. A program that answers pings is asked; any
 // other is given a fixed time.
 constexpr auto kRebindGap = milliseconds(150);
-constexpr auto kPingAnswerWithin = milliseconds(2000);
+constexpr auto kPingAnswerWithin = milliseconds(5000);
 constexpr auto kClickHold = milliseconds(30);
 constexpr auto kBetweenClicks = milliseconds(50);
 constexpr auto kDragSettle = milliseconds(50);
@@ -194,8 +194,9 @@ bool XTestSyntheticInput::focusedProgramCaughtUp()
     if (!target || target == m_silentWindow)
         return false;
 
-    // The answer goes to the root window, to those watching its children.
-    XSelectInput(m_display, root, SubstructureNotifyMask);
+    // The answer goes to the root window, for those watching its children
+    // (or, as Qt sends it, the root window itself).
+    XSelectInput(m_display, root, SubstructureNotifyMask | StructureNotifyMask);
     XEvent ping{};
     ping.xclient.type = ClientMessage;
     ping.xclient.window = target;
