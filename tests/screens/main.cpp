@@ -14,7 +14,6 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QDirIterator>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QQmlComponent>
@@ -23,6 +22,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QtQml/QQmlExtensionPlugin>
 
 #include <cstdio>
@@ -123,6 +123,14 @@ private:
         return object;
     }
 
+    // Written aside and moved into place: a second run rendering into the
+    // same folder never sees a picture half written.
+    static bool savePicture(const QImage &image, const QString &path)
+    {
+        QSaveFile file(path);
+        return file.open(QIODevice::WriteOnly) && image.save(&file, "PNG") && file.size() > 0 && file.commit();
+    }
+
     bool renderShot(QQmlComponent &component, const Scene &scene, const QString &shot)
     {
         const QString label = shot.isEmpty() ? scene.name : scene.name + QLatin1Char(':') + shot;
@@ -160,7 +168,7 @@ private:
         if (!shot.isEmpty())
             file += QLatin1Char('-') + shot;
         const QString path = QDir(m_outDir).filePath(file + QStringLiteral(".png"));
-        if (image.isNull() || !image.save(path) || QFileInfo(path).size() == 0) {
+        if (image.isNull() || !savePicture(image, path)) {
             fail(label, QStringLiteral("no picture"));
             return false;
         }
