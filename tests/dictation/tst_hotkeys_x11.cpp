@@ -250,7 +250,8 @@ private Q_SLOTS:
         service->onRePaste = [] { TextInjectionService::typeAtCursor(QStringLiteral("pasted again")); };
         service->start(KeyboardShortcutCombo::defaultCombo(), std::nullopt, KeyboardShortcutCombo::rePasteDefault());
         play({"press Super_L", "press Shift_L", "press v", "wait 800"});
-        QTRY_COMPARE(m_witness.text(), QStringLiteral("pasted again"));
+        QTRY_VERIFY2(m_witness.text() == QStringLiteral("pasted again"),
+                     qPrintable(m_witness.log() + QLatin1Char('\n') + logs.lines().join(QLatin1Char('\n'))));
         play({"release v", "release Shift_L", "release Super_L"});
         QVERIFY(logs.lines().filter(QStringLiteral("Secure input")).isEmpty());
     }
