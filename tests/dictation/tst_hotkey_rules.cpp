@@ -113,10 +113,10 @@ private Q_SLOTS:
         QTest::newRow("release of a key never pressed as push-to-talk passes")
             << ptt << ms << false << Events{down(116, 0), up(116, 0)} << QList<bool>{false, false}
             << QStringList{};
-        QTest::newRow("held mode switch fires once, repeats pass")
+        QTest::newRow("held mode switch fires once, its repeats taken")
             << ptt << ms << false
             << Events{down(5, cmd | shift), down(5, cmd | shift, true), down(5, cmd | shift, true), up(5, cmd | shift)}
-            << QList<bool>{true, false, false, true} << QStringList{"modeSwitch"};
+            << QList<bool>{true, true, true, true} << QStringList{"modeSwitch"};
         QTest::newRow("re-paste") << ptt << ms << false << Events{down(9, cmd | shift), up(9, cmd | shift)}
                                   << QList<bool>{true, true} << QStringList{"rePaste"};
         QTest::newRow("the terminals' paste key is left to them")

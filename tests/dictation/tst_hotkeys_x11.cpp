@@ -5,6 +5,7 @@
 #include "Platform/SyntheticInput.h"
 #include "Services/Dictation/HotkeyService.h"
 #include "Services/Dictation/TextInjectionService.h"
+#include "Platform/x11/X11Support.h"
 #include "UserKeyboard.h"
 #include "WitnessProcess.h"
 
@@ -204,6 +205,49 @@ private Q_SLOTS:
         QTRY_COMPARE(m_calls, (QStringList{"down", "up"}));
         QCOMPARE(m_witness.text(), QStringLiteral("hello w\u00f6rld"));
         QVERIFY2(!reached(QStringLiteral("Prior")), qPrintable(m_witness.log()));
+    }
+
+    void heldKeyRepeatsWhileOrvelHasLetGoOfTheModifier_data()
+    {
+        QTest::addColumn<bool>("full");
+        QTest::addColumn<QStringList>("hold");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("push-to-talk") << true << QStringList{"Super_L", "Prior"} << QStringLiteral("Prior");
+        QTest::newRow("push-to-talk, plain hot keys") << false << QStringList{"Super_L", "Prior"}
+                                                      << QStringLiteral("Prior");
+        QTest::newRow("re-paste") << true << QStringList{"Super_L", "Shift_L", "v"} << QStringLiteral("v");
+    }
+
+    // Before typing, Orvel lets go of the modifiers the user holds. The
+    // shortcut's key, still held, repeats meanwhile without them: its repeats
+    // stay Orvel's and never reach the window (Page Up would move the user's
+    // cursor mid-dictation).
+    void heldKeyRepeatsWhileOrvelHasLetGoOfTheModifier()
+    {
+        QFETCH(bool, full);
+        QFETCH(QStringList, hold);
+        QFETCH(QString, key);
+        auto *service = HotkeyService::shared();
+        if (!full)
+            service->setListenerFactory([] { return std::make_unique<HotKeysOnly>(); });
+        service->start(KeyboardShortcutCombo::defaultCombo(), std::nullopt, KeyboardShortcutCombo::rePasteDefault());
+        UserKeyboard user;
+        for (const QString &name : hold)
+            user.press(name);
+        QTRY_COMPARE(m_calls.size(), 1);
+        {
+            // As while typing: the keyboard free, the modifiers let go.
+            X11::KeyboardHoldPause pause;
+            QVERIFY(SyntheticInput::shared().releaseHeldModifiers());
+            QTest::qWait(1200); // past the display's repeat delay
+        }
+        for (auto it = hold.crbegin(); it != hold.crend(); ++it)
+            user.release(*it);
+        QTest::qWait(300);
+        QVERIFY2(!reached(key) && !reached(key.toUpper()), qPrintable(m_witness.log()));
+        // Afterwards the key alone reaches the window again.
+        play({QStringLiteral("press ") + key, QStringLiteral("release ") + key});
+        QTRY_VERIFY2(reached(key), qPrintable(m_witness.log()));
     }
 
     void letGoJustAsTheTypingEnds_data()

@@ -35,6 +35,7 @@
 #include <QList>
 #include <QSet>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -87,6 +88,8 @@ private:
     bool grabKeyboard();
     void ungrabKeyboard();
     bool isDownOnServer(int keycode);
+    void takeHeldKeysAlone();
+    void letGoOfKeysAlone();
 
     Mode m_mode = Mode::full;
     Handler *m_handler = nullptr;
@@ -116,6 +119,7 @@ private:
     bool m_paused = false;
     bool m_captureGrabFailedLogged = false;
     QHash<int, int> m_hotKeysDown; // hot-key mode: keycode -> id
+    QList<int> m_aloneGrabs; // held shortcut keys taken without modifiers during a burst
 };
 
 bool X11KeyListener::open(Mode mode, Handler *handler, int *status)
@@ -263,6 +267,7 @@ void X11KeyListener::close()
         m_display = nullptr;
     }
     m_grabs.clear();
+    m_aloneGrabs.clear();
     m_xtestDevices.clear();
     m_hotKeysDown.clear();
     m_down.fill(false);
@@ -327,6 +332,7 @@ void X11KeyListener::applyRequests()
             if (m_captureGrabbed || m_regrabbed || m_heldGrabKey != 0 || !m_hotKeysDown.isEmpty())
                 ungrabKeyboard();
             m_captureGrabbed = m_regrabbed = false;
+            takeHeldKeysAlone();
             XSync(m_display, False);
         }
         {
@@ -336,6 +342,7 @@ void X11KeyListener::applyRequests()
         m_pauseAcked.notify_all();
     } else if (!wantPause && m_paused) {
         m_paused = false;
+        letGoOfKeysAlone();
         if (m_mode == Mode::hotKeys) {
             // Keys released meanwhile went up unseen by this connection. The
             // keyboard is taken before looking: a key let go between the look
@@ -390,6 +397,50 @@ void X11KeyListener::ungrabKeyboard()
 {
     XUngrabKeyboard(m_display, CurrentTime);
     XFlush(m_display);
+}
+
+// During a burst Orvel lets go of the modifiers the user holds, so that they
+// change nothing it types. A shortcut key still held then repeats without
+// them, its grab no longer matches, and the repeats would reach the focused
+// window (Page Up in the middle of a dictation): its key alone is taken
+// until the burst ends.
+void X11KeyListener::takeHeldKeysAlone()
+{
+    const Window root = DefaultRootWindow(m_display);
+    const unsigned numLock = m_map.numLockMask();
+    const unsigned variants[] = {0, LockMask, numLock, LockMask | numLock};
+    const int keyboardMode = m_mode == Mode::full ? GrabModeSync : GrabModeAsync;
+    auto grabbedAlone = [this](int keycode) {
+        return std::any_of(m_grabs.cbegin(), m_grabs.cend(),
+                           [keycode](const Grab &grab) { return grab.keycode == keycode && grab.modifiers == 0; });
+    };
+    for (const Grab &grab : std::as_const(m_grabs)) {
+        const bool held = m_mode == Mode::full ? m_down[grab.keycode] : m_hotKeysDown.contains(grab.keycode);
+        if (!held || m_aloneGrabs.contains(grab.keycode) || grabbedAlone(grab.keycode))
+            continue;
+        X11::ErrorTrap trap(m_display);
+        for (unsigned variant : variants)
+            XGrabKey(m_display, grab.keycode, variant, root, False, GrabModeAsync, keyboardMode);
+        if (trap.finish() != 0) {
+            // Another program takes the key alone: its grab stays.
+            for (unsigned variant : variants)
+                XUngrabKey(m_display, grab.keycode, variant, root);
+            continue;
+        }
+        m_aloneGrabs.append(grab.keycode);
+    }
+}
+
+void X11KeyListener::letGoOfKeysAlone()
+{
+    const Window root = DefaultRootWindow(m_display);
+    const unsigned numLock = m_map.numLockMask();
+    const unsigned variants[] = {0, LockMask, numLock, LockMask | numLock};
+    for (int keycode : std::as_const(m_aloneGrabs)) {
+        for (unsigned variant : variants)
+            XUngrabKey(m_display, keycode, variant, root);
+    }
+    m_aloneGrabs.clear();
 }
 
 bool X11KeyListener::isDownOnServer(int keycode)

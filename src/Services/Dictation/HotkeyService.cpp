@@ -407,19 +407,14 @@ bool HotkeyService::handleKeyEvent(const GlobalKeyEvent &event)
         return true;
     }
 
-    if (!keyDown)
-        return matches(current.modeSwitch, key, flags) || matches(current.rePaste, key, flags);
-    if (event.isRepeat)
+    const bool modeSwitch = matches(current.modeSwitch, key, flags);
+    if (!modeSwitch && !matches(current.rePaste, key, flags))
         return false;
-    if (matches(current.modeSwitch, key, flags)) {
-        queue(&HotkeyService::onModeSwitch);
-        return true;
-    }
-    if (matches(current.rePaste, key, flags)) {
-        queue(&HotkeyService::onRePaste);
-        return true;
-    }
-    return false;
+    // A held shortcut acts once; its repeats and its key going up are taken
+    // all the same, so they never reach the focused window.
+    if (keyDown && !event.isRepeat)
+        queue(modeSwitch ? &HotkeyService::onModeSwitch : &HotkeyService::onRePaste);
+    return true;
 }
 
 void HotkeyService::handleModifierOnly(const GlobalKeyEvent &event, const Shortcuts &current)
