@@ -278,47 +278,6 @@ Item {
         }
     }
 
-    // The capsule's outline, 2 points wide, lit by a conic gradient whose
-    // bright part starts at `angle` (0 to the right, clockwise).
-    component CapsuleBorder: Shape {
-        id: border
-
-        property color color
-        property real angle
-
-        readonly property real r: height / 2
-
-        ShapePath {
-            strokeWidth: -1
-            fillRule: ShapePath.OddEvenFill
-            fillGradient: ConicalGradient {
-                centerX: border.width / 2
-                centerY: border.height / 2
-                // Qt's conic gradient turns anticlockwise; the stops are symmetric.
-                angle: -border.angle
-                GradientStop { position: 0.0; color: border.color }
-                GradientStop { position: 0.2; color: Theme.opacity(border.color, 0.3) }
-                GradientStop { position: 0.4; color: Theme.opacity(border.color, 0.05) }
-                GradientStop { position: 0.6; color: Theme.opacity(border.color, 0.05) }
-                GradientStop { position: 0.8; color: Theme.opacity(border.color, 0.3) }
-                GradientStop { position: 1.0; color: border.color }
-            }
-            PathSvg {
-                path: border.capsulePath(0) + " " + border.capsulePath(2)
-            }
-        }
-
-        // An SVG capsule inset by `d` points.
-        function capsulePath(d) {
-            const w = width - 2 * d, h = height - 2 * d, rr = h / 2
-            const x0 = d, y0 = d
-            return "M " + (x0 + rr) + " " + y0 + " L " + (x0 + w - rr) + " " + y0
-                + " A " + rr + " " + rr + " 0 0 1 " + (x0 + w - rr) + " " + (y0 + h)
-                + " L " + (x0 + rr) + " " + (y0 + h)
-                + " A " + rr + " " + rr + " 0 0 1 " + (x0 + rr) + " " + y0 + " Z"
-        }
-    }
-
     // The busy indicator: 70 % of a circle whose colour fades in from its
     // tail to its head, turning clockwise once every 0.8 s.
     component SpinnerRing: Item {
