@@ -19,9 +19,9 @@ Item {
         period: 6000
         running: glow.moving
         // So faint that over its whole swell no pixel of the halo moves by
-        // more than 1.6 levels of 255 (oAccent at 0.03 over oBg): steps of
-        // half a level.
-        visibleSteps: 4
+        // more than 1.6 levels of 255 (oAccent at 0.03 over oBg): a step a
+        // level.
+        visibleSteps: 1.6
     }
     AmbientWave {
         id: ring
