@@ -22,8 +22,12 @@ WindowBackdrop::WindowBackdrop(QQuickItem *parent)
 
 void WindowBackdrop::paint(QPainter *painter)
 {
-    const QSizeF area = size();
-    // The fill colour is already painted.
+    paintBackdrop(painter, size());
+}
+
+void WindowBackdrop::paintBackdrop(QPainter *painter, const QSizeF &area)
+{
+    painter->fillRect(QRectF(QPointF(0, 0), area), Theme::oBg());
     painter->save();
     painter->setOpacity(kDotOpacity);
     DotGridTexture::paintDots(painter, area);

@@ -28,5 +28,8 @@ public:
 
     explicit WindowBackdrop(QQuickItem *parent = nullptr);
 
+    // Paints the whole background for `size`, the fill included.
+    static void paintBackdrop(QPainter *painter, const QSizeF &size);
+
     void paint(QPainter *painter) override;
 };
