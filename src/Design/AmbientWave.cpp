@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -111,6 +112,24 @@ void AmbientWave::setEased(bool eased)
     advance(0);
 }
 
+void AmbientWave::setVisibleSteps(qreal steps)
+{
+    steps = std::max<qreal>(steps, 0);
+    if (qFuzzyCompare(1.0 + steps, 1.0 + m_visibleSteps))
+        return;
+    m_visibleSteps = steps;
+    emit visibleStepsChanged();
+    advance(0);
+}
+
+qreal AmbientWave::shownValue(qreal exact, qreal steps)
+{
+    if (steps <= 0)
+        return exact;
+    const qreal count = std::ceil(steps);
+    return std::round(exact * count) / count;
+}
+
 void AmbientWave::restart()
 {
     m_phase = 0;
@@ -131,7 +150,9 @@ void AmbientWave::advance(qint64 ms)
     m_phase = (m_phase + ms) % m_period;
     const qreal half = m_period / 2.0;
     const qreal linear = m_phase < half ? m_phase / half : 2.0 - m_phase / half;
-    setValue(m_eased ? Motion::cubicBezier(0.42, 0, 0.58, 1, linear) : linear);
+    const qreal exact = m_eased ? Motion::cubicBezier(0.42, 0, 0.58, 1, linear) : linear;
+    // The cycle keeps its exact time; only what is shown moves in steps.
+    setValue(shownValue(exact, m_visibleSteps));
 }
 
 void AmbientWave::setValue(qreal value)

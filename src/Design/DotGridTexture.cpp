@@ -20,13 +20,20 @@ QList<QPointF> DotGridTexture::dotPositions(const QSizeF &size)
     return dots;
 }
 
-void DotGridTexture::paint(QPainter *painter)
+void DotGridTexture::paintDots(QPainter *painter, const QSizeF &size)
 {
+    painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
     QColor dot(Qt::white);
     dot.setAlphaF(0.035f);
     painter->setBrush(dot);
-    for (const QPointF &p : dotPositions(size()))
+    for (const QPointF &p : dotPositions(size))
         painter->drawEllipse(QRectF(p, QSizeF(1, 1)));
+    painter->restore();
+}
+
+void DotGridTexture::paint(QPainter *painter)
+{
+    paintDots(painter, size());
 }

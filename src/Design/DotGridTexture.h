@@ -21,6 +21,8 @@ public:
     // Top-left corners of the dots for a size: x and y step by 24 from 0
     // while less than the width and height.
     static QList<QPointF> dotPositions(const QSizeF &size);
+    // Draws the dots for `size` with `painter` (at the painter's opacity).
+    static void paintDots(QPainter *painter, const QSizeF &size);
 
     void paint(QPainter *painter) override;
 };

@@ -1,11 +1,15 @@
 // The toast is cleared 2.0 s after it appears: a replaced text keeps the
 // first time, and a later toast is never cut short by an earlier one's timer.
-// Also the dotted background's grid.
+// Also the dotted background's grid and the window background painted whole.
 
 #include "StateFixture.h"
 #include "Design/DotGridTexture.h"
+#include "Design/Theme.h"
 #include "Design/ToastController.h"
+#include "Design/WindowBackdrop.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -62,6 +66,7 @@ private Q_SLOTS:
     void toastBeforeTheControllerExists();
     void dotGrid_data();
     void dotGrid();
+    void backdropPaintsFillDotsAndGlow();
 
 private:
     void advance(qint64 ms)
@@ -191,6 +196,38 @@ void TestToast::dotGrid()
         QCOMPARE(dots.first(), QPointF(0, 0));
         QCOMPARE(dots.last(), QPointF((columns - 1) * 24, (rows - 1) * 24));
     }
+}
+
+// The window's background in one picture: oBg, a dot every 24 px faintly
+// lighter, and the accent glow, strongest around 55 % / 45 % of the window
+// and gone past 520 px from there.
+void TestToast::backdropPaintsFillDotsAndGlow()
+{
+    QImage picture(1100, 720, QImage::Format_RGB32);
+    picture.fill(Qt::magenta); // anything left unpainted shows
+    {
+        QPainter painter(&picture);
+        WindowBackdrop::paintBackdrop(&painter, picture.size());
+    }
+    const QColor bg = Theme::oBg();
+    const auto brightness = [&](int x, int y) { return qRed(picture.pixel(x, y)) + qGreen(picture.pixel(x, y)); };
+
+    // Far from the glow: the fill, and a dot only on the grid.
+    QCOMPARE(picture.pixelColor(12, 12), bg);
+    QCOMPARE(picture.pixelColor(1090, 710), bg);
+    const QColor dot = picture.pixelColor(24, 24);
+    QVERIFY(dot.red() > bg.red() && dot.red() - bg.red() <= 4); // white at 0.035 x 0.35
+    QCOMPARE(picture.pixelColor(36, 36), bg);
+
+    // The glow (centred at 605, 324; sampled off the dot grid): accent-tinted,
+    // red above blue, at its centre, fading outward, gone 593 px away.
+    const QColor centre = picture.pixelColor(617, 330);
+    QVERIFY(centre.red() > bg.red() + 4);
+    QVERIFY(centre.red() - bg.red() > centre.blue() - bg.blue());
+    const int bgBrightness = bg.red() + bg.green();
+    QVERIFY(brightness(617, 330) > brightness(905, 330));
+    QVERIFY(brightness(905, 330) > bgBrightness);
+    QCOMPARE(picture.pixelColor(12, 330), bg);
 }
 
 QTEST_GUILESS_MAIN(TestToast)

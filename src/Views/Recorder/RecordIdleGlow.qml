@@ -4,8 +4,8 @@ import Orvel
 
 // The record button's glow while nothing records: a soft accent halo that
 // swells while a faint ring shrinks, on two slightly different periods,
-// forever. Both stand still while nobody looks at the window, and step ten
-// times a second: the halo is drawn once and only scaled.
+// forever. Both stand still while nobody looks at the window, and move only
+// when a pixel would change: the halo is drawn once and only scaled.
 Item {
     id: glow
 
@@ -18,11 +18,18 @@ Item {
         id: swell
         period: 6000
         running: glow.moving
+        // So faint that over its whole swell no pixel of the halo moves by
+        // more than 1.6 levels of 255 (oAccent at 0.03 over oBg): a step a
+        // level.
+        visibleSteps: 1.6
     }
     AmbientWave {
         id: ring
         period: 5000
         running: glow.moving
+        // The ring's edge travels 8 px each way (radius 84 to 76): a step
+        // a pixel.
+        visibleSteps: 8
     }
 
     Shape {

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Shapes
 import Orvel
 
 // The root view of the main window. From back to front: the background, the
@@ -91,36 +90,10 @@ Item {
     }
 
     // --- 1. Background --------------------------------------------------
-    Rectangle {
+    // oBg, the dot grid at 0.35 and the faint accent glow, painted once into
+    // one opaque picture.
+    WindowBackdrop {
         anchors.fill: parent
-        color: Theme.oBg
-    }
-
-    DotGridTexture {
-        anchors.fill: parent
-        opacity: 0.35
-    }
-
-    Shape {
-        anchors.fill: parent
-        ShapePath {
-            strokeWidth: -1
-            fillGradient: RadialGradient {
-                centerX: root.width * 0.55
-                centerY: root.height * 0.45
-                focalX: centerX
-                focalY: centerY
-                focalRadius: 80
-                centerRadius: 520
-                GradientStop { position: 0; color: Theme.opacity(Theme.oAccent, 0.03) }
-                GradientStop { position: 1; color: "transparent" }
-            }
-            startX: 0; startY: 0
-            PathLine { x: root.width; y: 0 }
-            PathLine { x: root.width; y: root.height }
-            PathLine { x: 0; y: root.height }
-            PathLine { x: 0; y: 0 }
-        }
     }
 
     // --- 2. Screens -----------------------------------------------------
