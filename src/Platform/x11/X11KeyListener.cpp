@@ -88,6 +88,12 @@ private:
     bool grabKeyboard();
     void ungrabKeyboard();
     bool isDownOnServer(int keycode);
+    // Caps Lock and Num Lock on or off change nothing a grab takes.
+    std::array<unsigned, 4> lockVariants() const
+    {
+        const unsigned numLock = m_map.numLockMask();
+        return {0, LockMask, numLock, LockMask | numLock};
+    }
     void takeHeldKeysAlone();
     void letGoOfKeysAlone();
 
@@ -203,8 +209,7 @@ int X11KeyListener::grab(int id, const KeyboardShortcutCombo &combo)
     }
 
     const unsigned modifiers = m_map.xModifiers(combo.modifiers & ModifierFlag::shortcutMask);
-    const unsigned numLock = m_map.numLockMask();
-    const unsigned variants[] = {0, LockMask, numLock, LockMask | numLock};
+    const auto variants = lockVariants();
     const Window root = DefaultRootWindow(m_display);
     const int keyboardMode = m_mode == Mode::full ? GrabModeSync : GrabModeAsync;
 
@@ -407,8 +412,7 @@ void X11KeyListener::ungrabKeyboard()
 void X11KeyListener::takeHeldKeysAlone()
 {
     const Window root = DefaultRootWindow(m_display);
-    const unsigned numLock = m_map.numLockMask();
-    const unsigned variants[] = {0, LockMask, numLock, LockMask | numLock};
+    const auto variants = lockVariants();
     const int keyboardMode = m_mode == Mode::full ? GrabModeSync : GrabModeAsync;
     auto grabbedAlone = [this](int keycode) {
         return std::any_of(m_grabs.cbegin(), m_grabs.cend(),
@@ -434,8 +438,7 @@ void X11KeyListener::takeHeldKeysAlone()
 void X11KeyListener::letGoOfKeysAlone()
 {
     const Window root = DefaultRootWindow(m_display);
-    const unsigned numLock = m_map.numLockMask();
-    const unsigned variants[] = {0, LockMask, numLock, LockMask | numLock};
+    const auto variants = lockVariants();
     for (int keycode : std::as_const(m_aloneGrabs)) {
         for (unsigned variant : variants)
             XUngrabKey(m_display, keycode, variant, root);
