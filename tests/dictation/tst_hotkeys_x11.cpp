@@ -211,11 +211,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("full");
         QTest::addColumn<QStringList>("hold");
-        QTest::addColumn<QString>("key");
-        QTest::newRow("push-to-talk") << true << QStringList{"Super_L", "Prior"} << QStringLiteral("Prior");
+        QTest::addColumn<QStringList>("keys"); // what the held key types
+        QTest::newRow("push-to-talk") << true << QStringList{"Super_L", "Prior"} << QStringList{"Prior"};
         QTest::newRow("push-to-talk, plain hot keys") << false << QStringList{"Super_L", "Prior"}
-                                                      << QStringLiteral("Prior");
-        QTest::newRow("re-paste") << true << QStringList{"Super_L", "Shift_L", "v"} << QStringLiteral("v");
+                                                      << QStringList{"Prior"};
+        QTest::newRow("re-paste") << true << QStringList{"Super_L", "Shift_L", "v"} << QStringList{"v", "V"};
     }
 
     // Before typing, Orvel lets go of the modifiers the user holds. The
@@ -226,7 +226,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, full);
         QFETCH(QStringList, hold);
-        QFETCH(QString, key);
+        QFETCH(QStringList, keys);
         auto *service = HotkeyService::shared();
         if (!full)
             service->setListenerFactory([] { return std::make_unique<HotKeysOnly>(); });
@@ -239,13 +239,20 @@ private Q_SLOTS:
             // As while typing: the keyboard free, the modifiers let go.
             X11::KeyboardHoldPause pause;
             QVERIFY(SyntheticInput::shared().releaseHeldModifiers());
-            QTest::qWait(1200); // past the display's repeat delay
+            // Past the display's repeat delay. Orvel taking a repeat is not
+            // another program holding the keyboard.
+            QElapsedTimer held;
+            held.start();
+            while (held.elapsed() < 1200)
+                QVERIFY(!SyntheticInput::shared().isKeyboardHeldElsewhere());
         }
         for (auto it = hold.crbegin(); it != hold.crend(); ++it)
             user.release(*it);
         QTest::qWait(300);
-        QVERIFY2(!reached(key) && !reached(key.toUpper()), qPrintable(m_witness.log()));
+        for (const QString &key : keys)
+            QVERIFY2(!reached(key), qPrintable(key + QLatin1Char('\n') + m_witness.log()));
         // Afterwards the key alone reaches the window again.
+        const QString key = keys.constFirst();
         play({QStringLiteral("press ") + key, QStringLiteral("release ") + key});
         QTRY_VERIFY2(reached(key), qPrintable(m_witness.log()));
     }

@@ -413,7 +413,6 @@ void X11KeyListener::takeHeldKeysAlone()
 {
     const Window root = DefaultRootWindow(m_display);
     const auto variants = lockVariants();
-    const int keyboardMode = m_mode == Mode::full ? GrabModeSync : GrabModeAsync;
     auto grabbedAlone = [this](int keycode) {
         return std::any_of(m_grabs.cbegin(), m_grabs.cend(),
                            [keycode](const Grab &grab) { return grab.keycode == keycode && grab.modifiers == 0; });
@@ -424,7 +423,8 @@ void X11KeyListener::takeHeldKeysAlone()
             continue;
         X11::ErrorTrap trap(m_display);
         for (unsigned variant : variants)
-            XGrabKey(m_display, grab.keycode, variant, root, False, GrabModeAsync, keyboardMode);
+            // Frozen until seen, so that nothing typed meanwhile goes astray.
+            XGrabKey(m_display, grab.keycode, variant, root, False, GrabModeAsync, GrabModeSync);
         if (trap.finish() != 0) {
             // Another program takes the key alone: its grab stays.
             for (unsigned variant : variants)
@@ -556,10 +556,16 @@ void X11KeyListener::handleCorePress(const XKeyEvent &event)
         XAllowEvents(m_display, ReplayKeyboard, CurrentTime);
         return;
     }
+    if (m_paused) {
+        // Taken, but the keyboard stays free during a burst. Letting go of
+        // the grab thaws the keyboard with no grab left, so the keys Orvel
+        // typed meanwhile go on to the window; thawing first would hand
+        // them to this grab, and they would be lost.
+        ungrabKeyboard();
+        return;
+    }
     XAllowEvents(m_display, AsyncKeyboard, CurrentTime);
-    if (m_paused)
-        ungrabKeyboard(); // taken, but the keyboard stays free during a burst
-    else if (!grabWasHeld)
+    if (!grabWasHeld)
         m_heldGrabKey = keycode;
 }
 
@@ -575,7 +581,9 @@ void X11KeyListener::handleHotKeyPress(const XKeyEvent &event)
     const int keycode = int(event.keycode);
     const unsigned relevant = ShiftMask | ControlMask | m_map.altMask() | m_map.superMask();
     if (m_paused)
-        ungrabKeyboard();
+        ungrabKeyboard(); // as for a taken key in a burst: the keyboard thaws ungrabbed
+    else
+        XAllowEvents(m_display, AsyncKeyboard, CurrentTime); // a key taken alone may have frozen it
     if (m_hotKeysDown.contains(keycode))
         return; // autorepeat
     for (const Grab &grab : std::as_const(m_grabs)) {

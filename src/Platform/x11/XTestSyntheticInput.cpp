@@ -25,6 +25,8 @@ namespace {
 // other is given a fixed time.
 constexpr auto kRebindGap = milliseconds(150);
 constexpr auto kPingAnswerWithin = milliseconds(5000);
+// How long Orvel's own listener may hold the keyboard while it takes a key.
+constexpr auto kOwnGrabLasts = milliseconds(500);
 constexpr auto kClickHold = milliseconds(30);
 constexpr auto kBetweenClicks = milliseconds(50);
 constexpr auto kDragSettle = milliseconds(50);
@@ -370,12 +372,20 @@ bool XTestSyntheticInput::isKeyboardHeldElsewhere()
     std::lock_guard lock(m_mutex);
     if (!ensureOpen())
         return false;
-    const int result = XGrabKeyboard(m_display, DefaultRootWindow(m_display), False, GrabModeAsync, GrabModeAsync,
-                                     CurrentTime);
-    if (result == GrabSuccess)
-        XUngrabKeyboard(m_display, CurrentTime);
-    XSync(m_display, False);
-    return result == AlreadyGrabbed || result == GrabFrozen;
+    // A key the user holds still repeats, and the listener takes each repeat
+    // with a grab of a moment: only a hold that outlasts that is another's.
+    const auto until = steady_clock::now() + kOwnGrabLasts;
+    for (;;) {
+        const int result = XGrabKeyboard(m_display, DefaultRootWindow(m_display), False, GrabModeAsync,
+                                         GrabModeAsync, CurrentTime);
+        if (result == GrabSuccess)
+            XUngrabKeyboard(m_display, CurrentTime);
+        XSync(m_display, False);
+        const bool held = result == AlreadyGrabbed || result == GrabFrozen;
+        if (!held || steady_clock::now() >= until)
+            return held;
+        std::this_thread::sleep_for(milliseconds(20));
+    }
 }
 
 std::optional<QPointF> XTestSyntheticInput::pointerPosition()
