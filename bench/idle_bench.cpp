@@ -1,8 +1,8 @@
 // idle-bench: what the real build/orvel costs while nothing happens, on the
-// rig, with each scene-graph backend: CPU ticks (utime + stime from
-// /proc/PID/stat, the whole process), wake-ups (the times its threads went
-// back to sleep, with the threads that woke) and resident memory over a
-// window of time for
+// rig, as Orvel starts by default and with each scene-graph backend forced:
+// CPU ticks (utime + stime from /proc/PID/stat, the whole process), wake-ups
+// (the times its threads went back to sleep, with the threads that woke) and
+// resident memory over a window of time for
 //   - active:    its window shown and active, the record screen idle,
 //   - inactive:  the window shown while another program's window is active
 //                (past the time the window keeps moving after losing focus),
@@ -12,7 +12,10 @@
 // 10 s, recording <= 15 %, memory <= 120 MB with the window shown.
 //
 //   tests/rig/with-rig --display --audio --keyring -- build/bench/idle-bench
-//       [--quick] [--renderer software|opengl] [--orvel path/to/orvel]
+//       [--quick] [--renderer default|software|opengl] [--orvel path/to/orvel]
+// default leaves the backend to Orvel (on the rig, where OpenGL is Mesa's
+// llvmpipe, it picks the software renderer); software and opengl force one
+// as a user would in the environment.
 // With --quick every window is short and the run only checks that each
 // figure comes out and is possible; no goal is judged then.
 #include "../tests/app/X11Probe.h"
@@ -214,11 +217,13 @@ void Bench::report(const QString &renderer, const QString &name, int ms, const S
 
 bool Bench::start(const QString &renderer, QString *error)
 {
-    // Each backend as a user would force it; Orvel keeps a choice made in
-    // the environment.
-    const QStringList backend = renderer == QLatin1String("software")
-        ? QStringList{QStringLiteral("QT_QUICK_BACKEND=software")}
-        : QStringList{QStringLiteral("QT_QUICK_BACKEND="), QStringLiteral("QSG_RHI_BACKEND=opengl")};
+    // Nothing set (Orvel's own choice), or a backend as a user would force
+    // it; Orvel keeps a choice made in the environment.
+    QStringList backend{QStringLiteral("QT_QUICK_BACKEND="), QStringLiteral("QSG_RHI_BACKEND=")};
+    if (renderer == QLatin1String("software"))
+        backend = {QStringLiteral("QT_QUICK_BACKEND=software"), QStringLiteral("QSG_RHI_BACKEND=")};
+    else if (renderer == QLatin1String("opengl"))
+        backend = {QStringLiteral("QT_QUICK_BACKEND="), QStringLiteral("QSG_RHI_BACKEND=opengl")};
     if (!m_cloud.start()) {
         *error = QStringLiteral("the fake cloud cannot listen");
         return false;
@@ -299,7 +304,7 @@ int main(int argc, char *argv[])
     QCommandLineOption quickOption(QStringLiteral("quick"),
                                    QStringLiteral("Short windows; checks only that the figures come out."));
     QCommandLineOption rendererOption(QStringLiteral("renderer"),
-                                      QStringLiteral("Only this backend: software or opengl."), QStringLiteral("name"));
+                                      QStringLiteral("Only this backend: default, software or opengl."), QStringLiteral("name"));
     QCommandLineOption orvelOption(QStringLiteral("orvel"), QStringLiteral("Another build of Orvel to measure."),
                                    QStringLiteral("path"));
     parser.addOptions({quickOption, rendererOption, orvelOption});
@@ -309,11 +314,11 @@ int main(int argc, char *argv[])
         out << "idle-bench: run it through tests/rig/with-rig --display --audio --keyring" << Qt::endl;
         return 1;
     }
-    QStringList renderers{QStringLiteral("software"), QStringLiteral("opengl")};
+    QStringList renderers{QStringLiteral("default"), QStringLiteral("software"), QStringLiteral("opengl")};
     if (parser.isSet(rendererOption)) {
         renderers = {parser.value(rendererOption)};
-        if (renderers.first() != QLatin1String("software") && renderers.first() != QLatin1String("opengl")) {
-            out << "idle-bench: --renderer is software or opengl" << Qt::endl;
+        if (!QStringList{QStringLiteral("default"), QStringLiteral("software"), QStringLiteral("opengl")}.contains(renderers.first())) {
+            out << "idle-bench: --renderer is default, software or opengl" << Qt::endl;
             return 1;
         }
     }

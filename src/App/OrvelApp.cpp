@@ -38,6 +38,8 @@
 #include <QQuickWindow>
 #include <QTimer>
 
+#include <cstdio>
+
 namespace {
 
 // The main window shows the onboarding until it is complete, and again while
@@ -69,6 +71,12 @@ void logStarting(const char *which, const KeyboardShortcutCombo &combo)
 int OrvelApp::run(int argc, char *argv[])
 {
     QApplication application(argc, argv);
+    // Orvel asking itself which OpenGL driver answers (RendererChoice).
+    if (QCoreApplication::arguments().contains(QLatin1String(RendererChoice::kProbeArgument))) {
+        const QByteArray renderer = RendererChoice::probeHere().toUtf8() + '\n';
+        std::fwrite(renderer.constData(), 1, size_t(renderer.size()), stdout);
+        return 0;
+    }
     QCoreApplication::setOrganizationName(QStringLiteral("Orvel"));
     QCoreApplication::setApplicationName(QStringLiteral("Orvel"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVEL_VERSION));

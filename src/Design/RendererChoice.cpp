@@ -2,9 +2,11 @@
 
 #include "Design/DesignLogging.h"
 
+#include <QCoreApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
+#include <QProcess>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QSurfaceFormat>
@@ -37,7 +39,7 @@ Backend choose(const QString &glRenderer, const QProcessEnvironment &environment
     return Backend::platformDefault;
 }
 
-QString probeOpenGLRenderer()
+QString probeHere()
 {
     QOpenGLContext context;
     context.setFormat(QSurfaceFormat::defaultFormat());
@@ -54,6 +56,27 @@ QString probeOpenGLRenderer()
     return name;
 }
 
+QString probeInChild(const QString &program, int timeoutMs)
+{
+    QProcess probe;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // Only a look at the driver: no session of its own with the desktop's
+    // session manager.
+    environment.remove(QStringLiteral("SESSION_MANAGER"));
+    probe.setProcessEnvironment(environment);
+    probe.setProcessChannelMode(QProcess::SeparateChannels);
+    probe.setStandardErrorFile(QProcess::nullDevice());
+    probe.start(program, {QString::fromLatin1(kProbeArgument)});
+    if (!probe.waitForFinished(timeoutMs)) {
+        probe.kill();
+        probe.waitForFinished(1000);
+        return {};
+    }
+    if (probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
+}
+
 void apply()
 {
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -61,7 +84,7 @@ void apply()
         qCInfo(lcDesign).noquote() << QStringLiteral("[Renderer] backend chosen by the environment");
         return;
     }
-    const QString renderer = probeOpenGLRenderer();
+    const QString renderer = probeInChild(QCoreApplication::applicationFilePath());
     const Backend backend = choose(renderer, environment);
     if (backend == Backend::software)
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);

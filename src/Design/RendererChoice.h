@@ -28,9 +28,19 @@ Backend choose(const QString &glRenderer, const QProcessEnvironment &environment
 // Whether the user chose the backend in the environment.
 bool userChose(const QProcessEnvironment &environment);
 
+// The argument that has Orvel print probeHere() and exit (see apply()).
+inline constexpr char kProbeArgument[] = "--print-opengl-renderer";
+
 // The GL_RENDERER string of a context made the way Qt Quick would make one;
-// empty when none can be made. Needs the GUI application.
-QString probeOpenGLRenderer();
+// empty when none can be made. Needs the GUI application. Making the context
+// loads the OpenGL driver into the process for good (Mesa's llvmpipe maps
+// some 50 MB of LLVM), so Orvel itself asks through probeInChild().
+QString probeHere();
+
+// probeHere() run by `program kProbeArgument` in a process of its own, so the
+// driver never loads into this one when the software renderer is chosen;
+// empty when that process fails or does not answer within timeoutMs.
+QString probeInChild(const QString &program, int timeoutMs = 5000);
 
 // Makes the choice for this process and logs it. Call after the GUI
 // application exists and before the first Qt Quick window is made.

@@ -1,11 +1,14 @@
 // The real build/orvel under Xvfb: the dark main window at its default size
 // with its minimum, closing hides it while the process lives on, a second
-// launch brings it back and exits, Ctrl+Q ends Orvel, and a store that
-// cannot be opened stops start-up with one log line and a failure status.
+// launch brings it back and exits, Ctrl+Q ends Orvel, a store that cannot be
+// opened stops start-up with one log line and a failure status, and where
+// OpenGL draws on the CPU the window is drawn without the OpenGL driver ever
+// being loaded into Orvel.
 
 #include "X11Probe.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -34,10 +37,12 @@ private Q_SLOTS:
     void secondLaunchWithTheWindowShownJustExits();
     void ctrlQEndsOrvel();
     void storeThatCannotOpenStopsStartUp();
+    void softwareRasterizerStaysOutOfTheProcess_data();
+    void softwareRasterizerStaysOutOfTheProcess();
 
 private:
     // Starts Orvel and waits for its window on screen (m_launched).
-    void launch();
+    void launch(const QStringList &environment = {});
     // Runs another Orvel to its end; its exit code.
     int launchAgain();
     X11Probe::WindowInfo window() const;
@@ -65,10 +70,14 @@ void TestAppWindow::cleanup()
     m_launched = {};
 }
 
-void TestAppWindow::launch()
+void TestAppWindow::launch(const QStringList &environment)
 {
     m_orvel = std::make_unique<QProcess>();
     m_orvel->setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString &line : environment)
+        env.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1));
+    m_orvel->setProcessEnvironment(env);
     m_orvel->start(kOrvel);
     QVERIFY(m_orvel->waitForStarted(kTimeout));
     const qint64 pid = m_orvel->processId();
@@ -206,3 +215,46 @@ void TestAppWindow::storeThatCannotOpenStopsStartUp()
 
 QTEST_MAIN(TestAppWindow)
 #include "tst_appwindow.moc"
+
+void TestAppWindow::softwareRasterizerStaysOutOfTheProcess_data()
+{
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<bool>("driverLoaded");
+
+    // Left to itself Orvel asks another process which driver answers, and
+    // draws with the software renderer.
+    QTest::newRow("Orvel's choice") << QStringList{QStringLiteral("QT_QUICK_BACKEND="),
+                                                   QStringLiteral("QSG_RHI_BACKEND=")}
+                                    << false;
+    // The user's choice of OpenGL is kept, driver and all.
+    QTest::newRow("OpenGL chosen by the user") << QStringList{QStringLiteral("QT_QUICK_BACKEND="),
+                                                              QStringLiteral("QSG_RHI_BACKEND=opengl")}
+                                               << true;
+}
+
+void TestAppWindow::softwareRasterizerStaysOutOfTheProcess()
+{
+    QFETCH(QStringList, environment);
+    QFETCH(bool, driverLoaded);
+
+    // The rig has no GPU: its OpenGL is Mesa's llvmpipe, which draws on the CPU.
+    QProcess probe;
+    probe.start(kOrvel, {QStringLiteral("--print-opengl-renderer")});
+    QVERIFY(probe.waitForFinished(kTimeout));
+    QCOMPARE(probe.exitCode(), 0);
+    QVERIFY2(probe.readAllStandardOutput().contains("llvmpipe"), "the rig's OpenGL is not llvmpipe");
+
+    launch(environment);
+    QVERIFY(m_launched.id);
+    // Drawn: the window's corner has its background colour.
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect area = m_launched.geometry;
+    QTRY_VERIFY_WITH_TIMEOUT(screen->grabWindow(0, area.x() + 5, area.y() + 5, 1, 1).toImage().pixelColor(0, 0)
+                                 == QColor(9, 9, 11),
+                             kTimeout);
+
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(m_orvel->processId()));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    QCOMPARE(mapped.contains("swrast_dri") || mapped.contains("libLLVM"), driverLoaded);
+}
