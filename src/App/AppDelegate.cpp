@@ -67,11 +67,16 @@ void AppDelegate::offerInstalledCopyIfNeeded()
 
 bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
 {
-    if (hasVisibleWindows)
-        return true;
     QWindow *window = m_mainWindow;
     if (!window)
         return true;
+    if (hasVisibleWindows) {
+        // Nothing else brings a running program forward when the user opens
+        // it again from the desktop: its shown window, which may be behind
+        // others, is raised and given the keys.
+        WindowPresenter::orderFront(window);
+        return true;
+    }
     SoundService::shared()->play(SoundService::Cue::restore);
     WindowPresenter::orderFront(window);
     return true;

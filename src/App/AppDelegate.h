@@ -29,7 +29,9 @@ public:
 
     void applicationDidFinishLaunching();
     // Orvel was opened again while running. With no visible window the main
-    // window comes back at once with the restore cue. Always true.
+    // window comes back at once with the restore cue; a visible one, perhaps
+    // behind other windows, comes to the front with the focus, silently.
+    // Always true.
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
 
     // The delegate installed on the main window; absent until set-up ran.

@@ -119,4 +119,40 @@ bool requestClose(quint64 window)
     return sent;
 }
 
+quint64 focusedWindow()
+{
+    DisplayHandle display(XOpenDisplay(nullptr));
+    if (!display)
+        return 0;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display.get(), &focus, &revert);
+    return focus == PointerRoot ? 0 : quint64(focus);
+}
+
+quint64 topWindowAt(const QPoint &point)
+{
+    DisplayHandle display(XOpenDisplay(nullptr));
+    if (!display)
+        return 0;
+    Window root = 0, parent = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display.get(), DefaultRootWindow(display.get()), &root, &parent, &children, &count))
+        return 0;
+    quint64 top = 0;
+    // Children come bottom first.
+    for (unsigned int i = count; i-- > 0 && !top;) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display.get(), children[i], &attributes) || attributes.map_state != IsViewable
+            || attributes.c_class == InputOnly)
+            continue;
+        if (QRect(attributes.x, attributes.y, attributes.width, attributes.height).contains(point))
+            top = children[i];
+    }
+    if (children)
+        XFree(children);
+    return top;
+}
+
 } // namespace X11Probe

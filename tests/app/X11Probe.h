@@ -26,4 +26,11 @@ std::optional<WindowInfo> findWindow(qint64 pid, const QString &title);
 // the close button.
 bool requestClose(quint64 window);
 
+// The window that has the keyboard focus (0 for none).
+quint64 focusedWindow();
+
+// The top-level window highest in the stacking order that is viewable and
+// holds the screen point `point` (0 for none).
+quint64 topWindowAt(const QPoint &point);
+
 } // namespace X11Probe

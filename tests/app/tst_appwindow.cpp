@@ -1,6 +1,6 @@
 // The real build/orvel under Xvfb: the dark main window at its default size
 // with its minimum, closing hides it while the process lives on, a second
-// launch brings it back and exits, Ctrl+Q ends Orvel, a store that cannot be
+// launch brings it back (or to the front) and exits, Ctrl+Q ends Orvel, a store that cannot be
 // opened stops start-up with one log line and a failure status, and where
 // OpenGL draws on the CPU the window is drawn without the OpenGL driver ever
 // being loaded into Orvel.
@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -34,7 +35,7 @@ private Q_SLOTS:
 
     void windowIsDarkAtItsDefaultSize();
     void closeHidesAndASecondLaunchBringsItBack();
-    void secondLaunchWithTheWindowShownJustExits();
+    void secondLaunchBringsACoveredWindowToTheFront();
     void ctrlQEndsOrvel();
     void storeThatCannotOpenStopsStartUp();
     void softwareRasterizerStaysOutOfTheProcess_data();
@@ -162,15 +163,28 @@ void TestAppWindow::closeHidesAndASecondLaunchBringsItBack()
     QCOMPARE(m_orvel->state(), QProcess::Running);
 }
 
-void TestAppWindow::secondLaunchWithTheWindowShownJustExits()
+void TestAppWindow::secondLaunchBringsACoveredWindowToTheFront()
 {
     launch();
     const X11Probe::WindowInfo info = m_launched;
     QVERIFY(info.id);
 
+    // Another window over Orvel's, with the keys.
+    QWindow cover;
+    cover.setGeometry(info.geometry);
+    cover.show();
+    cover.requestActivate();
+    const QPoint middle = info.geometry.center();
+    QTRY_COMPARE_WITH_TIMEOUT(X11Probe::topWindowAt(middle), quint64(cover.winId()), kTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(X11Probe::focusedWindow(), quint64(cover.winId()), kTimeout);
+
+    // Launched again, as from the desktop's menu, the one Orvel shows its
+    // window above the other and gives it the keys; the new one exits.
     QCOMPARE(launchAgain(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(X11Probe::topWindowAt(middle), info.id, kTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(X11Probe::focusedWindow(), info.id, kTimeout);
+    QCOMPARE(window().id, info.id);
     QCOMPARE(m_orvel->state(), QProcess::Running);
-    QVERIFY(window().viewable);
 }
 
 void TestAppWindow::ctrlQEndsOrvel()
