@@ -129,6 +129,97 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         model: controller.rows
 
+        // Page Up, Page Down, Home and End scroll the list from any control
+        // in it. The focus goes along to the first control of the first row
+        // wholly in view, or of the last (first) row once the list is at its
+        // end (top): a row scrolled far away is let go of, and the focus
+        // would go with it.
+        Keys.onPressed: (event) => {
+            if (event.modifiers !== Qt.NoModifier)
+                return
+            if (event.key === Qt.Key_PageDown)
+                pageBy(1)
+            else if (event.key === Qt.Key_PageUp)
+                pageBy(-1)
+            else if (event.key === Qt.Key_Home)
+                toEdge(false)
+            else if (event.key === Qt.Key_End)
+                toEdge(true)
+            else
+                return
+            event.accepted = true
+        }
+
+        // The row at content height y, or the nearest one towards `inward`
+        // (section labels lie between rows); -1 for none within a row's reach.
+        function rowNear(y, inward) {
+            for (let step = 0; step < 200; step += 4) {
+                const index = indexAt(width / 2, y + inward * step)
+                if (index >= 0)
+                    return index
+            }
+            return -1
+        }
+
+        // Whether the row at index is wholly in view.
+        function rowInView(index) {
+            const row = itemAtIndex(index)
+            return row !== null && row.y >= contentY - 0.5 && row.y + row.height <= contentY + height + 0.5
+        }
+
+        // The first row whose top is in view.
+        function firstRowInView() {
+            const index = rowNear(contentY, 1)
+            const row = index >= 0 ? itemAtIndex(index) : null
+            return row && row.y < contentY - 0.5 && index + 1 < count ? index + 1 : index
+        }
+
+        function pageBy(direction) {
+            const top = rowNear(contentY, 1)
+            if (direction > 0) {
+                // The row cut by the bottom edge becomes the top one.
+                let index = rowNear(contentY + height - 1, -1)
+                if (index <= top)
+                    index = top + 1
+                if (index < count)
+                    positionViewAtIndex(index, ListView.Beginning)
+                else
+                    positionViewAtEnd()
+                focusRow(rowInView(count - 1) ? count - 1 : firstRowInView())
+            } else {
+                if (top <= 0) {
+                    positionViewAtBeginning()
+                } else {
+                    // The row cut by the top edge becomes the bottom one.
+                    positionViewAtIndex(top, ListView.End)
+                }
+                focusRow(rowInView(0) ? 0 : firstRowInView())
+            }
+        }
+
+        function toEdge(end) {
+            if (end) {
+                positionViewAtEnd()
+                focusRow(count - 1)
+            } else {
+                positionViewAtBeginning()
+                focusRow(0)
+            }
+        }
+
+        function focusRow(index) {
+            const row = index >= 0 ? itemAtIndex(index) : null
+            if (!row)
+                return
+            const next = row.nextItemInFocusChain(true)
+            for (let item = next; item; item = item.parent) {
+                if (item === row) {
+                    next.forceActiveFocus(Qt.TabFocusReason)
+                    return
+                }
+            }
+        }
+
         // The list keeps its first row in place when the kept recordings
         // above it grow or shrink; while the user has not scrolled
         // away from the top, the top stays in view instead.
