@@ -131,9 +131,9 @@ Item {
 
         // Page Up, Page Down, Home and End scroll the list from any control
         // in it. The focus goes along to the first control of the first row
-        // wholly in view, or of the last (first) row once the list is at its
-        // end (top): a row scrolled far away is let go of, and the focus
-        // would go with it.
+        // wholly in view, or of the last (first) row once that row is in
+        // view: a row scrolled far away is let go of, and the focus would go
+        // with it.
         Keys.onPressed: (event) => {
             if (event.modifiers !== Qt.NoModifier)
                 return
