@@ -38,6 +38,7 @@ private Q_SLOTS:
     void arrowsChooseWithinAGroup();
     void arrowsWalkAGrid();
     void tabGoesRoundAModalCard();
+    void aModalCardTakesTabAsSoonAsItIsShown();
     void escapeClosesAPopoverAndGivesTheFocusBack();
     void languagePopoverTakesTheKeyboard();
     void switchAndSliderReportTheUsersChanges();
@@ -685,6 +686,37 @@ void TestControls::tabGoesRoundAModalCard()
     QTest::keyClick(scene.view(), Qt::Key_Backtab);
     QVERIFY(scene.find("two")->hasActiveFocus());
     QVERIFY(!scene.find("beneath")->hasActiveFocus());
+}
+
+// A busy machine draws the card's fade in few frames: a Tab pressed before
+// the first of them still reaches the card's controls.
+void TestControls::aModalCardTakesTabAsSoonAsItIsShown()
+{
+    QmlScene scene("Item { width: 400; height: 300\n  property bool open: false\n"
+                   "  OrvelButton { objectName: 'beneath'; title: 'Beneath' }\n"
+                   "  ModalLayer { objectName: 'layer'; shown: parent.open\n"
+                   "    Column { OrvelButton { objectName: 'one'; title: 'One' }\n"
+                   "             OrvelButton { objectName: 'two'; title: 'Two' } } } }");
+    QVERIFY(scene.ok());
+    QQuickItem *layer = scene.find("layer");
+    QTRY_VERIFY(scene.view()->isActive());
+    QVERIFY(!layer->isVisible());
+    // No event is handled between the showing and the keys, so the fade has
+    // not moved yet.
+    scene.root()->setProperty("open", true);
+    QCOMPARE(layer->opacity(), 0.0);
+    QVERIFY(layer->hasActiveFocus());
+    QTest::keyClick(scene.view(), Qt::Key_Tab);
+    QVERIFY(scene.find("one")->hasActiveFocus());
+    QTest::keyClick(scene.view(), Qt::Key_Tab);
+    QVERIFY(scene.find("two")->hasActiveFocus());
+    // Closed once fully shown, it stays until it has faded out, then lets go
+    // of the keys.
+    QTRY_COMPARE(layer->opacity(), 1.0);
+    scene.root()->setProperty("open", false);
+    QVERIFY(layer->isVisible());
+    QTRY_VERIFY(!layer->isVisible());
+    QVERIFY(!scene.find("two")->hasActiveFocus());
 }
 
 void TestControls::escapeClosesAPopoverAndGivesTheFocusBack()

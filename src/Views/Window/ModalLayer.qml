@@ -14,7 +14,9 @@ FocusScope {
     signal released()
 
     anchors.fill: parent
-    visible: opacity > 0.001
+    // Shown from the first frame of its fade, so Tab finds the card's
+    // controls at once; hidden only once it has faded out.
+    visible: shown || opacity > 0.001
     opacity: shown ? 1 : 0
     enabled: shown
 
