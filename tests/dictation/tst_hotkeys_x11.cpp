@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cstdio>
 
 namespace {
 
@@ -71,10 +72,14 @@ private Q_SLOTS:
         m_busy = false;
         QVERIFY(m_witness.clearEditor());
         m_witness.clearRecords();
+        m_logStart = m_witness.log().size();
     }
 
     void cleanup()
     {
+        // QtTest cuts long messages short: the whole of what the window saw.
+        if (QTest::currentTestFailed())
+            std::fprintf(stderr, "The witness during this test:\n%s\n", qPrintable(m_witness.log().mid(m_logStart)));
         HotkeyService::shared()->stop();
         m_user.reset(); // lets go of any key a test left held
     }
@@ -246,8 +251,14 @@ private Q_SLOTS:
             while (held.elapsed() < 1200)
                 QVERIFY(!SyntheticInput::shared().isKeyboardHeldElsewhere());
         }
+        // The key still repeats, and without the modifiers no grab of a key
+        // would take its repeats: until it goes up, the keyboard is Orvel's.
+        UserKeyboard other;
+        QVERIFY(!other.grabKeyboard());
         for (auto it = hold.crbegin(); it != hold.crend(); ++it)
             user.release(*it);
+        QTRY_VERIFY(other.grabKeyboard());
+        other.ungrabKeyboard();
         QTest::qWait(300);
         for (const QString &key : keys)
             QVERIFY2(!reached(key), qPrintable(key + QLatin1Char('\n') + m_witness.log()));
@@ -404,6 +415,7 @@ private:
     QStringList m_calls;
     std::atomic<bool> m_busy{false};
     std::unique_ptr<UserKeyboard> m_user;
+    qsizetype m_logStart = 0;
 };
 
 QTEST_MAIN(HotkeysX11Test)

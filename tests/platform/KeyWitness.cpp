@@ -2,7 +2,7 @@
 // the X11 tests. It takes the focus at start, then reports on standard output,
 // one line each:
 //   ready                      the editor has the focus
-//   key press|release <keysym hex> <Qt modifiers hex> <autorepeat 0|1> <text hex>
+//   key press|release <keysym hex> <Qt modifiers hex> <autorepeat 0|1> <text hex> <X server time>
 //   text <plain text hex>      after every change of the editor's text
 //   mouse press|release|double <button> <x> <y>   (global coordinates)
 //   mouse move <x> <y>
@@ -102,12 +102,13 @@ protected:
 private:
     void report(const QString &kind, QKeyEvent *event)
     {
-        say(QStringLiteral("key %1 %2 %3 %4 %5")
+        say(QStringLiteral("key %1 %2 %3 %4 %5 %6")
                 .arg(kind)
                 .arg(event->nativeVirtualKey(), 0, 16)
                 .arg(uint(event->modifiers()), 0, 16)
                 .arg(event->isAutoRepeat() ? 1 : 0)
-                .arg(hex(event->text())));
+                .arg(hex(event->text()))
+                .arg(event->timestamp()));
     }
 
     bool m_ready = false;

@@ -113,7 +113,8 @@ private:
     bool m_quit = false;
     bool m_wantCapture = false;
     bool m_wantPause = false;
-    bool m_pauseDone = false;
+    quint64 m_pauseRequest = 0; // counts requests to begin or end a pause
+    quint64 m_pauseApplied = 0; // the last request the listener has carried out
 
     // Listener thread only.
     std::array<bool, 256> m_down{};       // keys the user holds (raw events)
@@ -233,14 +234,24 @@ void X11KeyListener::start()
         return;
     m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     m_quit = false;
-    m_thread = std::thread([this] { run(); });
+    m_thread = std::thread([this] {
+        run();
+        // Ended by close() or by the display going away: nobody waits on it.
+        {
+            std::lock_guard lock(m_requestMutex);
+            m_quit = true;
+        }
+        m_pauseAcked.notify_all();
+    });
     X11::KeyboardHoldPause::setHandler([this](bool pause) {
+        // Both ways: typing must not begin while the listener still holds the
+        // keyboard, and once a burst is over, a held shortcut key's repeats
+        // are the listener's again before anything else happens.
         std::unique_lock lock(m_requestMutex);
         m_wantPause = pause;
-        m_pauseDone = false;
+        const quint64 request = ++m_pauseRequest;
         wake();
-        if (pause)
-            m_pauseAcked.wait_for(lock, kPauseAckTimeout, [this] { return m_pauseDone || m_quit; });
+        m_pauseAcked.wait_for(lock, kPauseAckTimeout, [this, request] { return m_pauseApplied >= request || m_quit; });
     });
 }
 
@@ -325,9 +336,11 @@ void X11KeyListener::applyRequests()
 {
     bool wantPause = false;
     bool wantCapture = false;
+    quint64 pauseRequest = 0;
     {
         std::lock_guard lock(m_requestMutex);
         wantPause = m_wantPause;
+        pauseRequest = m_pauseRequest;
         wantCapture = m_wantCapture && m_mode == Mode::full;
     }
 
@@ -340,14 +353,11 @@ void X11KeyListener::applyRequests()
             takeHeldKeysAlone();
             XSync(m_display, False);
         }
-        {
-            std::lock_guard lock(m_requestMutex);
-            m_pauseDone = true;
-        }
-        m_pauseAcked.notify_all();
     } else if (!wantPause && m_paused) {
         m_paused = false;
-        letGoOfKeysAlone();
+        // The keyboard is taken again before the keys alone are let go: a
+        // shortcut key still held repeats without the modifiers Orvel let go
+        // of, and a repeat in between would reach the window.
         if (m_mode == Mode::hotKeys) {
             // Keys released meanwhile went up unseen by this connection. The
             // keyboard is taken before looking: a key let go between the look
@@ -366,13 +376,26 @@ void X11KeyListener::applyRequests()
                 ungrabKeyboard();
                 m_regrabbed = false;
             }
-        } else if (!wantCapture && m_heldGrabKey != 0) {
-            if (m_down[m_heldGrabKey])
+        } else if (!wantCapture) {
+            // A repeat's key up may have made the taken key look let go;
+            // the raw events say which shortcut key the user still holds.
+            int held = m_heldGrabKey != 0 && m_down[m_heldGrabKey] ? m_heldGrabKey : 0;
+            for (int keycode : std::as_const(m_aloneGrabs)) {
+                if (held == 0 && m_down[keycode])
+                    held = keycode;
+            }
+            m_heldGrabKey = held;
+            if (held != 0)
                 m_regrabbed = grabKeyboard();
-            else
-                m_heldGrabKey = 0;
         }
+        letGoOfKeysAlone();
+        XSync(m_display, False);
     }
+    {
+        std::lock_guard lock(m_requestMutex);
+        m_pauseApplied = pauseRequest;
+    }
+    m_pauseAcked.notify_all();
 
     if (!m_paused && wantCapture != m_captureGrabbed) {
         if (wantCapture) {

@@ -111,7 +111,8 @@ public:
     KeyboardHoldPause &operator=(const KeyboardHoldPause &) = delete;
 
     // The listener's side: called with true when the first burst begins (must
-    // return only once the keyboard is free) and false when the last ends.
+    // return only once the keyboard is free) and false when the last ends
+    // (returns once the listener holds again what it holds outside a burst).
     static void setHandler(std::function<void(bool pause)> handler);
 };
 
