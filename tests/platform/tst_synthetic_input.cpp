@@ -1,5 +1,6 @@
 #include "Models/KeyboardShortcutCombo.h"
 #include "Platform/SyntheticInput.h"
+#include "Platform/x11/X11Support.h"
 #include "UserKeyboard.h"
 #include "WitnessProcess.h"
 
@@ -62,6 +63,23 @@ private Q_SLOTS:
         QTRY_VERIFY(m_witness.log().contains(QStringLiteral("stalling")));
         QVERIFY(SyntheticInput::shared().typeText(text));
         QTRY_COMPARE_WITH_TIMEOUT(m_witness.text(), text, 10000);
+    }
+
+    // Orvel's key listener holds the keyboard while a shortcut key is down
+    // and lets go for each burst of typing. Should it not let go, keys sent
+    // would go to it and be lost: nothing is typed, and the caller is told,
+    // so that it keeps the text.
+    void nothingIsTypedWhileTheKeyboardIsNotLetGo()
+    {
+        X11::KeyboardHoldPause::setHandler([](bool pause) { return !pause; });
+        const bool typed = SyntheticInput::shared().typeText(QStringLiteral("lost"));
+        const bool pressed = SyntheticInput::shared().pressKey(0, 0); // "a"
+        X11::KeyboardHoldPause::setHandler({});
+        QVERIFY(!typed);
+        QVERIFY(!pressed);
+        // Typed afterwards, alone in the window: nothing went out before.
+        QVERIFY(SyntheticInput::shared().typeText(QStringLiteral("kept")));
+        QTRY_COMPARE(m_witness.text(), QStringLiteral("kept"));
     }
 
     void heldUserModifierDoesNotChangeTyping()

@@ -54,7 +54,9 @@ namespace {
 
 constexpr int kNoDisplayStatus = -1;
 constexpr int kNoExtensionStatus = -2;
-constexpr auto kPauseAckTimeout = std::chrono::milliseconds(500);
+// The listener only ever waits for the display server; past this, it is
+// taken to be gone.
+constexpr auto kPauseAckTimeout = std::chrono::seconds(5);
 
 class X11KeyListener final : public GlobalKeyListener
 {
@@ -251,7 +253,14 @@ void X11KeyListener::start()
         m_wantPause = pause;
         const quint64 request = ++m_pauseRequest;
         wake();
-        m_pauseAcked.wait_for(lock, kPauseAckTimeout, [this, request] { return m_pauseApplied >= request || m_quit; });
+        const bool done =
+            m_pauseAcked.wait_for(lock, kPauseAckTimeout, [this, request] { return m_pauseApplied >= request || m_quit; });
+        if (!done) {
+            qCWarning(lcHotkeys).noquote()
+                << (pause ? QStringLiteral("[HotkeyService] The key listener did not let go of the keyboard in time")
+                          : QStringLiteral("[HotkeyService] The key listener did not take the keyboard back in time"));
+        }
+        return done;
     });
 }
 
@@ -265,7 +274,7 @@ void X11KeyListener::setCapturing(bool capturing)
 void X11KeyListener::close()
 {
     if (m_thread.joinable()) {
-        X11::KeyboardHoldPause::setHandler(nullptr);
+        X11::KeyboardHoldPause::setHandler({});
         {
             std::lock_guard lock(m_requestMutex);
             m_quit = true;

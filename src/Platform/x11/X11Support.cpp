@@ -303,14 +303,16 @@ bool SyntheticEcho::consume(int keycode, bool press)
 namespace {
 std::mutex g_pauseMutex;
 int g_pauseCount = 0;
-std::function<void(bool)> g_pauseHandler;
+bool g_pauseFree = true; // the listener let go for the pause under way
+std::function<bool(bool)> g_pauseHandler;
 } // namespace
 
 KeyboardHoldPause::KeyboardHoldPause()
 {
     std::lock_guard lock(g_pauseMutex);
-    if (g_pauseCount++ == 0 && g_pauseHandler)
-        g_pauseHandler(true);
+    if (g_pauseCount++ == 0)
+        g_pauseFree = !g_pauseHandler || g_pauseHandler(true);
+    m_free = g_pauseFree;
 }
 
 KeyboardHoldPause::~KeyboardHoldPause()
@@ -320,14 +322,14 @@ KeyboardHoldPause::~KeyboardHoldPause()
         g_pauseHandler(false);
 }
 
-void KeyboardHoldPause::setHandler(std::function<void(bool)> handler)
+void KeyboardHoldPause::setHandler(std::function<bool(bool)> handler)
 {
     std::lock_guard lock(g_pauseMutex);
     if (g_pauseCount > 0 && g_pauseHandler)
         g_pauseHandler(false);
     g_pauseHandler = std::move(handler);
-    if (g_pauseCount > 0 && g_pauseHandler)
-        g_pauseHandler(true);
+    if (g_pauseCount > 0)
+        g_pauseFree = !g_pauseHandler || g_pauseHandler(true);
 }
 
 } // namespace X11

@@ -110,10 +110,18 @@ public:
     KeyboardHoldPause(const KeyboardHoldPause &) = delete;
     KeyboardHoldPause &operator=(const KeyboardHoldPause &) = delete;
 
-    // The listener's side: called with true when the first burst begins (must
-    // return only once the keyboard is free) and false when the last ends
-    // (returns once the listener holds again what it holds outside a burst).
-    static void setHandler(std::function<void(bool pause)> handler);
+    // False when the listener did not let go of the keyboard: keys sent now
+    // would go to it and be lost, so nothing may be typed.
+    bool keyboardFree() const { return m_free; }
+
+    // The listener's side: called with true when the first burst begins
+    // (returns once the keyboard is free: true, or false when it could not
+    // be freed in time) and false when the last ends (returns once the
+    // listener holds again what it holds outside a burst).
+    static void setHandler(std::function<bool(bool pause)> handler);
+
+private:
+    bool m_free = true;
 };
 
 } // namespace X11

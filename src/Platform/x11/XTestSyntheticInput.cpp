@@ -269,6 +269,8 @@ bool XTestSyntheticInput::pressKey(quint16 macKeyCode, quint64 modifiers, millis
     if (!key || key->keysym == 0)
         return false;
     X11::KeyboardHoldPause pause;
+    if (!pause.keyboardFree())
+        return false; // keys sent now would be lost to the listener's hold
     std::lock_guard lock(m_mutex);
     if (!ensureOpen())
         return false;
@@ -308,6 +310,8 @@ bool XTestSyntheticInput::pressKey(quint16 macKeyCode, quint64 modifiers, millis
 bool XTestSyntheticInput::typeText(const QString &text, milliseconds perCharacter)
 {
     X11::KeyboardHoldPause pause;
+    if (!pause.keyboardFree())
+        return false; // keys sent now would be lost to the listener's hold
     std::lock_guard lock(m_mutex);
     if (!ensureOpen())
         return false;
@@ -356,6 +360,8 @@ bool XTestSyntheticInput::typeText(const QString &text, milliseconds perCharacte
 bool XTestSyntheticInput::releaseHeldModifiers()
 {
     X11::KeyboardHoldPause pause;
+    if (!pause.keyboardFree())
+        return false; // keys sent now would be lost to the listener's hold
     std::lock_guard lock(m_mutex);
     if (!ensureOpen())
         return false;
@@ -369,6 +375,8 @@ bool XTestSyntheticInput::isKeyboardHeldElsewhere()
     // Orvel's own listener lets go of the keyboard first, so only another
     // program's grab is found.
     X11::KeyboardHoldPause pause;
+    if (!pause.keyboardFree())
+        return true; // Orvel's own listener, which did not let go
     std::lock_guard lock(m_mutex);
     if (!ensureOpen())
         return false;
