@@ -171,7 +171,7 @@ private Q_SLOTS:
         QTRY_COMPARE(m_witness.clearedCount(), cleared + 1);
         TextInjectionService::typeAtCursor(QStringLiteral("from nothing"));
         QTRY_COMPARE(m_witness.text(), QStringLiteral("from nothing"));
-        QTest::qWait(600);
+        QTRY_VERIFY(!TextInjectionService::isPasting()); // its clipboard given back
         m_witness.requestClipboard();
         QTRY_VERIFY(m_witness.clipboardDumped());
         QVERIFY2(m_witness.clipboard().isEmpty(), qPrintable(m_witness.clipboard().keys().join(',')));
@@ -244,7 +244,7 @@ private Q_SLOTS:
         QTRY_COMPARE(m_witness.text(), QStringLiteral("dictated"));
         m_witness.send(QStringLiteral("own-clipboard %1 %2")
                            .arg(QString::fromLatin1(QByteArray("mine").toHex()), QString::fromLatin1(m_png.toHex())));
-        QTest::qWait(2000); // past the restore
+        QTRY_VERIFY(!TextInjectionService::isPasting()); // past the restore
         TextInjectionService::setPasteDelays(std::chrono::milliseconds(50), std::chrono::milliseconds(300));
         m_witness.requestClipboard();
         QTRY_VERIFY(m_witness.clipboardDumped());
@@ -338,7 +338,7 @@ private:
     // Orvel): the text and the image, byte for byte.
     void expectOwnedClipboardBack()
     {
-        QTest::qWait(600);
+        QTRY_VERIFY(!TextInjectionService::isPasting()); // its clipboard given back
         m_witness.requestClipboard();
         QTRY_VERIFY(m_witness.clipboardDumped());
         const auto clipboard = m_witness.clipboard();
