@@ -87,7 +87,8 @@ public:
     static constexpr int kTakenStatus = 10; // X11's BadAccess
     virtual void start() = 0;
     // Full mode: while true, every key down of the keyboard goes to the
-    // handler and to no application.
+    // handler and to no application. Once it returns after the listener has
+    // started, that holds (or, for false, no longer holds) for the next key.
     virtual void setCapturing(bool capturing) = 0;
     // Undoes everything; the thread has ended when this returns.
     virtual void close() = 0;

@@ -250,6 +250,12 @@ private Q_SLOTS:
             held.start();
             while (held.elapsed() < 1200)
                 QVERIFY(!SyntheticInput::shared().isKeyboardHeldElsewhere());
+            // Another program's hold meanwhile is told from Orvel's own.
+            UserKeyboard other;
+            QTRY_VERIFY(other.grabKeyboard()); // between two repeats Orvel takes
+            QVERIFY(SyntheticInput::shared().isKeyboardHeldElsewhere());
+            other.ungrabKeyboard();
+            QVERIFY(!SyntheticInput::shared().isKeyboardHeldElsewhere());
         }
         // The key still repeats, and without the modifiers no grab of a key
         // would take its repeats: until it goes up, the keyboard is Orvel's.

@@ -70,8 +70,7 @@ private Q_SLOTS:
         QFETCH(QStringList, actions);
         QFETCH(QStringList, captured);
         m_token = KeyCapture::start([this](const ShortcutKeyEvent &event) { m_captured.append(describe(event)); });
-        QTest::qWait(100); // the listener takes the keyboard
-        play(actions);
+        play(actions); // at once: the capture holds the keyboard when start() returns
         QTRY_COMPARE(m_captured, captured);
         QTest::qWait(300);
         QCOMPARE(m_captured, captured);
@@ -82,11 +81,16 @@ private Q_SLOTS:
     void stoppingGivesTheKeysBack()
     {
         m_token = KeyCapture::start([this](const ShortcutKeyEvent &event) { m_captured.append(describe(event)); });
-        QTest::qWait(100);
+        UserKeyboard other;
+        const bool otherTookTheKeyboard = other.grabKeyboard();
+        if (otherTookTheKeyboard)
+            other.ungrabKeyboard();
+        QVERIFY2(!otherTookTheKeyboard, "the capture did not hold the keyboard when it began");
         KeyCapture::stop(m_token);
         KeyCapture::stop(m_token); // a second stop does nothing more
         KeyCapture::stop(nullptr);
-        QTest::qWait(100);
+        QVERIFY2(other.grabKeyboard(), "the capture still held the keyboard after it ended");
+        other.ungrabKeyboard();
         play({"press Super_L", "press Prior", "release Prior", "release Super_L", "press x", "release x"});
         QTRY_COMPARE(m_calls, (QStringList{"down", "up"}));
         QTRY_VERIFY(!m_witness.presses().isEmpty());

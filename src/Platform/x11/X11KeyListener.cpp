@@ -40,7 +40,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <utility>
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -56,7 +58,7 @@ constexpr int kNoDisplayStatus = -1;
 constexpr int kNoExtensionStatus = -2;
 // The listener only ever waits for the display server; past this, it is
 // taken to be gone.
-constexpr auto kPauseAckTimeout = std::chrono::seconds(5);
+constexpr auto kRequestTimeout = std::chrono::seconds(5);
 
 class X11KeyListener final : public GlobalKeyListener
 {
@@ -79,6 +81,9 @@ private:
     void run();
     void wake();
     void applyRequests();
+    // Wakes the listener thread for the request just stored and waits until
+    // it has been carried out; false when that took too long.
+    bool carryOut(std::unique_lock<std::mutex> &lock);
     void handle(XEvent &event);
     void handleRaw(const XIRawEvent &raw);
     void handleCorePress(const XKeyEvent &event);
@@ -111,12 +116,14 @@ private:
 
     // Requests from other threads.
     std::mutex m_requestMutex;
-    std::condition_variable m_pauseAcked;
+    std::condition_variable m_requestApplied;
     bool m_quit = false;
     bool m_wantCapture = false;
     bool m_wantPause = false;
-    quint64 m_pauseRequest = 0; // counts requests to begin or end a pause
-    quint64 m_pauseApplied = 0; // the last request the listener has carried out
+    bool m_wantProbe = false;
+    std::optional<bool> m_probeAnswer; // whether another program holds the keyboard
+    quint64 m_request = 0; // counts requests (pause, capture, a look at the keyboard)
+    quint64 m_applied = 0; // the last request the listener has carried out
 
     // Listener thread only.
     std::array<bool, 256> m_down{};       // keys the user holds (raw events)
@@ -243,7 +250,7 @@ void X11KeyListener::start()
             std::lock_guard lock(m_requestMutex);
             m_quit = true;
         }
-        m_pauseAcked.notify_all();
+        m_requestApplied.notify_all();
     });
     X11::KeyboardHoldPause::setHandler([this](bool pause) {
         // Both ways: typing must not begin while the listener still holds the
@@ -251,10 +258,7 @@ void X11KeyListener::start()
         // are the listener's again before anything else happens.
         std::unique_lock lock(m_requestMutex);
         m_wantPause = pause;
-        const quint64 request = ++m_pauseRequest;
-        wake();
-        const bool done =
-            m_pauseAcked.wait_for(lock, kPauseAckTimeout, [this, request] { return m_pauseApplied >= request || m_quit; });
+        const bool done = carryOut(lock);
         if (!done) {
             qCWarning(lcHotkeys).noquote()
                 << (pause ? QStringLiteral("[HotkeyService] The key listener did not let go of the keyboard in time")
@@ -262,25 +266,48 @@ void X11KeyListener::start()
         }
         return done;
     });
+    X11::KeyboardHoldPause::setProbe([this]() -> std::optional<bool> {
+        std::unique_lock lock(m_requestMutex);
+        m_wantProbe = true;
+        m_probeAnswer.reset();
+        const bool done = carryOut(lock);
+        m_wantProbe = false;
+        return done ? std::exchange(m_probeAnswer, std::nullopt) : std::nullopt;
+    });
 }
 
 void X11KeyListener::setCapturing(bool capturing)
 {
-    std::lock_guard lock(m_requestMutex);
+    std::unique_lock lock(m_requestMutex);
     m_wantCapture = capturing;
+    if (!m_thread.joinable())
+        return; // start() applies it
+    // Keys pressed once this returns are the capture's (or, after it, the
+    // application's again), however late the listener thread gets to run.
+    if (!carryOut(lock)) {
+        qCWarning(lcHotkeys).noquote()
+            << QStringLiteral("[HotkeyService] The key listener did not answer the shortcut capture in time");
+    }
+}
+
+bool X11KeyListener::carryOut(std::unique_lock<std::mutex> &lock)
+{
+    const quint64 request = ++m_request;
     wake();
+    return m_requestApplied.wait_for(lock, kRequestTimeout, [this, request] { return m_applied >= request || m_quit; });
 }
 
 void X11KeyListener::close()
 {
     if (m_thread.joinable()) {
+        X11::KeyboardHoldPause::setProbe({});
         X11::KeyboardHoldPause::setHandler({});
         {
             std::lock_guard lock(m_requestMutex);
             m_quit = true;
             wake();
         }
-        m_pauseAcked.notify_all();
+        m_requestApplied.notify_all();
         m_thread.join();
     }
     if (m_wakeFd >= 0) {
@@ -345,11 +372,13 @@ void X11KeyListener::applyRequests()
 {
     bool wantPause = false;
     bool wantCapture = false;
-    quint64 pauseRequest = 0;
+    bool wantProbe = false;
+    quint64 request = 0;
     {
         std::lock_guard lock(m_requestMutex);
         wantPause = m_wantPause;
-        pauseRequest = m_pauseRequest;
+        wantProbe = m_wantProbe;
+        request = m_request;
         wantCapture = m_wantCapture && m_mode == Mode::full;
     }
 
@@ -400,11 +429,6 @@ void X11KeyListener::applyRequests()
         letGoOfKeysAlone();
         XSync(m_display, False);
     }
-    {
-        std::lock_guard lock(m_requestMutex);
-        m_pauseApplied = pauseRequest;
-    }
-    m_pauseAcked.notify_all();
 
     if (!m_paused && wantCapture != m_captureGrabbed) {
         if (wantCapture) {
@@ -416,11 +440,32 @@ void X11KeyListener::applyRequests()
             }
         } else {
             ungrabKeyboard();
+            XSync(m_display, False);
             m_captureGrabbed = false;
             m_regrabbed = false;
             m_heldGrabKey = 0;
         }
     }
+
+    std::optional<bool> probeAnswer;
+    if (wantProbe && m_paused) {
+        // Taking the keyboard over from a grab of this connection succeeds,
+        // so only another program's hold fails. In a pause the keyboard
+        // stays free: a held key's repeat taken meanwhile is let go with it.
+        const int result = XGrabKeyboard(m_display, DefaultRootWindow(m_display), False, GrabModeAsync,
+                                         GrabModeAsync, CurrentTime);
+        if (result == GrabSuccess)
+            XUngrabKeyboard(m_display, CurrentTime);
+        XSync(m_display, False);
+        probeAnswer = result == AlreadyGrabbed || result == GrabFrozen;
+    }
+    {
+        std::lock_guard lock(m_requestMutex);
+        m_applied = request;
+        if (wantProbe)
+            m_probeAnswer = probeAnswer;
+    }
+    m_requestApplied.notify_all();
 }
 
 bool X11KeyListener::grabKeyboard()

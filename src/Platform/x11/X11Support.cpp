@@ -305,6 +305,7 @@ std::mutex g_pauseMutex;
 int g_pauseCount = 0;
 bool g_pauseFree = true; // the listener let go for the pause under way
 std::function<bool(bool)> g_pauseHandler;
+std::function<std::optional<bool>()> g_probe;
 } // namespace
 
 KeyboardHoldPause::KeyboardHoldPause()
@@ -320,6 +321,20 @@ KeyboardHoldPause::~KeyboardHoldPause()
     std::lock_guard lock(g_pauseMutex);
     if (--g_pauseCount == 0 && g_pauseHandler)
         g_pauseHandler(false);
+}
+
+std::optional<bool> KeyboardHoldPause::heldByAnother() const
+{
+    std::lock_guard lock(g_pauseMutex);
+    if (!m_free || !g_probe)
+        return std::nullopt;
+    return g_probe();
+}
+
+void KeyboardHoldPause::setProbe(std::function<std::optional<bool>()> probe)
+{
+    std::lock_guard lock(g_pauseMutex);
+    g_probe = std::move(probe);
 }
 
 void KeyboardHoldPause::setHandler(std::function<bool(bool)> handler)

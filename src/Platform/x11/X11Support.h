@@ -114,11 +114,20 @@ public:
     // would go to it and be lost, so nothing may be typed.
     bool keyboardFree() const { return m_free; }
 
+    // Whether another program holds the keyboard, as the listener sees it
+    // on its own connection. A shortcut key the user still holds takes the
+    // keyboard for the listener again with each repeat, which no other
+    // connection can tell from another program's hold; the listener's own
+    // hold does not count on its connection. Empty when no listener answers.
+    std::optional<bool> heldByAnother() const;
+
     // The listener's side: called with true when the first burst begins
     // (returns once the keyboard is free: true, or false when it could not
     // be freed in time) and false when the last ends (returns once the
     // listener holds again what it holds outside a burst).
     static void setHandler(std::function<bool(bool pause)> handler);
+    // The listener's answer for heldByAnother(), asked only during a pause.
+    static void setProbe(std::function<std::optional<bool>()> probe);
 
 private:
     bool m_free = true;

@@ -372,16 +372,19 @@ bool XTestSyntheticInput::releaseHeldModifiers()
 
 bool XTestSyntheticInput::isKeyboardHeldElsewhere()
 {
-    // Orvel's own listener lets go of the keyboard first, so only another
-    // program's grab is found.
+    // Orvel's own listener lets go of the keyboard first and, while it runs,
+    // answers from its own connection, where its own grabs do not count.
     X11::KeyboardHoldPause pause;
     if (!pause.keyboardFree())
         return true; // Orvel's own listener, which did not let go
+    if (const auto answer = pause.heldByAnother())
+        return *answer;
     std::lock_guard lock(m_mutex);
     if (!ensureOpen())
         return false;
-    // A key the user holds still repeats, and the listener takes each repeat
-    // with a grab of a moment: only a hold that outlasts that is another's.
+    // Without the listener's answer: a key the user holds still repeats, and
+    // the listener takes each repeat with a grab of a moment, so only a hold
+    // that outlasts that is another's.
     const auto until = steady_clock::now() + kOwnGrabLasts;
     for (;;) {
         const int result = XGrabKeyboard(m_display, DefaultRootWindow(m_display), False, GrabModeAsync,
