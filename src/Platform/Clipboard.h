@@ -40,6 +40,10 @@ public:
     // Whether the clipboard still holds exactly what setText put there: no
     // one has copied anything since.
     virtual bool holdsOwnText(const QString &text) = 0;
+    // How many times a program has read the text that setText put there (a
+    // paste reads it when its program gets to the paste key, which on a busy
+    // machine can be long after the key went out).
+    virtual quint64 textReads() = 0;
     // The text the user has selected in the focused window (X11's PRIMARY
     // selection), untrimmed; none when nothing is selected, when the
     // selection belongs to a window without the focus, or when its owner does

@@ -6,6 +6,8 @@
 #include <QMimeData>
 #include <QThread>
 
+#include <atomic>
+
 namespace {
 
 // Names Qt lists among the formats that are the X11 selection protocol's own
@@ -30,6 +32,24 @@ template <typename F> auto onMainThread(F work)
     QMetaObject::invokeMethod(qApp, [&] { result = work(); }, Qt::BlockingQueuedConnection);
     return result;
 }
+
+// The text Orvel puts on the clipboard, counting the reads of it: Qt hands
+// its bytes to another program through retrieveData().
+class CountedText final : public QMimeData
+{
+public:
+    explicit CountedText(std::atomic<quint64> *reads) : m_reads(reads) {}
+
+protected:
+    QVariant retrieveData(const QString &mimeType, QMetaType type) const override
+    {
+        ++*m_reads;
+        return QMimeData::retrieveData(mimeType, type);
+    }
+
+private:
+    std::atomic<quint64> *m_reads;
+};
 
 class QtClipboard final : public Clipboard
 {
@@ -89,13 +109,17 @@ public:
 
     void setText(const QString &text) override
     {
-        onMainThread([&text] {
+        onMainThread([this, &text] {
             QClipboard *clipboard = QGuiApplication::clipboard();
             clipboard->clear(QClipboard::Clipboard);
-            clipboard->setText(text, QClipboard::Clipboard);
+            auto *data = new CountedText(&m_textReads);
+            data->setText(text);
+            clipboard->setMimeData(data, QClipboard::Clipboard);
             return true;
         });
     }
+
+    quint64 textReads() override { return m_textReads.load(); }
 
     bool holdsOwnText(const QString &text) override
     {
@@ -112,6 +136,9 @@ public:
     {
         return PrimarySelection::focusedText(timeout);
     }
+
+private:
+    std::atomic<quint64> m_textReads{0};
 };
 
 } // namespace

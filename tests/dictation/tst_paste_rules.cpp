@@ -43,7 +43,10 @@ public:
         m_ownText = text;
     }
     bool holdsOwnText(const QString &text) override { return !m_ownText.isEmpty() && m_ownText == text; }
+    // The focused program reads the text as soon as it is asked.
+    quint64 textReads() override { return ++m_reads; }
     std::optional<QString> selectedText(std::chrono::milliseconds) override { return std::nullopt; }
+    quint64 m_reads = 0;
 
     // Another program (or the user) copies something.
     void userCopies(const QByteArray &text)

@@ -101,6 +101,18 @@ private Q_SLOTS:
         expectOwnedClipboardBack();
     }
 
+    // The focused program is busy when the paste key arrives and reads the
+    // clipboard only well after the usual moment of the restore: it still
+    // gets the text, and the user's clipboard comes back after that.
+    void busyProgramStillPastesTheText()
+    {
+        ownClipboard();
+        TextInjectionService::typeAtCursor(QStringLiteral("read late"));
+        m_witness.send(QStringLiteral("stall 1000"));
+        QTRY_COMPARE(m_witness.text(), QStringLiteral("read late"));
+        expectOwnedClipboardBack();
+    }
+
     void pastesInQuickSuccessionKeepTheUsersClipboard()
     {
         ownClipboard();

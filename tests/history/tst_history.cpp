@@ -25,6 +25,8 @@ public:
     void restore(const Snapshot &) override {}
     void setText(const QString &value) override { text = value; }
     bool holdsOwnText(const QString &value) override { return value == text; }
+    quint64 textReads() override { return ++reads; }
+    quint64 reads = 0;
     std::optional<QString> selectedText(std::chrono::milliseconds) override { return std::nullopt; }
     QString text;
 };

@@ -7,6 +7,7 @@
 #include "Platform/WindowInfo.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QQueue>
 #include <QTimer>
@@ -24,6 +25,11 @@ Clipboard *g_clipboard = nullptr;
 SyntheticInput *g_input = nullptr;
 std::chrono::milliseconds g_pasteDelay{50};
 std::chrono::milliseconds g_restoreDelay{300};
+// A program busy when the paste key arrives reads the clipboard only when it
+// gets to the key: the user's clipboard comes back after that read, or after
+// this long when no program reads it (one that ignores the paste key).
+constexpr std::chrono::milliseconds kLongestPasteRead{2000};
+constexpr std::chrono::milliseconds kPasteReadCheck{50};
 std::function<std::optional<QString>()> g_frontApplication;
 
 Clipboard &clipboard() { return g_clipboard ? *g_clipboard : Clipboard::shared(); }
@@ -177,17 +183,31 @@ private:
                 next(); // the text waits on the clipboard for the user
                 return;
             }
-            QTimer::singleShot(g_restoreDelay, this, [this, job, saved] {
-                // A copy the user made meanwhile is theirs to keep.
-                if (!clipboard().holdsOwnText(job.text))
-                    log(QStringLiteral("[TextInjection] The clipboard changed after the paste \u2014 left as it is"));
-                else if (!m_waiting.isEmpty())
-                    m_carried = Carried{saved, job.text}; // the next paste gives it back
-                else
-                    clipboard().restore(saved);
-                next();
-            });
+            PasteRead read{clipboard().textReads(), {}};
+            read.since.start();
+            QTimer::singleShot(g_restoreDelay, this, [this, job, saved, read] { restoreOnceRead(job, saved, read); });
         });
+    }
+
+    struct PasteRead {
+        quint64 readsBefore = 0; // reads of the text when the paste key went out
+        QElapsedTimer since;
+    };
+
+    void restoreOnceRead(const Job &job, const Clipboard::Snapshot &saved, const PasteRead &read)
+    {
+        if (clipboard().textReads() == read.readsBefore && !read.since.hasExpired(kLongestPasteRead.count())) {
+            QTimer::singleShot(kPasteReadCheck, this, [this, job, saved, read] { restoreOnceRead(job, saved, read); });
+            return;
+        }
+        // A copy the user made meanwhile is theirs to keep.
+        if (!clipboard().holdsOwnText(job.text))
+            log(QStringLiteral("[TextInjection] The clipboard changed after the paste \u2014 left as it is"));
+        else if (!m_waiting.isEmpty())
+            m_carried = Carried{saved, job.text}; // the next paste gives it back
+        else
+            clipboard().restore(saved);
+        next();
     }
 
     void typeInstead(const Job &job, const QString &reason)
