@@ -116,6 +116,9 @@ private:
 
 void dumpClipboard()
 {
+    // The news of a change of the clipboard's owner may still be on its way:
+    // until it is handled, Qt answers with the formats of the owner before.
+    QGuiApplication::sync();
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
     if (data) {
         for (const QString &format : data->formats()) {

@@ -1,6 +1,7 @@
 #include "WitnessProcess.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTest>
 
 #include <X11/Xlib.h>
@@ -80,6 +81,10 @@ void WitnessProcess::clearRecords()
 
 void WitnessProcess::requestClipboard()
 {
+    // What this process last put on the clipboard reaches the display before
+    // the witness looks (the witness then catches up with the display).
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        QGuiApplication::sync();
     m_clipboardDone = false;
     m_clipboardNext.clear();
     send(QStringLiteral("dump-clipboard"));
