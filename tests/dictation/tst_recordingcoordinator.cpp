@@ -370,6 +370,8 @@ void TestRecordingCoordinator::routingByMode()
     QFETCH(QString, pressMode);
     QFETCH(QString, releaseMode);
     QFETCH(QString, expected);
+    const QStringList typedWhileSpeaking =
+        pressMode == "dictation" ? QStringList({"type:open the notes"}) : QStringList();
     m_state->setSelectedLLMProvider(LLMProvider::groq); // the Groq key serves command mode too
     m_fake.setReply("POST /groq/openai/v1/chat/completions",
                     FakeReply::json(R"({"choices":[{"message":{"role":"assistant","content":"Answer."}}]})"));
@@ -396,9 +398,7 @@ void TestRecordingCoordinator::routingByMode()
         QCOMPARE(m_state->rodazState(), RodazExecutionState::generatingScript());
         QVERIFY(m_store->transcripts().isEmpty());
         // Words typed while a dictation-mode press was speaking stay; nothing more is typed.
-        QTest::qWait(20);
-        QCOMPARE(m_injector.events(),
-                 pressMode == "dictation" ? QStringList({"type:open the notes"}) : QStringList());
+        QTRY_COMPARE(m_injector.events(), typedWhileSpeaking);
     } else if (expected == "answered") {
         QCOMPARE(m_state->recordingState(), RecordingState::processing); // until the answer
         QTRY_COMPARE(m_injector.events(), QStringList({"paste:Answer."}));
@@ -410,6 +410,8 @@ void TestRecordingCoordinator::routingByMode()
     if (expected != "answered")
         QCOMPARE(m_state->recordingState(), RecordingState::idle);
     QTRY_COMPARE(m_state->recordingState(), RecordingState::idle);
+    if (expected == "rodaz")
+        QCOMPARE(m_injector.events(), typedWhileSpeaking);
 }
 
 // A Rodaz press whose release went to dictation must not leave the Rodaz
