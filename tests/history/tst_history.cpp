@@ -8,6 +8,7 @@
 #include "StateFixture.h"
 #include "Views/History/HistoryController.h"
 #include "Views/History/HistoryRules.h"
+#include "Views/History/ListEdit.h"
 
 #include <QAbstractItemModelTester>
 #include <QGuiApplication>
@@ -303,6 +304,110 @@ private Q_SLOTS:
         const QModelIndex first = m_page->transcripts()->index(0);
         m_page->deleteTranscript(first.data(TranscriptListModel::TranscriptIdRole).toString());
         QVERIFY(m_page->isEmpty());
+    }
+
+    // How one version of a list became the next, as steps a view can follow.
+    void listEditTellsTheStepsBetweenVersions_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("ranges"); // "first-last" runs, in the order to apply them
+
+        const int same = int(ListEdit::Kind::Same), removed = int(ListEdit::Kind::Removed),
+                  inserted = int(ListEdit::Kind::Inserted), replaced = int(ListEdit::Kind::Replaced);
+        QTest::newRow("unchanged") << "abcd" << "abcd" << same << "";
+        QTest::newRow("both empty") << "" << "" << same << "";
+        QTest::newRow("one out of the middle") << "abcd" << "abd" << removed << "2-2";
+        QTest::newRow("the first out") << "abcd" << "bcd" << removed << "0-0";
+        QTest::newRow("the last out") << "abcd" << "abc" << removed << "3-3";
+        QTest::newRow("runs out, last run first") << "abcdefg" << "adg" << removed << "4-5 1-2";
+        QTest::newRow("all out") << "abc" << "" << removed << "0-2";
+        QTest::newRow("a new one on top") << "bcd" << "abcd" << inserted << "0-0";
+        QTest::newRow("runs in, first run first") << "bcf" << "abcdef" << inserted << "0-0 3-4";
+        QTest::newRow("into an empty list") << "" << "ab" << inserted << "0-1";
+        QTest::newRow("new ones at the end") << "ab" << "abcd" << inserted << "2-3";
+        QTest::newRow("reordered") << "abcd" << "abdc" << replaced << "";
+        QTest::newRow("one out, one in") << "abcd" << "xabc" << replaced << "";
+        QTest::newRow("fewer, but one new") << "abcd" << "abx" << replaced << "";
+        QTest::newRow("more, but one gone") << "abc" << "axcde" << replaced << "";
+    }
+
+    void listEditTellsTheStepsBetweenVersions()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(int, kind);
+        QFETCH(QString, ranges);
+        const ListEdit edit = ListEdit::between(QList<QChar>(before.cbegin(), before.cend()),
+                                                QList<QChar>(after.cbegin(), after.cend()));
+        QCOMPARE(int(edit.kind), kind);
+        QStringList runs;
+        for (const auto &[first, last] : edit.ranges)
+            runs.append(QStringLiteral("%1-%2").arg(first).arg(last));
+        QCOMPARE(runs.join(QLatin1Char(' ')), ranges);
+
+        // Applying the steps to the old list gives the new one.
+        if (edit.kind == ListEdit::Kind::Removed || edit.kind == ListEdit::Kind::Inserted) {
+            QString rows = before;
+            for (const auto &[first, last] : edit.ranges) {
+                if (edit.kind == ListEdit::Kind::Removed)
+                    rows.remove(first, last - first + 1);
+                else
+                    rows.insert(first, after.mid(first, last - first + 1));
+            }
+            QCOMPARE(rows, after);
+        }
+    }
+
+    // A record deleted or added changes only its own row: the other rows stay
+    // (a view keeps its place and its focused row), whichever list the record
+    // is in and whether the Rodaz runs are shown or not.
+    void storeChangesLeaveTheOtherRowsInPlace()
+    {
+        HistoryListModel *rows = m_page->rows();
+        QAbstractItemModelTester tester(rows);
+        const QHash<int, QByteArray> names = rows->roleNames();
+        const int textRole = names.key("text"), intentRole = names.key("userIntent");
+        QList<Transcript> transcripts;
+        for (int i = 0; i < 6; ++i) {
+            transcripts.append(makeTranscript(QStringLiteral("t%1").arg(i), at(2026, 1, 2, 10 - i)));
+            QVERIFY(m_store->insert(transcripts.last()));
+        }
+        QList<RodazLog> logs;
+        for (int i = 0; i < 3; ++i) {
+            logs.append(makeLog(QStringLiteral("r%1").arg(i), true, false));
+            logs.last().createdAt = at(2026, 1, 2, 10 - i);
+            QVERIFY(m_store->insert(logs.last()));
+        }
+        QCOMPARE(rows->rowCount(), 9);
+        QSignalSpy resets(rows, &QAbstractItemModel::modelReset);
+        QPersistentModelIndex run(rows->index(1));       // r1
+        QPersistentModelIndex kept(rows->index(3 + 4)); // t4
+        QCOMPARE(run.data(intentRole).toString(), QStringLiteral("r1"));
+        QCOMPARE(kept.data(textRole).toString(), QStringLiteral("t4"));
+
+        m_page->deleteTranscript(transcripts.at(2).id.toString());
+        m_page->deleteRodazLog(logs.at(0).id.toString());
+        QVERIFY(m_store->insert(makeTranscript(QStringLiteral("newest"), at(2026, 1, 2, 11))));
+        QCOMPARE(rows->rowCount(), 8);
+        QCOMPARE(run.row(), 0);
+        QCOMPARE(run.data(intentRole).toString(), QStringLiteral("r1"));
+        QCOMPARE(kept.row(), 2 + 4);
+        QCOMPARE(kept.data(textRole).toString(), QStringLiteral("t4"));
+        QCOMPARE(rows->index(2).data(textRole).toString(), QStringLiteral("newest"));
+
+        // With the Rodaz runs hidden, their changes leave the list alone.
+        m_page->toggleRodazLogs();
+        QPersistentModelIndex hiddenKept(rows->index(4));
+        resets.clear();
+        m_page->deleteRodazLog(logs.at(2).id.toString());
+        QCOMPARE(rows->rowCount(), 6);
+        QCOMPARE(hiddenKept.row(), 4);
+        m_page->deleteTranscript(transcripts.at(0).id.toString());
+        QCOMPARE(hiddenKept.row(), 3);
+        QCOMPARE(hiddenKept.data(textRole).toString(), QStringLiteral("t4"));
+        QCOMPARE(resets.count(), 0);
     }
 
     // The page's one list: the Rodaz runs under their title while shown,

@@ -1,9 +1,14 @@
 // A long history through the keyboard alone: from a control in the list,
 // Page Down and Page Up scroll by a page, End and Home go to the last and the
 // first row, and the focus goes along to a control in view (a row scrolled
-// far away is let go of, and a focus left on it would be lost).
+// far away is let go of, and a focus left on it would be lost). A row deleted
+// or a transcript added leaves the list where it was, and a deleted row's
+// focus goes on to the row that takes its place; so does a discarded
+// recording's.
 
 #include "Models/ModelStore.h"
+#include "Services/Dictation/KeptRecordings.h"
+#include "Services/Rez/RezSTTService.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -22,6 +27,9 @@ class TestHistoryKeys : public QObject
 private Q_SLOTS:
     void initTestCase();
     void pageKeysScrollAndTakeTheFocusAlong();
+    void deletingTheFocusedRowKeepsThePlaceAndHandsTheFocusOn();
+    void aNewTranscriptLeavesTheRowsInViewInPlace();
+    void aDiscardedRecordingHandsTheFocusOn();
 
 private:
     // The list row that holds the focused control; -1 when the focus is not
@@ -32,6 +40,12 @@ private:
     // Whether the row at `index` exists and lies wholly in view.
     bool rowInView(int index) const;
     void press(Qt::Key key);
+    // The text of the list's row at `index`.
+    QString rowText(int index) const;
+    // Where the row at `index` is drawn in the list; a null rect when it is
+    // not built.
+    QRectF rowPlace(int index) const;
+    QString focusedName() const;
 
     QTemporaryDir m_dir;
     ModelStore m_store;
@@ -113,6 +127,25 @@ void TestHistoryKeys::press(Qt::Key key)
     QTest::keyClick(m_view.get(), key);
 }
 
+QString TestHistoryKeys::rowText(int index) const
+{
+    auto *model = m_list->property("model").value<QAbstractItemModel *>();
+    return model->index(index, 0).data(model->roleNames().key("text")).toString();
+}
+
+QRectF TestHistoryKeys::rowPlace(int index) const
+{
+    QQuickItem *row = nullptr;
+    QMetaObject::invokeMethod(m_list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, index));
+    return row ? row->mapRectToItem(m_list, QRectF(0, 0, row->width(), row->height())) : QRectF();
+}
+
+QString TestHistoryKeys::focusedName() const
+{
+    QQuickItem *focused = m_view->activeFocusItem();
+    return focused ? focused->objectName() : QString();
+}
+
 void TestHistoryKeys::pageKeysScrollAndTakeTheFocusAlong()
 {
     // Tab into the list, as a user of the keyboard does: its first row.
@@ -170,6 +203,127 @@ void TestHistoryKeys::pageKeysScrollAndTakeTheFocusAlong()
         QVERIFY(focusInView());
     }
     QCOMPARE(focusedRow(), 0);
+}
+
+void TestHistoryKeys::deletingTheFocusedRowKeepsThePlaceAndHandsTheFocusOn()
+{
+    // Some pages down a long list, the keyboard on a row's delete button.
+    press(Qt::Key_Home);
+    for (int i = 0; i < 8; ++i)
+        press(Qt::Key_PageDown);
+    const int row = focusedRow();
+    QVERIFY(row > 20);
+    press(Qt::Key_Tab);
+    QCOMPARE(focusedName(), QStringLiteral("deleteButton"));
+    QCOMPARE(focusedRow(), row);
+    const int count = m_list->property("count").toInt();
+    const QString next = rowText(row + 1);
+    const QRectF place = rowPlace(row);
+    const QRectF above = rowPlace(row - 1);
+    QVERIFY(!above.isNull());
+
+    press(Qt::Key_Space);
+    QTRY_COMPARE(m_list->property("count").toInt(), count - 1);
+    // The rows above stay where they were drawn, the next row moves up into
+    // the deleted one's place and takes the focus.
+    QTRY_COMPARE(focusedRow(), row);
+    QCOMPARE(rowText(row), next);
+    QCOMPARE(rowPlace(row - 1), above);
+    QCOMPARE(rowPlace(row).top(), place.top());
+    QVERIFY(focusInView());
+
+    // The last row deleted: the focus goes to the one before it.
+    press(Qt::Key_End);
+    const int last = m_list->property("count").toInt() - 1;
+    QCOMPARE(focusedRow(), last);
+    const QString before = rowText(last - 1);
+    press(Qt::Key_Tab);
+    QCOMPARE(focusedName(), QStringLiteral("deleteButton"));
+    press(Qt::Key_Space);
+    QTRY_COMPARE(m_list->property("count").toInt(), last);
+    QTRY_COMPARE(focusedRow(), last - 1);
+    QCOMPARE(rowText(last - 1), before);
+    QVERIFY(focusInView());
+}
+
+void TestHistoryKeys::aNewTranscriptLeavesTheRowsInViewInPlace()
+{
+    // Scrolled some pages down, the keyboard on a row: a transcript made
+    // meanwhile goes on top of the list, out of view, and moves nothing in it
+    // (also after the list was built anew, as when the Rodaz runs are shown
+    // or hidden).
+    QObject *controller = m_view->rootObject()->property("controller").value<QObject *>();
+    QVERIFY(QMetaObject::invokeMethod(controller, "toggleRodazLogs"));
+    QVERIFY(QMetaObject::invokeMethod(controller, "toggleRodazLogs"));
+    press(Qt::Key_Home);
+    for (int i = 0; i < 5; ++i)
+        press(Qt::Key_PageDown);
+    const int row = focusedRow();
+    QVERIFY(row > 10);
+    const QString text = rowText(row);
+    const QRectF place = rowPlace(row);
+    QQuickItem *focused = m_view->activeFocusItem();
+    const int count = m_list->property("count").toInt();
+
+    Transcript transcript = Transcript::make(QStringLiteral("Made while the list was open"),
+                                             TranscriptionLanguage::english, STTProvider::rez, 1.0);
+    transcript.createdAt = QDateTime(QDate(2026, 12, 1), QTime(9, 0));
+    QVERIFY(m_store.insert(transcript));
+    QTRY_COMPARE(m_list->property("count").toInt(), count + 1);
+    QCOMPARE(rowText(row + 1), text);
+    QTRY_COMPARE(rowPlace(row + 1), place);
+    QCOMPARE(m_view->activeFocusItem(), focused);
+    QCOMPARE(focusedRow(), row + 1);
+
+    // Home shows it, first.
+    press(Qt::Key_Home);
+    QCOMPARE(rowText(0), transcript.text);
+    QCOMPARE(focusedRow(), 0);
+    QVERIFY(focusInView());
+}
+
+void TestHistoryKeys::aDiscardedRecordingHandsTheFocusOn()
+{
+    // Two recordings kept above the list, the keyboard on the lower one's
+    // Discard: it goes, and the focus to the one above; that one discarded
+    // too, the focus goes to the list's first row.
+    KeptRecordings kept(nullptr, m_dir.filePath(QStringLiteral("kept")));
+    const QByteArray wav = RezSTTService::wav(QByteArray(32000, '\x10'));
+    QVERIFY(kept.keep(wav, QStringLiteral("No connection"), false, TranscriptionLanguage::english, 1));
+    QVERIFY(kept.keep(wav, QStringLiteral("No connection"), false, TranscriptionLanguage::english, 2));
+    m_view->rootObject()->setProperty("keptRecordings", QVariant::fromValue(&kept));
+    const auto keptRows = [this] {
+        auto *rows = m_list->property("keptRows").value<QQuickItem *>();
+        return rows ? rows->property("count").toInt() : -1;
+    };
+    QTRY_COMPARE(keptRows(), 2);
+
+    press(Qt::Key_Home);
+    QCOMPARE(focusedRow(), 0);
+    for (int i = 0; i < 6 && focusedName() != QStringLiteral("discardKept"); ++i)
+        press(Qt::Key_Backtab);
+    QCOMPARE(focusedName(), QStringLiteral("discardKept"));
+    const auto focusedKept = [this] {
+        QQuickItem *item = m_view->activeFocusItem();
+        while (item && !item->property("recordingId").isValid())
+            item = item->parentItem();
+        return item ? item->property("recordingId").toString() : QString();
+    };
+    const QString upper = kept.list().value(0).id, lower = kept.list().value(1).id;
+    QCOMPARE(focusedKept(), lower); // Backtab reaches it first
+
+    press(Qt::Key_Space);
+    QTRY_COMPARE(kept.list().size(), 1);
+    QTRY_COMPARE(focusedKept(), upper);
+    QCOMPARE(focusedName(), QStringLiteral("transcribeAgain"));
+
+    press(Qt::Key_Tab);
+    QCOMPARE(focusedName(), QStringLiteral("discardKept"));
+    press(Qt::Key_Space);
+    QTRY_VERIFY(kept.list().isEmpty());
+    QTRY_COMPARE(focusedRow(), 0);
+    QVERIFY(focusInView());
+    m_view->rootObject()->setProperty("keptRecordings", QVariant());
 }
 
 QTEST_MAIN(TestHistoryKeys)

@@ -25,13 +25,41 @@ HistoryListModel::HistoryListModel(RodazLogListModel *rodazLogs, TranscriptListM
     take(m_rodaz->roleNames(), m_rodazRoles);
     take(m_transcripts->roleNames(), m_transcriptRoles);
 
-    // Both lists are replaced whole when the store changes; an edit of the
-    // same Rodaz runs (a report) changes their rows in place.
+    // Records taken out or put in are passed on as such, so the view keeps
+    // its place; the Rodaz runs' rows while they are hidden change nothing.
+    // An edit of records kept changes their rows in place.
+    const auto offsetOf = [this](QAbstractItemModel *source) {
+        return source == m_rodaz ? (m_showsRodaz ? 0 : -1) : rodazRows();
+    };
     for (QAbstractItemModel *source : {static_cast<QAbstractItemModel *>(m_rodaz),
                                        static_cast<QAbstractItemModel *>(m_transcripts)}) {
         connect(source, &QAbstractItemModel::modelReset, this, &HistoryListModel::reset);
-        connect(source, &QAbstractItemModel::rowsInserted, this, &HistoryListModel::reset);
-        connect(source, &QAbstractItemModel::rowsRemoved, this, &HistoryListModel::reset);
+        connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                [this, source, offsetOf](const QModelIndex &, int first, int last) {
+                    if (const int offset = offsetOf(source); offset >= 0)
+                        beginRemoveRows(QModelIndex(), offset + first, offset + last);
+                });
+        connect(source, &QAbstractItemModel::rowsRemoved, this,
+                [this, source, offsetOf](const QModelIndex &, int first, int last) {
+                    if (offsetOf(source) < 0)
+                        return;
+                    m_count -= last - first + 1;
+                    endRemoveRows();
+                    Q_EMIT countChanged();
+                });
+        connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this,
+                [this, source, offsetOf](const QModelIndex &, int first, int last) {
+                    if (const int offset = offsetOf(source); offset >= 0)
+                        beginInsertRows(QModelIndex(), offset + first, offset + last);
+                });
+        connect(source, &QAbstractItemModel::rowsInserted, this,
+                [this, source, offsetOf](const QModelIndex &, int first, int last) {
+                    if (offsetOf(source) < 0)
+                        return;
+                    m_count += last - first + 1;
+                    endInsertRows();
+                    Q_EMIT countChanged();
+                });
     }
     connect(m_rodaz, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex &from, const QModelIndex &to) {

@@ -128,6 +128,10 @@ Item {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         model: controller.rows
+        // No current row: the focus lives on the rows' own controls, and a
+        // current row (the first, by default) pulls the view back up to it
+        // when a row is put in above it, a new transcript say.
+        currentIndex: -1
 
         // Page Up, Page Down, Home and End scroll the list from any control
         // in it. The focus goes along to the first control of the first row
@@ -208,15 +212,76 @@ Item {
         }
 
         function focusRow(index) {
-            const row = index >= 0 ? itemAtIndex(index) : null
+            focusInside(index >= 0 ? itemAtIndex(index) : null)
+        }
+
+        // Gives the focus to the first control of `row`; false when it has none.
+        function focusInside(row) {
             if (!row)
-                return
+                return false
             const next = row.nextItemInFocusChain(true)
             for (let item = next; item; item = item.parent) {
                 if (item === row) {
                     next.forceActiveFocus(Qt.TabFocusReason)
-                    return
+                    return true
                 }
+            }
+            return false
+        }
+
+        function holdsFocus(row) {
+            for (let item = Window.activeFocusItem; row && item; item = item.parent) {
+                if (item === row)
+                    return true
+            }
+            return false
+        }
+
+        // A row taken out while it holds the focus (deleted, transcribed)
+        // hands the focus on to the row that takes its place, or to the one
+        // before it at the end, so that the keyboard's user stays where they
+        // were; a kept recording's row hands it on to the next kept one, or
+        // to the list's first row.
+        property int refocusRow: -1
+        property int refocusKept: -1
+        Connections {
+            target: list.model
+            function onRowsAboutToBeRemoved(parent, first, last) {
+                for (let index = first; index <= last; ++index) {
+                    if (list.holdsFocus(list.itemAtIndex(index)))
+                        list.refocusRow = first
+                }
+            }
+            function onRowsRemoved() {
+                if (list.refocusRow >= 0)
+                    Qt.callLater(list.refocusAfterRemoval)
+            }
+        }
+        Connections {
+            target: controller.keptList
+            function onRowsAboutToBeRemoved(parent, first, last) {
+                for (let index = first; index <= last; ++index) {
+                    if (list.keptRows && list.holdsFocus(list.keptRows.itemAt(index)))
+                        list.refocusKept = first
+                }
+            }
+            function onRowsRemoved() {
+                if (list.refocusKept >= 0)
+                    Qt.callLater(list.refocusAfterRemoval)
+            }
+        }
+        function refocusAfterRemoval() {
+            forceLayout()
+            if (refocusKept >= 0) {
+                const kept = keptRows ? Math.min(refocusKept, keptRows.count - 1) : -1
+                refocusKept = -1
+                if (!focusInside(kept >= 0 ? keptRows.itemAt(kept) : null))
+                    focusRow(0)
+            }
+            if (refocusRow >= 0) {
+                const index = Math.min(refocusRow, count - 1)
+                refocusRow = -1
+                focusRow(index)
             }
         }
 
@@ -233,7 +298,10 @@ Item {
             }
         }
 
+        readonly property Repeater keptRows: headerItem ? headerItem.keptRows : null
+
         header: Column {
+            readonly property alias keptRows: keptRows
             width: list.width
 
             HistorySectionLabel {
@@ -243,6 +311,7 @@ Item {
             }
 
             Repeater {
+                id: keptRows
                 model: controller.keptList
 
                 KeptRecordingRow {

@@ -58,10 +58,6 @@ void KeptRecordingListModel::reload(KeptRecordings *recordings, const QDate &tod
             rows.append(row);
         }
     }
-    const bool countChanges = rows.size() != m_rows.size();
-    beginResetModel();
-    m_rows = rows;
-    endResetModel();
-    if (countChanges)
+    if (replaceRows(m_rows, std::move(rows), [](const Row &row) { return row.id; }))
         Q_EMIT countChanged();
 }

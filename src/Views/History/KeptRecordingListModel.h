@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractListModel>
+#include "Views/History/RecordListModel.h"
+
 #include <QDate>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
@@ -9,7 +10,7 @@ class KeptRecordings;
 
 // The recordings kept because their transcription failed, newest first, for
 // the history page: when, how long, why, and whether a part was transcribed.
-class KeptRecordingListModel : public QAbstractListModel
+class KeptRecordingListModel : public RecordListModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -26,7 +27,7 @@ public:
         BusyRole,
     };
 
-    using QAbstractListModel::QAbstractListModel;
+    using RecordListModel::RecordListModel;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;

@@ -84,9 +84,13 @@ Item {
                 label: row.busy ? "Transcribing\u2026" : "Transcribe again"
                 labelSize: 12
                 spacing: 4
-                enabled: !row.busy
+                // Stays a tab stop while busy (a disabled button would drop
+                // the keyboard's focus); a second request is not made.
                 tint: row.busy ? Theme.oText4 : Theme.oAccent
-                onClicked: row.transcribeRequested()
+                onClicked: {
+                    if (!row.busy)
+                        row.transcribeRequested()
+                }
             }
             HistoryActionButton {
                 objectName: "discardKept"

@@ -4,8 +4,6 @@
 
 #include <QVariantMap>
 
-#include <algorithm>
-
 namespace {
 
 QVariantList detailLines(const RodazLog &log)
@@ -90,21 +88,6 @@ QHash<int, QByteArray> RodazLogListModel::roleNames() const
 
 void RodazLogListModel::setLogs(const QList<RodazLog> &logs)
 {
-    // The same records in the same order (one of them edited, say reported):
-    // the rows stay, so an open row stays open.
-    const bool sameRows = logs.size() == m_logs.size()
-        && std::equal(logs.begin(), logs.end(), m_logs.begin(),
-                      [](const RodazLog &a, const RodazLog &b) { return a.id == b.id; });
-    if (sameRows) {
-        m_logs = logs;
-        if (!m_logs.isEmpty())
-            Q_EMIT dataChanged(index(0), index(int(m_logs.size()) - 1));
-        return;
-    }
-    const int before = int(m_logs.size());
-    beginResetModel();
-    m_logs = logs;
-    endResetModel();
-    if (before != m_logs.size())
+    if (replaceRows(m_logs, logs, [](const RodazLog &log) { return log.id; }))
         Q_EMIT countChanged();
 }

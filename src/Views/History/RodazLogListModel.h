@@ -1,14 +1,14 @@
 #pragma once
 
 #include "Models/RodazLog.h"
+#include "Views/History/RecordListModel.h"
 
-#include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>
 
 // The history page's Rodaz runs, newest first, with what each row shows
 // already decided: status label, icon and colour token, the detail lines
 // and whether the row can be expanded or reported.
-class RodazLogListModel : public QAbstractListModel
+class RodazLogListModel : public RecordListModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -32,7 +32,7 @@ public:
         CanReportRole,
     };
 
-    using QAbstractListModel::QAbstractListModel;
+    using RecordListModel::RecordListModel;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;

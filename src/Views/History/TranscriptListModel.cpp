@@ -49,15 +49,12 @@ QHash<int, QByteArray> TranscriptListModel::roleNames() const
 
 void TranscriptListModel::setGroups(const QList<HistoryRules::DayGroup> &groups)
 {
-    const int before = int(m_rows.size());
-    beginResetModel();
     m_groups = groups;
-    m_rows.clear();
+    QList<Row> rows;
     for (const HistoryRules::DayGroup &group : groups) {
         for (const Transcript &transcript : group.transcripts)
-            m_rows.append({transcript, group.label, group.day});
+            rows.append({transcript, group.label, group.day});
     }
-    endResetModel();
-    if (before != m_rows.size())
+    if (replaceRows(m_rows, std::move(rows), [](const Row &row) { return row.transcript.id; }))
         Q_EMIT countChanged();
 }

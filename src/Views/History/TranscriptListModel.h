@@ -1,14 +1,14 @@
 #pragma once
 
 #include "Views/History/HistoryRules.h"
+#include "Views/History/RecordListModel.h"
 
-#include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>
 
 // The history page's transcripts, one row each, already in day-group order:
 // the rows of one day follow each other, so the view draws a day label
 // wherever `dayLabel` changes.
-class TranscriptListModel : public QAbstractListModel
+class TranscriptListModel : public RecordListModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -27,7 +27,7 @@ public:
         BadgeBackgroundRole,
     };
 
-    using QAbstractListModel::QAbstractListModel;
+    using RecordListModel::RecordListModel;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
