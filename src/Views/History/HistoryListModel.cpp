@@ -31,35 +31,30 @@ HistoryListModel::HistoryListModel(RodazLogListModel *rodazLogs, TranscriptListM
     const auto offsetOf = [this](QAbstractItemModel *source) {
         return source == m_rodaz ? (m_showsRodaz ? 0 : -1) : rodazRows();
     };
+    using BeginRows = void (QAbstractItemModel::*)(const QModelIndex &, int, int);
+    using EndRows = void (QAbstractItemModel::*)();
     for (QAbstractItemModel *source : {static_cast<QAbstractItemModel *>(m_rodaz),
                                        static_cast<QAbstractItemModel *>(m_transcripts)}) {
+        const auto begin = [this, source, offsetOf](BeginRows beginRows) {
+            return [this, source, offsetOf, beginRows](const QModelIndex &, int first, int last) {
+                if (const int offset = offsetOf(source); offset >= 0)
+                    (this->*beginRows)(QModelIndex(), offset + first, offset + last);
+            };
+        };
+        const auto end = [this, source, offsetOf](EndRows endRows, int sign) {
+            return [this, source, offsetOf, endRows, sign](const QModelIndex &, int first, int last) {
+                if (offsetOf(source) < 0)
+                    return;
+                m_count += sign * (last - first + 1);
+                (this->*endRows)();
+                Q_EMIT countChanged();
+            };
+        };
         connect(source, &QAbstractItemModel::modelReset, this, &HistoryListModel::reset);
-        connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this,
-                [this, source, offsetOf](const QModelIndex &, int first, int last) {
-                    if (const int offset = offsetOf(source); offset >= 0)
-                        beginRemoveRows(QModelIndex(), offset + first, offset + last);
-                });
-        connect(source, &QAbstractItemModel::rowsRemoved, this,
-                [this, source, offsetOf](const QModelIndex &, int first, int last) {
-                    if (offsetOf(source) < 0)
-                        return;
-                    m_count -= last - first + 1;
-                    endRemoveRows();
-                    Q_EMIT countChanged();
-                });
-        connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this,
-                [this, source, offsetOf](const QModelIndex &, int first, int last) {
-                    if (const int offset = offsetOf(source); offset >= 0)
-                        beginInsertRows(QModelIndex(), offset + first, offset + last);
-                });
-        connect(source, &QAbstractItemModel::rowsInserted, this,
-                [this, source, offsetOf](const QModelIndex &, int first, int last) {
-                    if (offsetOf(source) < 0)
-                        return;
-                    m_count += last - first + 1;
-                    endInsertRows();
-                    Q_EMIT countChanged();
-                });
+        connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this, begin(&HistoryListModel::beginRemoveRows));
+        connect(source, &QAbstractItemModel::rowsRemoved, this, end(&HistoryListModel::endRemoveRows, -1));
+        connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this, begin(&HistoryListModel::beginInsertRows));
+        connect(source, &QAbstractItemModel::rowsInserted, this, end(&HistoryListModel::endInsertRows, 1));
     }
     connect(m_rodaz, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex &from, const QModelIndex &to) {
