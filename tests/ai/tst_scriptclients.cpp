@@ -395,7 +395,10 @@ void TestScriptClients::transportFailures()
     m_server.setReply(routeOf(LLMProvider::openai), reply);
 
     OpenAILLMService client;
-    client.setTimeout(std::chrono::milliseconds(400));
+    // Only the silent server is to run into the time limit; the others keep
+    // the usual one, which a loaded machine's 4 MB reply stays far below.
+    if (what == QLatin1String("delay"))
+        client.setTimeout(std::chrono::milliseconds(400));
     const Outcome outcome = run(client, sampleRequest());
     QVERIFY(outcome.result && !outcome.result->ok());
     QCOMPARE(outcome.calls, 1);
