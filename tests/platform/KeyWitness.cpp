@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -25,7 +26,10 @@
 #include <QThread>
 #include <QTextStream>
 
+#include <X11/Xlib.h>
+
 #include <cstdio>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -114,20 +118,87 @@ private:
     bool m_ready = false;
 };
 
+void sayClipboardEntry(const QString &format, const QByteArray &bytes)
+{
+    say(QStringLiteral("clipboard %1 %2 %3")
+            .arg(format)
+            .arg(bytes.size())
+            .arg(QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex())));
+}
+
+// Asks the clipboard's owner for `target` and returns what it sent; nothing
+// when it refused or did not answer within 5 s.
+std::optional<QByteArray> convertClipboard(Display *display, Window window, Atom target, int *format = nullptr)
+{
+    const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+    const Atom property = XInternAtom(display, "ORVEL_WITNESS_CLIPBOARD", False);
+    XDeleteProperty(display, window, property);
+    XConvertSelection(display, clipboard, target, property, window, CurrentTime);
+    XFlush(display);
+    XEvent event;
+    QElapsedTimer clock;
+    clock.start();
+    while (!XCheckTypedWindowEvent(display, window, SelectionNotify, &event)) {
+        if (clock.hasExpired(5000))
+            return std::nullopt;
+        QThread::msleep(5);
+    }
+    if (event.xselection.property == None)
+        return std::nullopt;
+    Atom type = None;
+    int unitBits = 0;
+    unsigned long units = 0, left = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(display, window, property, 0, 1 << 22, True, AnyPropertyType, &type, &unitBits, &units,
+                           &left, &data) != Success)
+        return std::nullopt;
+    // Xlib hands 32-bit units over as longs.
+    const qsizetype unitBytes = unitBits == 32 ? qsizetype(sizeof(long)) : unitBits / 8;
+    QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(units) * unitBytes);
+    XFree(data);
+    if (format)
+        *format = unitBits;
+    return bytes;
+}
+
+// Reads the clipboard from the display as any X program would when another
+// program owns it: the formats the owner offers now, each asked for. (Qt keeps
+// an owner's format list until it hears of a new owner, and that news can
+// still be on its way when the test asks.)
+void dumpForeignClipboard()
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return;
+    const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+    if (XGetSelectionOwner(display, clipboard) != None) {
+        const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+        int unitBits = 0;
+        const std::optional<QByteArray> targets =
+            convertClipboard(display, window, XInternAtom(display, "TARGETS", False), &unitBits);
+        if (targets && unitBits == 32) {
+            const auto *atoms = reinterpret_cast<const Atom *>(targets->constData());
+            for (qsizetype i = 0; i < targets->size() / qsizetype(sizeof(Atom)); ++i) {
+                char *name = XGetAtomName(display, atoms[i]);
+                const QString format = QString::fromLatin1(name ? name : "");
+                XFree(name);
+                if (format.contains(QLatin1Char('/'))) // content types only
+                    sayClipboardEntry(format, convertClipboard(display, window, atoms[i]).value_or(QByteArray()));
+            }
+        }
+        XDestroyWindow(display, window);
+    }
+    XCloseDisplay(display);
+}
+
 void dumpClipboard()
 {
-    // The news of a change of the clipboard's owner may still be on its way:
-    // until it is handled, Qt answers with the formats of the owner before.
-    QGuiApplication::sync();
-    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
-    if (data) {
-        for (const QString &format : data->formats()) {
-            const QByteArray bytes = data->data(format);
-            say(QStringLiteral("clipboard %1 %2 %3")
-                    .arg(format)
-                    .arg(bytes.size())
-                    .arg(QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex())));
-        }
+    if (QGuiApplication::clipboard()->ownsClipboard()) {
+        const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+        for (const QString &format : data ? data->formats() : QStringList())
+            sayClipboardEntry(format, data->data(format));
+    } else {
+        dumpForeignClipboard();
     }
     say(QStringLiteral("clipboard-end"));
 }
