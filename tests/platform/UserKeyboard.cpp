@@ -1,5 +1,6 @@
 #include "UserKeyboard.h"
 
+#include <QDeadlineTimer>
 #include <QThread>
 
 #include <X11/Xlib.h>
@@ -102,6 +103,21 @@ void UserKeyboard::clickAt(int x, int y)
     XTestFakeButtonEvent(m_display, Button1, True, CurrentTime);
     XTestFakeButtonEvent(m_display, Button1, False, CurrentTime);
     XSync(m_display, False);
+    // A window manager that takes clicks on windows (to raise and focus
+    // them) holds the pointer, and the click with it, until it gets to pass
+    // the click on; keys typed meanwhile would reach the window first. The
+    // pointer can be grabbed again once the click went on and was released.
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        const Window root = DefaultRootWindow(m_display);
+        if (XGrabPointer(m_display, root, False, 0, GrabModeAsync, GrabModeAsync, None, None, CurrentTime) ==
+            GrabSuccess) {
+            XUngrabPointer(m_display, CurrentTime);
+            XSync(m_display, False);
+            return;
+        }
+        QThread::msleep(5);
+    }
 }
 
 bool UserKeyboard::turnAutoRepeatOn()

@@ -26,7 +26,8 @@ public:
     // Maps a small window of this connection's own and gives it the keyboard
     // focus (another program than the witness); it goes with the keyboard.
     bool focusWindowOfItsOwn();
-    // Moves the pointer to a point of the screen and clicks the left button there.
+    // Moves the pointer to a point of the screen and clicks the left button
+    // there; returns once the click has reached the window under the pointer.
     void clickAt(int x, int y);
     // Gives the keyboard focus to another client's window, as a window
     // manager would (the rig runs none).
