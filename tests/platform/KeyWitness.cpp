@@ -27,6 +27,7 @@
 #include <QTextStream>
 
 #include <X11/Xlib.h>
+#include <xcb/xcb.h>
 
 #include <cstdio>
 #include <optional>
@@ -191,9 +192,21 @@ void dumpForeignClipboard()
     XCloseDisplay(display);
 }
 
+// Whether the display has this program's own window as the clipboard's owner.
+// (Qt's ownsClipboard() stays true until Qt hears that another program took
+// the clipboard, and that news can still be on its way.)
+bool ownsClipboardNow()
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    Display *display = x11->display();
+    const Window owner = XGetSelectionOwner(display, XInternAtom(display, "CLIPBOARD", False));
+    const xcb_setup_t *setup = xcb_get_setup(x11->connection());
+    return owner != None && (owner & ~setup->resource_id_mask) == setup->resource_id_base;
+}
+
 void dumpClipboard()
 {
-    if (QGuiApplication::clipboard()->ownsClipboard()) {
+    if (ownsClipboardNow()) {
         const QMimeData *data = QGuiApplication::clipboard()->mimeData();
         for (const QString &format : data ? data->formats() : QStringList())
             sayClipboardEntry(format, data->data(format));
