@@ -56,3 +56,19 @@ public:
 namespace PrimarySelection {
 std::optional<QString> focusedText(std::chrono::milliseconds timeout);
 }
+
+// The CLIPBOARD selection as its owner hands it over now, read on a display
+// connection of the calling thread's own (Platform/x11): every representation
+// that yields bytes, under the MIME types Qt gives them.
+namespace ClipboardSelection {
+struct Contents {
+    bool ownedHere = false; // this program's own clipboard: nothing read
+    Clipboard::Snapshot snapshot;
+};
+// None when the owner does not hand everything over in time, or refuses
+// every representation it lists.
+std::optional<Contents> read(std::chrono::milliseconds within);
+// False for the names of the selection protocol's own requests, and for
+// those under which Qt offers again what other types hold.
+bool isContentFormat(const QString &format);
+}

@@ -10,19 +10,6 @@
 
 namespace {
 
-// Names Qt lists among the formats that are the X11 selection protocol's own
-// requests, or Qt's private name for an image that the image's MIME types
-// already carry: not contents to save.
-bool isContentFormat(const QString &format)
-{
-    static const QStringList protocol = {
-        QStringLiteral("TARGETS"),          QStringLiteral("MULTIPLE"),        QStringLiteral("TIMESTAMP"),
-        QStringLiteral("SAVE_TARGETS"),     QStringLiteral("DELETE"),          QStringLiteral("INSERT_SELECTION"),
-        QStringLiteral("INSERT_PROPERTY"),  QStringLiteral("application/x-qt-image"),
-    };
-    return !protocol.contains(format);
-}
-
 // Qt's clipboard lives on the main thread.
 template <typename F> auto onMainThread(F work)
 {
@@ -57,11 +44,20 @@ public:
     std::optional<Snapshot> snapshot(std::chrono::milliseconds within) override
     {
         return onMainThread([within]() -> std::optional<Snapshot> {
-            // Another program's clipboard is read format by format from its
-            // owner; one that answers slowly (or not at all, in which case Qt
-            // waits for its own time-out) leaves an incomplete copy.
             QElapsedTimer clock;
             clock.start();
+            if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+                // Another program's clipboard is read from its owner, format
+                // by format; one that answers slowly (or not at all) leaves
+                // an incomplete copy.
+                std::optional<ClipboardSelection::Contents> contents = ClipboardSelection::read(within);
+                if (!contents)
+                    return std::nullopt;
+                if (!contents->ownedHere)
+                    return std::move(contents->snapshot);
+            }
+            // Orvel's own clipboard is at hand (as any is where the clipboard
+            // is the platform's, not a program's).
             Snapshot snapshot;
             const QMimeData *data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
             if (clock.elapsed() > within.count())
@@ -70,7 +66,7 @@ public:
                 return snapshot;
             QList<PasteboardEntry> item;
             for (const QString &format : data->formats()) {
-                if (!isContentFormat(format))
+                if (!ClipboardSelection::isContentFormat(format))
                     continue;
                 const QByteArray bytes = data->data(format);
                 if (clock.elapsed() > within.count())

@@ -1,4 +1,5 @@
 #include "LogCapture.h"
+#include "Platform/Clipboard.h"
 #include "Platform/SyntheticInput.h"
 #include "Services/Dictation/TextInjectionService.h"
 #include "UserKeyboard.h"
@@ -56,6 +57,17 @@ quint64 windowNamed(const QString &name)
     }
     XCloseDisplay(display);
     return found;
+}
+
+// The window that owns the clipboard now, as the display has it.
+quint64 clipboardOwner()
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return 0;
+    const Window owner = XGetSelectionOwner(display, XInternAtom(display, "CLIPBOARD", False));
+    XCloseDisplay(display);
+    return owner;
 }
 
 QByteArray fileContent(const QString &path)
@@ -137,6 +149,70 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(m_witness.text(), QString(20, QLatin1Char('x')), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!TextInjectionService::isPasting(), 20000);
         expectOwnedClipboardBack();
+    }
+
+    // The user types in their program and copies, and the paste comes before
+    // Orvel has heard of the copy: a request stamped with the time of Orvel's
+    // last news from the display is older than the copy, and the program
+    // refuses it. The text still arrives, and the copy is whole afterwards.
+    void copyJustBeforeThePasteIsKeptWhole()
+    {
+        UserKeyboard user;
+        user.tap(QStringLiteral("Shift_L"));
+        QTRY_VERIFY(!m_witness.presses().isEmpty()); // the program's clock is past Orvel's
+        Display *display = XOpenDisplay(nullptr);
+        QVERIFY(display);
+        const Atom clipboardAtom = XInternAtom(display, "CLIPBOARD", False);
+        const Window before = XGetSelectionOwner(display, clipboardAtom);
+        m_png = pngBytes();
+        m_witness.send(QStringLiteral("own-clipboard %1 %2")
+                           .arg(QString::fromLatin1(QByteArray("before").toHex()), QString::fromLatin1(m_png.toHex())));
+        // Waits for the copy on the display alone: no news reaches Orvel meanwhile.
+        QDeadlineTimer deadline(10000);
+        while (XGetSelectionOwner(display, clipboardAtom) == before && !deadline.hasExpired())
+            QThread::msleep(5);
+        const bool copied = XGetSelectionOwner(display, clipboardAtom) != before;
+        XCloseDisplay(display);
+        QVERIFY(copied);
+
+        TextInjectionService::typeAtCursor(QStringLiteral("pasted"));
+        QTRY_COMPARE(m_witness.text(), QStringLiteral("pasted"));
+        expectOwnedClipboardBack();
+    }
+
+    // Contents of a few megabytes come from their owner in pieces (INCR):
+    // the copy kept for the user holds every byte of them.
+    void largeContentsAreSavedWhole()
+    {
+        QByteArray big(5 << 20, Qt::Uninitialized);
+        for (qsizetype i = 0; i < big.size(); ++i)
+            big[i] = char((i * 131 + i / 4093) % 251);
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("big.png")));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(big) == big.size());
+        file.close();
+        const quint64 before = clipboardOwner();
+        QProcess owner; // serves the clipboard until it loses it
+        owner.setStandardOutputFile(QProcess::nullDevice()); // its "Waiting for selection request" lines
+        owner.setStandardErrorFile(QProcess::nullDevice());
+        owner.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"),
+                                              QStringLiteral("clipboard"), QStringLiteral("-t"),
+                                              QStringLiteral("image/png"), QStringLiteral("-i"), file.fileName()});
+        QVERIFY2(owner.waitForStarted(10000), "xclip is needed (Debian package xclip)");
+        QTRY_VERIFY(clipboardOwner() != before && clipboardOwner() != 0);
+
+        const std::optional<Clipboard::Snapshot> snapshot = Clipboard::shared().snapshot(std::chrono::seconds(30));
+        owner.kill();
+        owner.waitForFinished();
+        QVERIFY(snapshot.has_value());
+        QCOMPARE(snapshot->size(), 1);
+        QByteArray image;
+        for (const PasteboardEntry &entry : snapshot->constFirst()) {
+            if (entry.type == QLatin1String("image/png"))
+                image = entry.data;
+        }
+        QCOMPARE(image.size(), big.size());
+        QVERIFY(image == big);
     }
 
     // xterm pastes the clipboard with no key of its own: a re-paste or a
@@ -346,16 +422,21 @@ private:
         QCOMPARE(m_witness.clipboard().value(QStringLiteral("image/png")), fingerprint(m_png));
     }
 
-    // After the restore the witness reads the clipboard back (now served by
-    // Orvel): the text and the image, byte for byte.
+    // After the paste the witness reads the clipboard back (served by Orvel
+    // once it gave the copy back): the text and the image, byte for byte.
     void expectOwnedClipboardBack()
     {
         QTRY_VERIFY(!TextInjectionService::isPasting()); // its clipboard given back
         m_witness.requestClipboard();
         QTRY_VERIFY(m_witness.clipboardDumped());
         const auto clipboard = m_witness.clipboard();
-        QCOMPARE(clipboard.value(QStringLiteral("image/png")), fingerprint(m_png));
-        QCOMPARE(clipboard.value(QStringLiteral("text/plain")), fingerprint("before"));
+        QStringList offered;
+        for (auto it = clipboard.cbegin(); it != clipboard.cend(); ++it)
+            offered.append(it.key() + QLatin1Char('=') + it.value());
+        offered.sort();
+        const QByteArray all = offered.join(QLatin1String(", ")).toUtf8();
+        QVERIFY2(clipboard.value(QStringLiteral("image/png")) == fingerprint(m_png), all.constData());
+        QVERIFY2(clipboard.value(QStringLiteral("text/plain")) == fingerprint("before"), all.constData());
         for (auto it = clipboard.cbegin(); it != clipboard.cend(); ++it) {
             if (it.key().contains(QLatin1Char('/'))) // no content type offered that yields nothing
                 QVERIFY2(!it.value().startsWith(QLatin1String("0 ")), qPrintable(it.key()));
