@@ -244,31 +244,36 @@ Item {
         // to the list's first row.
         property int refocusRow: -1
         property int refocusKept: -1
+        // `first` when one of the rows first..last (each found by `itemAt`)
+        // holds the focus; -1 otherwise.
+        function focusedAmong(itemAt, first, last) {
+            for (let index = first; index <= last; ++index) {
+                if (holdsFocus(itemAt(index)))
+                    return first
+            }
+            return -1
+        }
+        function refocusLater() {
+            if (refocusRow >= 0 || refocusKept >= 0)
+                Qt.callLater(refocusAfterRemoval)
+        }
         Connections {
             target: list.model
             function onRowsAboutToBeRemoved(parent, first, last) {
-                for (let index = first; index <= last; ++index) {
-                    if (list.holdsFocus(list.itemAtIndex(index)))
-                        list.refocusRow = first
-                }
+                const focused = list.focusedAmong(index => list.itemAtIndex(index), first, last)
+                if (focused >= 0)
+                    list.refocusRow = focused
             }
-            function onRowsRemoved() {
-                if (list.refocusRow >= 0)
-                    Qt.callLater(list.refocusAfterRemoval)
-            }
+            function onRowsRemoved() { list.refocusLater() }
         }
         Connections {
             target: controller.keptList
             function onRowsAboutToBeRemoved(parent, first, last) {
-                for (let index = first; index <= last; ++index) {
-                    if (list.keptRows && list.holdsFocus(list.keptRows.itemAt(index)))
-                        list.refocusKept = first
-                }
+                const focused = list.keptRows ? list.focusedAmong(index => list.keptRows.itemAt(index), first, last) : -1
+                if (focused >= 0)
+                    list.refocusKept = focused
             }
-            function onRowsRemoved() {
-                if (list.refocusKept >= 0)
-                    Qt.callLater(list.refocusAfterRemoval)
-            }
+            function onRowsRemoved() { list.refocusLater() }
         }
         function refocusAfterRemoval() {
             forceLayout()
