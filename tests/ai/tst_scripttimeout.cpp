@@ -12,6 +12,7 @@ class ScriptTimeoutTest : public QObject
 
 private Q_SLOTS:
     void timeoutKillsTheWholeGroup();
+    void timeoutEndsWhatTheScriptDetached();
 };
 
 void ScriptTimeoutTest::timeoutKillsTheWholeGroup()
@@ -56,6 +57,33 @@ void ScriptTimeoutTest::timeoutKillsTheWholeGroup()
         QTRY_VERIFY_WITH_TIMEOUT(livingMembersOfGroup(group).isEmpty(), 15000);
         killGroup(group);
     }
+}
+
+void ScriptTimeoutTest::timeoutEndsWhatTheScriptDetached()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const DetachingScript script;
+    const QString keeperFile = dir.filePath(QStringLiteral("keeper"));
+    QFuture<ScriptExecutionResult> run = ScriptExecutionService::execute(
+        script.text(keeperFile), ScriptType::shellScript, std::chrono::milliseconds(1500));
+    QList<ProcessIdentity> detached;
+    QTRY_VERIFY_WITH_TIMEOUT(!(detached = script.running()).isEmpty(), 10000);
+    QFile file(keeperFile);
+    QTRY_VERIFY(file.exists() && file.size() > 0);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const std::optional<ProcessIdentity> keeper = processIdentity(file.readAll().trimmed().toInt());
+    QVERIFY(keeper);
+
+    const ScriptExecutionResult result = run.result();
+    QVERIFY(!result.succeeded());
+    QCOMPARE(result.error->kind(), ScriptExecutionError::Kind::timeout);
+    // Gone, and reaped: not even a zombie is left.
+    for (const ProcessIdentity &process : std::as_const(detached))
+        QTRY_VERIFY_WITH_TIMEOUT(!stillExists(process), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!stillExists(*keeper), 15000);
+    for (const ProcessIdentity &process : std::as_const(detached))
+        killProcess(process);
 }
 
 QTEST_GUILESS_MAIN(ScriptTimeoutTest)

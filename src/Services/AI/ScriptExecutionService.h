@@ -66,16 +66,21 @@ public:
     // The patterns of the safety check, in the order they are tried.
     static const QStringList &dangerousCommandPatterns();
 
-    // Runs the script on a pool thread. Shell scripts run under /bin/zsh,
-    // which reads the script from an in-memory file passed as /dev/fd/3 (so
-    // any length fits), with standard input from /dev/null, in a process
-    // group of their own; a script with a NUL character fails. The future
-    // finishes exactly once, with the output or an error, at the latest
-    // timeoutSeconds after the start (the whole group is then killed).
-    // Cancelling the future stops the group the same way, at once.
-    // AppleScript (`appleScript` and `combined`) does not exist here and
-    // always fails. Background jobs the script starts outlive it; their
-    // later output is read and dropped. Tests shorten the time-out.
+    // Runs the script on a thread of its own. Shell scripts run under
+    // /bin/zsh, which reads the script from an in-memory file passed as
+    // /dev/fd/3 (so any length fits), with standard input from /dev/null, in
+    // a process group of their own, below a keeper process that holds
+    // everything the script starts (ScriptKeeper); a script with a NUL
+    // character fails. The future finishes exactly once, with the output or
+    // an error, at the latest timeoutSeconds after the start. At the
+    // time-out, when the future is cancelled, and when Orvel quits or dies
+    // while the script runs, every process the script started is ended,
+    // however it detached (setsid, nohup, a double fork): asked to
+    // terminate, killed after a short grace, and reaped. A script that ends
+    // by itself leaves what it opened running (an application, a timer);
+    // their later output is read and dropped. AppleScript (`appleScript`
+    // and `combined`) does not exist here and always fails. Tests shorten
+    // the time-out.
     static QFuture<ScriptExecutionResult> execute(const QString &script, ScriptType type);
     static QFuture<ScriptExecutionResult> execute(const QString &script, ScriptType type,
                                                   std::chrono::milliseconds timeout);

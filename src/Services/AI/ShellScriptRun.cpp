@@ -1,7 +1,10 @@
-// The shell runner of the script execution service: one process group per
-// script, its output read and bounded, the time-out and cancelling, and the
-// groups killed when Orvel dies.
+// The shell runner of the script execution service: one keeper process and
+// one process group per script, its output read and bounded, the time-out
+// and cancelling, and everything the script started ended when the run is
+// stopped or Orvel goes.
 #include "Services/AI/ScriptExecutionService.h"
+
+#include "Services/AI/ScriptKeeper.h"
 
 #include <QDeadlineTimer>
 #include <QPromise>
@@ -15,7 +18,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <thread>
 #include <vector>
 
@@ -24,7 +26,6 @@
 #include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/mman.h>
-#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,9 +35,6 @@ extern char **environ;
 namespace {
 
 const char shellPath[] = "/bin/zsh";
-// After the terminate request at the time-out, how long the group gets to
-// exit before it is killed outright.
-constexpr int terminateGraceMs = 2000;
 
 // The descriptors a child is given: standard input, output, error and the
 // script. Those the parent passes on are moved at or above the base first,
@@ -157,43 +155,71 @@ private:
     std::vector<int> m_adopted;
 };
 
-// The process groups of the scripts now running. They are killed when
-// Orvel quits normally; when Orvel dies otherwise, the parent-death signal
-// ends each shell.
-class RunningGroups
+// The keepers of the scripts now running. When Orvel quits normally each
+// is asked to end its script, and Orvel waits until they have; when Orvel
+// dies otherwise, each keeper learns of it by itself.
+class RunningKeepers
 {
 public:
-    static RunningGroups &instance()
+    static RunningKeepers &instance()
     {
         // Never destroyed: runs may still end while the process exits.
-        static RunningGroups *groups = new RunningGroups;
-        return *groups;
+        static RunningKeepers *keepers = new RunningKeepers;
+        return *keepers;
     }
 
-    void add(pid_t group)
+    // The keeper stays registered, and so unreaped, until remove().
+    void add(pid_t keeper, int pidFd)
     {
         std::lock_guard lock(m_mutex);
-        m_groups.insert(group);
+        m_keepers.push_back({keeper, pidFd >= 0 ? ::fcntl(pidFd, F_DUPFD_CLOEXEC, 0) : -1});
     }
 
-    void remove(pid_t group)
+    void remove(pid_t keeper)
     {
         std::lock_guard lock(m_mutex);
-        m_groups.erase(group);
+        for (auto it = m_keepers.begin(); it != m_keepers.end(); ++it) {
+            if (it->pid == keeper) {
+                if (it->pidFd >= 0)
+                    ::close(it->pidFd);
+                m_keepers.erase(it);
+                return;
+            }
+        }
     }
 
 private:
-    RunningGroups() { std::atexit([] { instance().killAll(); }); }
+    struct Keeper {
+        pid_t pid;
+        int pidFd;
+    };
 
-    void killAll()
+    RunningKeepers() { std::atexit([] { instance().stopAll(); }); }
+
+    void stopAll()
     {
         std::lock_guard lock(m_mutex);
-        for (pid_t group : m_groups)
-            ::killpg(group, SIGKILL);
+        for (const Keeper &keeper : m_keepers)
+            ::kill(keeper.pid, SIGTERM);
+        const QDeadlineTimer deadline(ScriptKeeper::stopWaitMs);
+        for (const Keeper &keeper : m_keepers) {
+            while (!deadline.hasExpired()) {
+                if (keeper.pidFd >= 0) {
+                    pollfd fd{keeper.pidFd, POLLIN, 0};
+                    if (::poll(&fd, 1, int(std::max<qint64>(deadline.remainingTime(), 0))) != 0)
+                        break;
+                } else {
+                    siginfo_t info{};
+                    if (::waitid(P_PID, id_t(keeper.pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0)
+                        break;
+                    ::usleep(10000);
+                }
+            }
+        }
     }
 
     std::mutex m_mutex;
-    std::set<pid_t> m_groups;
+    std::vector<Keeper> m_keepers;
 };
 
 bool writeAll(int fd, const QByteArray &bytes)
@@ -210,32 +236,26 @@ bool writeAll(int fd, const QByteArray &bytes)
     return true;
 }
 
-// In a child that could not exec: tells the parent why, and ends.
-[[noreturn]] void childFailed(int errorPipe)
-{
-    const int error = errno;
-    [[maybe_unused]] const auto written = ::write(errorPipe, &error, sizeof error);
-    ::_exit(127);
-}
-
 // One run of a shell script under /bin/zsh, which reads it from /dev/fd/3:
 // standard input from /dev/null, standard output and error each on a pipe of
 // its own, its own process group (whose id is the shell's pid), every signal
-// at its default, and killed when Orvel dies.
+// at its default. Between Orvel and the shell stands the script's keeper
+// (ScriptKeeper), which holds everything the script starts and ends it all
+// when asked to stop or when Orvel dies.
 class ShellRun
 {
 public:
     ~ShellRun()
     {
         if (m_pid > 0)
-            RunningGroups::instance().remove(m_pid);
+            RunningKeepers::instance().remove(m_pid);
         out.close();
         err.close();
         if (m_pidFd >= 0)
             ::close(m_pidFd);
     }
 
-    // Starts the shell; on failure returns why.
+    // Starts the keeper and its shell; on failure returns why.
     std::optional<QString> start(const QByteArray &script)
     {
         if (script.contains('\0'))
@@ -252,17 +272,24 @@ public:
             ::close(scriptFd);
             return launchFailure(error);
         }
+        const int devNull = clearOfChildDescriptors(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+        if (devNull < 0) {
+            const int error = errno;
+            ::close(scriptFd);
+            return launchFailure(error);
+        }
         int outPipe[2];
         int errPipe[2];
         int execPipe[2]; // carries errno when the shell cannot be started
         if (::pipe2(outPipe, O_CLOEXEC) != 0) {
             const int error = errno;
-            ::close(scriptFd);
+            for (int fd : {scriptFd, devNull})
+                ::close(fd);
             return launchFailure(error);
         }
         if (::pipe2(errPipe, O_CLOEXEC) != 0 || ::pipe2(execPipe, O_CLOEXEC) != 0) {
             const int error = errno;
-            for (int fd : {scriptFd, outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
+            for (int fd : {scriptFd, devNull, outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
                 ::close(fd);
             return launchFailure(error);
         }
@@ -271,45 +298,27 @@ public:
 
         char scriptPath[] = "/dev/fd/3";
         char *argv[] = {const_cast<char *>(shellPath), scriptPath, nullptr};
-        const pid_t parent = ::getpid();
-        // No signal handler may run in the child before it execs.
+        ScriptKeeper::Launch launch;
+        launch.shell = shellPath;
+        launch.arguments = argv;
+        launch.environment = environ;
+        launch.input = devNull;
+        launch.output = outPipe[1];
+        launch.error = errPipe[1];
+        launch.script = scriptFd;
+        launch.failurePipe = execPipe[1];
+        launch.orvel = ::getpid();
+        // No signal handler may run in the child: it never execs.
         sigset_t all;
         sigset_t previous;
         sigfillset(&all);
         ::pthread_sigmask(SIG_SETMASK, &all, &previous);
         m_pid = ::fork();
-        if (m_pid == 0) {
-            // The child: only async-signal-safe calls until exec.
-            ::setpgid(0, 0);
-            // The shell ends with Orvel, however Orvel ends.
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (::getppid() != parent)
-                ::_exit(127);
-            const int devNull = ::open("/dev/null", O_RDONLY);
-            if (devNull < 0 || ::dup2(devNull, STDIN_FILENO) < 0 || ::dup2(outPipe[1], STDOUT_FILENO) < 0
-                || ::dup2(errPipe[1], STDERR_FILENO) < 0 || ::dup2(scriptFd, 3) < 0)
-                childFailed(execPipe[1]);
-            // Everything else is closed; the error pipe closes itself at exec.
-            const int keep = execPipe[1];
-            for (int fd = 4; fd < kChildDescriptorBase; ++fd)
-                ::close(fd);
-#ifdef SYS_close_range
-            ::syscall(SYS_close_range, kChildDescriptorBase, keep - 1, 0);
-            ::syscall(SYS_close_range, keep + 1, ~0U, 0);
-#endif
-            struct sigaction defaults = {};
-            defaults.sa_handler = SIG_DFL;
-            for (int signal = 1; signal < NSIG; ++signal)
-                ::sigaction(signal, &defaults, nullptr);
-            sigset_t none;
-            sigemptyset(&none);
-            ::sigprocmask(SIG_SETMASK, &none, nullptr);
-            ::execve(shellPath, argv, environ);
-            childFailed(keep);
-        }
+        if (m_pid == 0)
+            ScriptKeeper::become(launch);
         const int forkError = errno;
         ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-        for (int fd : {scriptFd, outPipe[1], errPipe[1], execPipe[1]})
+        for (int fd : {scriptFd, devNull, outPipe[1], errPipe[1], execPipe[1]})
             ::close(fd);
         out.fd = outPipe[0];
         err.fd = errPipe[0];
@@ -320,8 +329,6 @@ public:
             err.close();
             return launchFailure(forkError);
         }
-        // Also here, so that the group exists before anyone signals it.
-        ::setpgid(m_pid, m_pid);
         int childError = 0;
         ssize_t n;
         do {
@@ -335,18 +342,19 @@ public:
             err.close();
             return launchFailure(childError);
         }
-        RunningGroups::instance().add(m_pid);
         for (int fd : {out.fd, err.fd})
             ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
 #ifdef SYS_pidfd_open
         m_pidFd = static_cast<int>(::syscall(SYS_pidfd_open, m_pid, 0));
 #endif
+        RunningKeepers::instance().add(m_pid, m_pidFd);
         return std::nullopt;
     }
 
-    // Empties both pipes until the shell exits, the deadline passes or
-    // `stop` (when given) says so; true when it exited. The shell is not
-    // reaped here, so its process group id stays reserved for killGroup().
+    // Empties both pipes until the keeper exits (with the shell, or once it
+    // has ended the script when asked), the deadline passes or `stop` (when
+    // given) says so; true when it exited. The keeper is not reaped here, so
+    // its pid stays its own for stop() and kill().
     bool waitForExit(const QDeadlineTimer &deadline, const std::function<bool()> &stop = {})
     {
         for (;;) {
@@ -385,11 +393,16 @@ public:
         }
     }
 
-    void signalGroup(int signal) const { ::killpg(m_pid, signal); }
+    // Asks the keeper to end the script and everything it started.
+    void stop() const { ::kill(m_pid, SIGTERM); }
+    // The keeper itself does not answer: the last resort.
+    void kill() const { ::kill(m_pid, SIGKILL); }
 
-    // The shell's exit code (128 + the signal when a signal ended it).
+    // The shell's exit code (128 + the signal when a signal ended it), as
+    // the keeper passes it on.
     int reap()
     {
+        RunningKeepers::instance().remove(m_pid);
         int status = 0;
         pid_t waited;
         do {
@@ -493,15 +506,15 @@ void runShell(QPromise<ScriptExecutionResult> &promise, const QByteArray &script
         return;
     }
 
-    // Time-out or cancel: the caller hears of a time-out at once; the group
-    // (the shell and everything it started) is asked to stop, then killed.
-    run.signalGroup(SIGTERM);
+    // Time-out or cancel: the caller hears of a time-out at once; the keeper
+    // asks the shell and everything it started to stop, then kills them.
+    run.stop();
     if (cancelled())
         promise.finish();
     else
         finish({{}, ScriptExecutionError::timeout()});
-    run.waitForExit(QDeadlineTimer(terminateGraceMs));
-    run.signalGroup(SIGKILL);
+    if (!run.waitForExit(QDeadlineTimer(ScriptKeeper::stopWaitMs)))
+        run.kill();
     run.finishOutput();
     run.reap();
 }
