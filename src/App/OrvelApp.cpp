@@ -261,11 +261,11 @@ void OrvelApp::contentAppeared()
             m_desktopHandoff->restoreWindow();
     });
     QPointer<RodazDesktopHandoff> handoff = m_desktopHandoff.get();
-    m_rodazCoordinator->onHandBackDesktop = [handoff](quint64 userWindow, std::function<void()> ready) {
+    m_rodazCoordinator->onHandBackDesktop = [handoff](quint64 userWindow, std::function<void(bool)> ready) {
         if (handoff)
             handoff->handBack(userWindow, std::move(ready));
         else
-            ready();
+            ready(false);
     };
 
     // The stop button cancels whatever the pill shows: a dictation being

@@ -17,12 +17,20 @@ RodazDesktopHandoff::RodazDesktopHandoff(QObject *parent)
     : QObject(parent)
     , m_poll(new QTimer(this))
 {
+    setFocus({});
     m_poll->setInterval(kPollMs);
     connect(m_poll, &QTimer::timeout, this, [this] {
         m_waited += kPollMs;
-        if (UserWindow::focused() == m_target || m_waited >= focusWaitMs)
+        if (m_focus.focused() == m_target || m_waited >= focusWaitMs)
             finishWaiting();
     });
+}
+
+void RodazDesktopHandoff::setFocus(const Focus &focus)
+{
+    m_focus.focused = focus.focused ? focus.focused : UserWindow::focused;
+    m_focus.focusIsOwn = focus.focusIsOwn ? focus.focusIsOwn : UserWindow::focusIsOwn;
+    m_focus.activate = focus.activate ? focus.activate : UserWindow::activate;
 }
 
 // Runs still waiting are dropped: Orvel is going, nothing may start now.
@@ -38,8 +46,8 @@ void RodazDesktopHandoff::present()
         placement.visible = m_window->isVisible();
         placement.minimized = WindowPresenter::isMinimized(m_window);
         placement.position = m_window->position();
-        placement.focusWasOwn = UserWindow::focusIsOwn();
-        placement.focus = placement.focusWasOwn ? 0 : UserWindow::focused();
+        placement.focusWasOwn = m_focus.focusIsOwn();
+        placement.focus = placement.focusWasOwn ? 0 : m_focus.focused();
         m_saved = placement;
     }
     WindowPresenter::orderFront(m_window);
@@ -59,31 +67,40 @@ void RodazDesktopHandoff::restoreWindow()
         m_window->setPosition(saved->position);
     }
     if (saved->focus != 0)
-        UserWindow::activate(saved->focus);
+        m_focus.activate(saved->focus);
 }
 
-void RodazDesktopHandoff::handBack(quint64 userWindow, std::function<void()> ready)
+void RodazDesktopHandoff::handBack(quint64 userWindow, std::function<void(bool)> ready)
 {
     restoreWindow();
-    if (userWindow == 0 || UserWindow::focused() == userWindow) {
-        ready();
+    if (userWindow == 0 || m_focus.focused() == userWindow) {
+        ready(true);
         return;
     }
+    // A wait for another window is over: its runs hear that the focus did
+    // not come (it is going elsewhere now).
+    if (m_poll->isActive() && m_target != userWindow) {
+        m_poll->stop();
+        const auto waiting = std::exchange(m_ready, {});
+        for (const auto &work : waiting)
+            work(false);
+    }
     m_ready.append(std::move(ready));
-    if (m_poll->isActive() && m_target == userWindow)
+    if (m_poll->isActive())
         return;
     m_target = userWindow;
     m_waited = 0;
-    UserWindow::activate(userWindow);
+    m_focus.activate(userWindow);
     m_poll->start();
 }
 
 void RodazDesktopHandoff::finishWaiting()
 {
     m_poll->stop();
-    if (UserWindow::focused() != m_target)
+    const bool arrived = m_focus.focused() == m_target;
+    if (!arrived)
         qCInfo(lcApp).noquote() << QStringLiteral("[Rodaz] The window manager did not give the focus back to the user's window");
     const auto ready = std::exchange(m_ready, {});
     for (const auto &work : ready)
-        work();
+        work(arrived);
 }

@@ -32,12 +32,22 @@ public:
     // the keyboard too, when it was in another program's window.
     void restoreWindow();
     // Before a run acts: the window back in its place, the focus on
-    // `userWindow`; `ready` runs once the focus is there, or after a short
-    // wait when the window manager does not give it (0: at once).
-    void handBack(quint64 userWindow, std::function<void()> ready);
+    // `userWindow`; `ready` runs with true once the focus is there (at once
+    // for 0: no window to wait for), or with false when the window manager
+    // has not given it within focusWaitMs.
+    void handBack(quint64 userWindow, std::function<void(bool focusArrived)> ready);
 
     // How long handBack() waits for the focus at most.
     static constexpr int focusWaitMs = 1500;
+
+    // Where the focus is asked and given; the display's by default. Tests
+    // replace them.
+    struct Focus {
+        std::function<quint64()> focused;
+        std::function<bool()> focusIsOwn;
+        std::function<void(quint64)> activate;
+    };
+    void setFocus(const Focus &focus);
 
 private:
     struct Placement {
@@ -50,10 +60,12 @@ private:
 
     void finishWaiting();
 
+    Focus m_focus;
+
     QPointer<QWindow> m_window;
     std::optional<Placement> m_saved;
     QTimer *m_poll = nullptr;
     quint64 m_target = 0;
     int m_waited = 0;
-    QList<std::function<void()>> m_ready;
+    QList<std::function<void(bool)>> m_ready;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QtGlobal>
 
 // The window the user works in outside Orvel, and handing the keyboard back
@@ -19,6 +20,14 @@ quint64 focused();
 
 // The keyboard focus is in one of this process's windows.
 bool focusIsOwn();
+
+// The window (or the frame around it) is one of this process's.
+bool isOwn(quint64 window);
+
+// The topmost window at the point (desktop coordinates), or the window
+// manager's frame around it, is one of this process's: a click there would
+// reach Orvel.
+bool isOwnAt(const QPoint &point);
 
 // Asks for the focus on `window`, raised in front: through the window
 // manager when there is one, else directly.

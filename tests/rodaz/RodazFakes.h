@@ -33,13 +33,17 @@ inline ScriptResult scriptAnswer(const QString &answer)
 }
 
 struct RodazRig {
+    // The window the user works in when a command starts.
+    static constexpr quint64 userWindowId = 77;
+
     QStringList scripts;   // generateScript answers
     QStringList fixes;     // fixed-script answers
     QStringList plans;     // "p" a plan, "pd" a plan with a dangerous step, "ps"/"pf" a dangerous command
                            // split over typed steps / script steps, "e:<error>"
     QStringList runs;      // "o:<output>", "x:<error>", "hang" (runs until cancelled)
     QStringList verdicts;  // "t", "f:<reason>", "s" (skipped: no key)
-    QStringList planRuns;  // "o:<report>", "x:<error>"
+    QStringList planRuns;  // "o:<report>", "x:<error>", "r:<refusal>"
+    QList<quint64> planWindows; // the user's window each plan run was given
 
     QStringList calls;     // what was asked, in order: "script 1", "fix", "plan", "run <script>", "verify", "runplan"
     QStringList cues;
@@ -184,17 +188,22 @@ struct RodazRig {
                 result.output = answer.mid(2);
             return QtFuture::makeReadyFuture(result);
         };
-        s.executePlan = [this](const RodazActionPlan &, QObject *context, std::function<void(const RodazCoordinator::PlanOutcome &)> done) {
+        s.executePlan = [this](const RodazActionPlan &, quint64 userWindow, QObject *context,
+                               std::function<void(const RodazCoordinator::PlanOutcome &)> done) {
             calls.append(QStringLiteral("runplan"));
+            planWindows.append(userWindow);
             const QString answer = take(planRuns, "plan run");
             RodazCoordinator::PlanOutcome outcome;
             if (answer.startsWith(QLatin1String("x:")))
                 outcome.error = answer.mid(2);
+            else if (answer.startsWith(QLatin1String("r:")))
+                outcome.refusal = answer.mid(2);
             else
                 outcome.report = answer.mid(2);
             later(context, done, outcome);
         };
         s.osContext = [] { return QStringLiteral("--- OS Context ---\n"); };
+        s.userWindow = [] { return userWindowId; };
         s.playCue = [this](SoundService::Cue cue) { cues.append(SoundService::rawValue(cue).remove(QStringLiteral("tf_"))); };
         s.speak = [this](const QString &phrase) { spoken.append(phrase); };
         s.schedule = [this](std::chrono::milliseconds delay, QObject *context, std::function<void()> work) {

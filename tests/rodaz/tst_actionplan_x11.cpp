@@ -3,7 +3,11 @@
 
 #include <QtTest>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -40,6 +44,104 @@ RodazActionPlan plan(const QList<RodazAction> &actions)
     return RodazActionPlan{QStringLiteral("on the rig"), actions, std::nullopt};
 }
 
+// A window of this process standing in for one of Orvel's: it carries this
+// process's id, as Qt's windows do, and counts the keys and clicks it gets.
+class OwnWindow
+{
+public:
+    static constexpr QRect area{800, 100, 200, 100};
+
+    OwnWindow()
+    {
+        m_display = XOpenDisplay(nullptr);
+        if (!m_display)
+            return;
+        m_window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), area.x(), area.y(),
+                                       unsigned(area.width()), unsigned(area.height()), 0, 0, 0xffffff);
+        const unsigned long pid = static_cast<unsigned long>(::getpid());
+        XChangeProperty(m_display, m_window, XInternAtom(m_display, "_NET_WM_PID", False), XA_CARDINAL, 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char *>(&pid), 1);
+        XClassHint hint{const_cast<char *>("orvel"), const_cast<char *>("Orvel")};
+        XSetClassHint(m_display, m_window, &hint);
+        XSelectInput(m_display, m_window, KeyPressMask | ButtonPressMask);
+        XMapWindow(m_display, m_window);
+        XSync(m_display, False);
+    }
+
+    ~OwnWindow()
+    {
+        if (m_display) {
+            XDestroyWindow(m_display, m_window);
+            XCloseDisplay(m_display);
+        }
+    }
+
+    bool isValid() const { return m_display != nullptr; }
+    Window id() const { return m_window; }
+
+    // Takes the keyboard focus, as Orvel's window does when it is brought
+    // forward.
+    void takeFocus() const
+    {
+        XSetInputFocus(m_display, m_window, RevertToParent, CurrentTime);
+        XSync(m_display, False);
+    }
+
+    // The key presses and clicks it has had.
+    int inputReceived()
+    {
+        XSync(m_display, False);
+        XEvent event;
+        while (XCheckWindowEvent(m_display, m_window, KeyPressMask | ButtonPressMask, &event))
+            ++m_received;
+        return m_received;
+    }
+
+private:
+    Display *m_display = nullptr;
+    Window m_window = None;
+    int m_received = 0;
+};
+
+// The real desktop, but Orvel's window takes the keyboard right after the
+// n-th typed character has reached the display, as when Orvel brings its
+// window forward half-way through a plan.
+class FocusTakingDesktop final : public ActionPlanDesktop
+{
+public:
+    FocusTakingDesktop(const OwnWindow &own, int after) : m_own(own), m_after(after) {}
+
+    QFuture<ScriptExecutionResult> runScript(const QString &script, ScriptType type) override
+    {
+        return m_system->runScript(script, type);
+    }
+    void pressShortcut(quint16 keyCode, bool command, bool shift, bool option, bool control) override
+    {
+        m_system->pressShortcut(keyCode, command, shift, option, control);
+    }
+    void typeText(const QString &text) override
+    {
+        m_system->typeText(text);
+        if (++m_typed == m_after)
+            m_own.takeFocus();
+    }
+    void moveMouse(const QPointF &to) override { m_system->moveMouse(to); }
+    void click(const QPointF &at, MouseButton button, int count) override { m_system->click(at, button, count); }
+    void drag(const QPointF &from, const QPointF &to, double seconds) override { m_system->drag(from, to, seconds); }
+    std::optional<QString> captureScreenToFile() override { return m_system->captureScreenToFile(); }
+    quint64 focusedWindow() override { return m_system->focusedWindow(); }
+    bool isOwnWindow(quint64 window) override { return m_system->isOwnWindow(window); }
+    // Orvel keeps its window in front: the keyboard does not go back.
+    void activate(quint64) override {}
+    bool isOwnWindowAt(const QPointF &point) override { return m_system->isOwnWindowAt(point); }
+
+private:
+    std::shared_ptr<ActionPlanDesktop> m_system = ActionPlanDesktop::system();
+    const OwnWindow &m_own;
+    const int m_after;
+    int m_typed = 0;
+};
+
 } // namespace
 
 // Plans reach a real window through XTest, and leave nothing held.
@@ -49,6 +151,15 @@ class ActionPlanX11Test : public QObject
 
 private:
     WitnessProcess m_witness;
+
+    void giveTheWitnessTheKeyboard()
+    {
+        Display *display = XOpenDisplay(nullptr);
+        QVERIFY(display);
+        XSetInputFocus(display, m_witness.window(), RevertToParent, CurrentTime);
+        XSync(display, False);
+        XCloseDisplay(display);
+    }
 
     void verifyNothingHeld()
     {
@@ -92,6 +203,49 @@ private Q_SLOTS:
         }
         QVERIFY(controlA);
         QCOMPARE(controlA->modifiers, quint32(Qt::ControlModifier));
+        verifyNothingHeld();
+    }
+
+    // Orvel's window takes the keyboard half-way through a text: the rest
+    // is not typed, there or anywhere, and the plan stops.
+    void typingStopsWhenOrvelTakesTheKeyboard()
+    {
+        OwnWindow own;
+        QVERIFY(own.isValid());
+        const QString text = QStringLiteral("abcdefgh");
+        QFuture<ActionPlanOutcome> future = ActionPlanExecutor::execute(
+            plan({RodazAction::typeText(text), RodazAction::pressKey(36)}),
+            std::make_shared<FocusTakingDesktop>(own, 3), m_witness.window());
+        future.waitForFinished();
+        QVERIFY(!future.result().succeeded());
+        QCOMPARE(future.result().text(), ActionPlanExecutor::ownWindowRefusal());
+        QTRY_COMPARE(m_witness.text(), QStringLiteral("abc"));
+        QCOMPARE(own.inputReceived(), 0);
+        verifyNothingHeld();
+        giveTheWitnessTheKeyboard();
+    }
+
+    // A click or drag that would land on Orvel's window never goes out.
+    void clicksOnOrvelsWindowAreRefused_data()
+    {
+        QTest::addColumn<RodazAction>("action");
+        const QPoint inside = OwnWindow::area.center();
+        QTest::newRow("click") << RodazAction::click(inside.x(), inside.y());
+        QTest::newRow("double click") << RodazAction::click(inside.x(), inside.y(), QStringLiteral("left"), 2);
+        QTest::newRow("drag onto it") << RodazAction::drag(400, 300, inside.x(), inside.y());
+    }
+
+    void clicksOnOrvelsWindowAreRefused()
+    {
+        QFETCH(RodazAction, action);
+        OwnWindow own;
+        QVERIFY(own.isValid());
+        QFuture<ActionPlanOutcome> future = ActionPlanExecutor::execute(plan({action}));
+        future.waitForFinished();
+        QVERIFY(!future.result().succeeded());
+        QCOMPARE(future.result().text(), ActionPlanExecutor::ownWindowClickRefusal());
+        QCOMPARE(own.inputReceived(), 0);
+        QVERIFY(m_witness.mouse().filter(QStringLiteral("press")).isEmpty());
         verifyNothingHeld();
     }
 

@@ -74,9 +74,31 @@ public:
         return path;
     }
 
-    bool keyboardIsOwn() override { return ownWindowFocusedAfter >= 0 && calls().size() >= ownWindowFocusedAfter; }
+    quint64 focusedWindow() override
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_focus;
+    }
+    bool isOwnWindow(quint64 window) override { return window == ownWindow; }
+    void activate(quint64 window) override
+    {
+        record(QStringLiteral("activate %1").arg(window));
+        if (activationWorks) {
+            QMutexLocker lock(&m_mutex);
+            m_focus = window;
+        }
+    }
+    bool isOwnWindowAt(const QPointF &point) override { return ownArea.contains(point); }
 
     bool scriptCancelled() const { return m_forever.isCanceled(); }
+
+    // The keyboard moves to `window` once this many calls were made.
+    void moveFocusAfter(qsizetype calls, quint64 window)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_focusMoves.append({calls, window});
+        applyFocusMoves();
+    }
 
     QStringList calls() const
     {
@@ -87,18 +109,41 @@ public:
     QHash<QString, ScriptExecutionResult> scripts;
     QString screenshotFolder; // empty: every capture fails
     std::chrono::milliseconds typingDelay{0};
-    // Orvel's window has the keyboard once this many calls were made (-1: never).
-    qsizetype ownWindowFocusedAfter = -1;
+    // Where Orvel's window lies on the desktop (nowhere by default).
+    QRectF ownArea;
+    // Asking for the focus moves it (else the window manager ignores it).
+    bool activationWorks = true;
+
+    // Windows: Orvel's, the user's (which has the keyboard at first) and
+    // another program's.
+    static constexpr quint64 ownWindow = 1;
+    static constexpr quint64 userWindow = 2;
+    static constexpr quint64 otherWindow = 3;
 
 private:
     void record(const QString &call)
     {
         QMutexLocker lock(&m_mutex);
         m_calls.append(call);
+        applyFocusMoves();
+    }
+
+    void applyFocusMoves()
+    {
+        for (qsizetype i = 0; i < m_focusMoves.size();) {
+            if (m_calls.size() >= m_focusMoves.at(i).first) {
+                m_focus = m_focusMoves.at(i).second;
+                m_focusMoves.removeAt(i);
+            } else {
+                ++i;
+            }
+        }
     }
 
     mutable QMutex m_mutex;
     QStringList m_calls;
+    quint64 m_focus = userWindow;
+    QList<QPair<qsizetype, quint64>> m_focusMoves;
     QPromise<ScriptExecutionResult> m_forever;
     int m_shots = 0;
 };
@@ -108,10 +153,11 @@ RodazActionPlan plan(const QList<RodazAction> &actions)
     return RodazActionPlan{QStringLiteral("test plan"), actions, std::nullopt};
 }
 
-// Runs the plan to its end.
-ActionPlanOutcome runToEnd(const RodazActionPlan &p, const std::shared_ptr<ActionPlanDesktop> &desktop)
+// Runs the plan to its end, aimed at the user's window.
+ActionPlanOutcome runToEnd(const RodazActionPlan &p, const std::shared_ptr<ActionPlanDesktop> &desktop,
+                           quint64 userWindow = RecordingDesktop::userWindow)
 {
-    QFuture<ActionPlanOutcome> future = ActionPlanExecutor::execute(p, desktop);
+    QFuture<ActionPlanOutcome> future = ActionPlanExecutor::execute(p, desktop, userWindow);
     future.waitForFinished();
     return future.result();
 }
@@ -262,7 +308,8 @@ private Q_SLOTS:
 
         auto desktop = std::make_shared<RecordingDesktop>();
         desktop->typingDelay = 20ms;
-        QFuture<ActionPlanOutcome> future = ActionPlanExecutor::execute(plan(actions), desktop);
+        QFuture<ActionPlanOutcome> future =
+            ActionPlanExecutor::execute(plan(actions), desktop, RecordingDesktop::userWindow);
         QTRY_VERIFY(desktop->calls().contains(startedWhen));
         QElapsedTimer clock;
         clock.start();
@@ -280,31 +327,124 @@ private Q_SLOTS:
         QCOMPARE(desktop->scriptCancelled(), startedWhen.startsWith(QLatin1String("script")));
     }
 
-    void keysNeverGoToOrvelsOwnWindow_data()
+    // Before every key and every typed character the executor looks where
+    // the keyboard is. In another program's window it goes on (the window
+    // the plan's own steps brought forward becomes the plan's window); in
+    // Orvel's window or nowhere, the keyboard is given back to the plan's
+    // window first, and the plan stops when it does not come back.
+    void keysGoOnlyToTheUsersWindow_data()
+    {
+        QTest::addColumn<QList<RodazAction>>("actions");
+        QTest::addColumn<QList<qsizetype>>("movesAfter"); // calls made when the focus moves
+        QTest::addColumn<QList<quint64>>("movesTo");
+        QTest::addColumn<bool>("activationWorks");
+        QTest::addColumn<quint64>("userWindow"); // the window the plan was given
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<QString>("refusal");
+        using A = RodazAction;
+        using D = RecordingDesktop;
+        const QList<qsizetype> none;
+        const QString own = ActionPlanExecutor::ownWindowRefusal();
+        const QString notBack = ActionPlanExecutor::focusNotBackRefusal();
+        const QString moved = ActionPlanExecutor::focusMovedRefusal();
+
+        QTest::newRow("the user's window keeps the keyboard")
+            << QList<A>{A::typeText("ab"), A::pressKey(36)} << none << QList<quint64>{} << true << D::userWindow
+            << QStringList{"type a", "type b", "key 36 []"} << QString();
+        // A click puts the keyboard on one of Orvel's fields, and Orvel keeps it.
+        QTest::newRow("typing after a click into Orvel")
+            << QList<A>{A::click(10, 10, "left", 1), A::typeText("hello\nworld")} << QList<qsizetype>{1}
+            << QList<quint64>{D::ownWindow} << false << D::userWindow
+            << QStringList{"click 10 10 left 1", "activate 2"} << own;
+        QTest::newRow("a key press after a click into Orvel")
+            << QList<A>{A::click(10, 10, "left", 1), A::pressKey(36)} << QList<qsizetype>{1}
+            << QList<quint64>{D::ownWindow} << false << D::userWindow
+            << QStringList{"click 10 10 left 1", "activate 2"} << own;
+        QTest::newRow("the keyboard goes back to the user's window first")
+            << QList<A>{A::click(10, 10, "left", 1), A::pressKey(36)} << QList<qsizetype>{1}
+            << QList<quint64>{D::ownWindow} << true << D::userWindow
+            << QStringList{"click 10 10 left 1", "activate 2", "key 36 []"} << QString();
+        QTest::newRow("no window has the keyboard and none comes")
+            << QList<A>{A::pressKey(36)} << QList<qsizetype>{0} << QList<quint64>{0} << false << D::userWindow
+            << QStringList{"activate 2"} << notBack;
+        QTest::newRow("Orvel has the keyboard and there is no user's window")
+            << QList<A>{A::typeText("a")} << QList<qsizetype>{0} << QList<quint64>{D::ownWindow} << true << quint64(0)
+            << QStringList{} << own;
+        // The plan's script opened another program, which took the keyboard:
+        // the plan types there, and goes back there after Orvel took it.
+        QTest::newRow("a window the plan brought forward")
+            << QList<A>{A::executeScript("open", "shellScript"), A::typeText("ab"), A::pressKey(36)}
+            << QList<qsizetype>{1, 3} << QList<quint64>{D::otherWindow, D::ownWindow} << true << D::userWindow
+            << QStringList{"script 1 open", "type a", "type b", "activate 3", "key 36 []"} << QString();
+        // Mid-text: nothing more is typed, wherever the keyboard went.
+        QTest::newRow("Orvel takes the keyboard half-way through a text")
+            << QList<A>{A::typeText("abcdefgh"), A::typeText("late")} << QList<qsizetype>{3}
+            << QList<quint64>{D::ownWindow} << true << D::userWindow << QStringList{"type a", "type b", "type c"} << own;
+        QTest::newRow("another window takes the keyboard half-way through a text")
+            << QList<A>{A::typeText("abcdefgh")} << QList<qsizetype>{2} << QList<quint64>{D::otherWindow} << true
+            << D::userWindow << QStringList{"type a", "type b"} << moved;
+        QTest::newRow("the keyboard lost half-way through a text")
+            << QList<A>{A::typeText("abcdefgh")} << QList<qsizetype>{2} << QList<quint64>{0} << true << D::userWindow
+            << QStringList{"type a", "type b"} << moved;
+        QTest::newRow("an empty text types nothing anywhere")
+            << QList<A>{A::typeText(QString())} << QList<qsizetype>{0} << QList<quint64>{D::ownWindow} << false
+            << D::userWindow << QStringList{} << QString();
+    }
+
+    void keysGoOnlyToTheUsersWindow()
+    {
+        QFETCH(QList<RodazAction>, actions);
+        QFETCH(QList<qsizetype>, movesAfter);
+        QFETCH(QList<quint64>, movesTo);
+        QFETCH(bool, activationWorks);
+        QFETCH(quint64, userWindow);
+        QFETCH(QStringList, calls);
+        QFETCH(QString, refusal);
+        auto desktop = std::make_shared<RecordingDesktop>();
+        desktop->activationWorks = activationWorks;
+        for (qsizetype i = 0; i < movesAfter.size(); ++i)
+            desktop->moveFocusAfter(movesAfter.at(i), movesTo.at(i));
+        const ActionPlanOutcome outcome = runToEnd(plan(actions), desktop, userWindow);
+        QCOMPARE(desktop->calls(), calls);
+        QCOMPARE(outcome.refusal.value_or(QString()), refusal);
+        QCOMPARE(outcome.succeeded(), refusal.isEmpty());
+        if (!refusal.isEmpty()) {
+            QCOMPARE(outcome.text(), refusal);
+            QVERIFY(outcome.report.isEmpty());
+        }
+    }
+
+    // A click, or either end of a drag, that would land on one of Orvel's
+    // windows is refused before any button goes down.
+    void clicksNeverReachOrvelsOwnWindow_data()
     {
         QTest::addColumn<QList<RodazAction>>("actions");
         QTest::addColumn<QStringList>("calls");
         using A = RodazAction;
-        // A click puts the keyboard on one of Orvel's fields.
-        QTest::newRow("typing after a click into Orvel")
-            << QList<A>{A::click(10, 10, QStringLiteral("left"), 1), A::typeText(QStringLiteral("hello\nworld"))}
-            << QStringList{QStringLiteral("click 10 10 left 1")};
-        QTest::newRow("key press after a click into Orvel")
-            << QList<A>{A::click(10, 10, QStringLiteral("left"), 1), A::pressKey(36, false)}
-            << QStringList{QStringLiteral("click 10 10 left 1")};
+        // Orvel's window lies at (100, 100), 200 x 100.
+        QTest::newRow("a click on Orvel") << QList<A>{A::click(150, 150), A::typeText("late")} << QStringList{};
+        QTest::newRow("a right click on Orvel's edge") << QList<A>{A::click(100, 100, "right")} << QStringList{};
+        QTest::newRow("a double click after a click elsewhere")
+            << QList<A>{A::click(10, 10), A::click(299, 199, "left", 2)} << QStringList{"click 10 10 left 1"};
+        QTest::newRow("a drag from Orvel") << QList<A>{A::drag(150, 150, 500, 500)} << QStringList{};
+        QTest::newRow("a drag onto Orvel") << QList<A>{A::drag(500, 500, 150, 150)} << QStringList{};
     }
 
-    void keysNeverGoToOrvelsOwnWindow()
+    void clicksNeverReachOrvelsOwnWindow()
     {
         QFETCH(QList<RodazAction>, actions);
         QFETCH(QStringList, calls);
         auto desktop = std::make_shared<RecordingDesktop>();
-        desktop->ownWindowFocusedAfter = 1;
+        desktop->ownArea = QRectF(100, 100, 200, 100);
         const ActionPlanOutcome outcome = runToEnd(plan(actions), desktop);
-        QVERIFY(!outcome.succeeded());
-        QCOMPARE(outcome.text(), ActionPlanExecutor::ownWindowRefusal());
-        QVERIFY(outcome.report.isEmpty());
         QCOMPARE(desktop->calls(), calls);
+        QCOMPARE(outcome.refusal.value_or(QString()), ActionPlanExecutor::ownWindowClickRefusal());
+        QCOMPARE(outcome.text(), ActionPlanExecutor::ownWindowClickRefusal());
+
+        // Beside Orvel's window the same plan clicks.
+        auto elsewhere = std::make_shared<RecordingDesktop>();
+        elsewhere->ownArea = QRectF(1000, 1000, 10, 10);
+        QVERIFY(runToEnd(plan(actions), elsewhere).succeeded());
     }
 
     void screenshotsAreRemovedAfterTheRun_data()
@@ -327,7 +467,8 @@ private Q_SLOTS:
         desktop->screenshotFolder = folder.path();
         desktop->scripts.insert(failingScript, {{}, ScriptExecutionError::shellError(1, QStringLiteral("no"))});
 
-        QFuture<ActionPlanOutcome> future = ActionPlanExecutor::execute(plan(actions), desktop);
+        QFuture<ActionPlanOutcome> future =
+            ActionPlanExecutor::execute(plan(actions), desktop, RecordingDesktop::userWindow);
         if (cancel) {
             QTRY_VERIFY(QFile::exists(folder.filePath(QStringLiteral("shot-1.png"))));
             future.cancel();

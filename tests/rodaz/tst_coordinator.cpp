@@ -5,6 +5,7 @@
 
 #include "RodazFakes.h"
 #include "Services/AI/ScriptSafetyCheck.h"
+#include "Services/Rodaz/ActionPlanExecutor.h"
 
 #include <QtTest>
 
@@ -17,6 +18,8 @@ class TestCoordinator : public QObject
 private Q_SLOTS:
     void scenarios_data();
     void scenarios();
+    void planStopsWhenTheKeyboardIsNotTheUsers_data();
+    void planStopsWhenTheKeyboardIsNotTheUsers();
     void whatTheUserSees_data();
     void whatTheUserSees();
     void approvalWaitsForTheUser();
@@ -114,6 +117,15 @@ void TestCoordinator::scenarios_data()
         << QStringList{"script 1", "run a", "script 2", "script 3", "fix", "plan", "runplan"} << "success:2 steps"
         << QStringList{"success"} << QStringList{"Done"} << QStringList{"failed " + groq, "ok " + opus} << QStringList{}
         << QStringList{};
+
+    QTest::newRow("plan refused before acting in the wrong window ends the run")
+        << QStringList{"s:a", "e:x", "e:y"} << QStringList{"e:z", "s:never"} << QStringList{"p"} << QStringList{"x:1"}
+        << QStringList{} << QStringList{"r:The click would land on Orvel's own window"}
+        << QStringList{"script 1", "run a", "script 2", "script 3", "fix", "plan", "runplan"}
+        << "failed:5:The click would land on Orvel's own window" << QStringList{} << QStringList{}
+        << QStringList{"failed " + groq}
+        << QStringList{"[Rodaz] Action plan stopped: The click would land on Orvel's own window"}
+        << QStringList{"Action plan failed"};
 
     QTest::newRow("dangerous plan step refuses the plan")
         << QStringList{"s:a", "s:b", "s:c"} << QStringList{"s:d", "s:e"} << QStringList{"pd"}
@@ -217,6 +229,53 @@ void TestCoordinator::scenarios()
     const auto memory = RodazMemory::entries();
     QCOMPARE(memory.size(), 1);
     QCOMPARE(memory.first().succeeded, finalState.startsWith(QLatin1String("success")));
+}
+
+void TestCoordinator::planStopsWhenTheKeyboardIsNotTheUsers_data()
+{
+    QTest::addColumn<bool>("focusArrives");
+    QTest::newRow("keyboard back in the user's window") << true;
+    QTest::newRow("keyboard never comes back") << false;
+}
+
+// Before a script or plan acts, the keyboard goes back to the window the
+// user worked in when the command started. A script runs either way; a plan,
+// whose keys would go wherever the keyboard is, runs only once it is there,
+// and otherwise ends the run, saying why, with no other script in its place.
+void TestCoordinator::planStopsWhenTheKeyboardIsNotTheUsers()
+{
+    QFETCH(bool, focusArrives);
+    RodazRig rig;
+    rig.state->setScriptExecutionTrust(ScriptExecutionTrust::autoExecute);
+    rig.scripts = {QStringLiteral("s:a"), QStringLiteral("e:x"), QStringLiteral("e:y")};
+    rig.fixes = {QStringLiteral("e:z"), QStringLiteral("s:never")};
+    rig.plans = {QStringLiteral("p")};
+    rig.runs = {QStringLiteral("x:1")};
+    rig.planRuns = {QStringLiteral("o:2 steps")};
+    QList<quint64> handedTo;
+    rig.coordinator.onHandBackDesktop = [&](quint64 window, std::function<void(bool)> ready) {
+        handedTo.append(window);
+        ready(focusArrives);
+    };
+
+    rig.coordinator.handleTranscript(QStringLiteral("note it"));
+    rig.settle();
+    rig.advance(600);
+    rig.settle();
+
+    QCOMPARE(handedTo, (QList<quint64>{RodazRig::userWindowId, RodazRig::userWindowId}));
+    if (focusArrives) {
+        QCOMPARE(rig.calls, (QStringList{"script 1", "run a", "script 2", "script 3", "fix", "plan", "runplan"}));
+        QCOMPARE(rig.planWindows, QList<quint64>{RodazRig::userWindowId});
+        QCOMPARE(rig.stateText(), QStringLiteral("success:2 steps"));
+        return;
+    }
+    const QString refusal = ActionPlanExecutor::focusNotBackRefusal();
+    QCOMPARE(rig.calls, (QStringList{"script 1", "run a", "script 2", "script 3", "fix", "plan"}));
+    QCOMPARE(rig.stateText(), QStringLiteral("failed:5:") + refusal);
+    QCOMPARE(rig.pill.state(), Pill::rodazFailed(refusal, QStringLiteral("Stopped before acting in the wrong window")));
+    QCOMPARE(rig.cues, QStringList());
+    QCOMPARE(rig.spoken, QStringList());
 }
 
 void TestCoordinator::whatTheUserSees_data()

@@ -47,6 +47,27 @@ bool isOwn(const XcbConnection &x, xcb_window_t window)
     return false;
 }
 
+// The window, or one of the windows in it a few levels down (a window
+// manager's frame holds the program's window), carries this process's id.
+bool treeIsOwn(const XcbConnection &x, xcb_window_t window, int depth)
+{
+    if (const auto pid = cardinal(x, window, "_NET_WM_PID"))
+        return *pid == quint32(::getpid());
+    if (depth == 0)
+        return false;
+    const XcbReply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(x.get(), xcb_query_tree(x.get(), window), nullptr));
+    if (!tree)
+        return false;
+    const xcb_window_t *children = xcb_query_tree_children(tree.get());
+    const int count = xcb_query_tree_children_length(tree.get());
+    for (int i = 0; i < count; ++i) {
+        if (treeIsOwn(x, children[i], depth - 1))
+            return true;
+    }
+    return false;
+}
+
 // The window with the keyboard focus. The root window is nobody's: it has
 // the focus when no window does (no window manager, the focused window
 // gone), and giving the focus "back" to it would only undo Orvel's own.
@@ -139,6 +160,40 @@ bool focusIsOwn()
         return false;
     const xcb_window_t focus = focusWindow(x);
     return focus != XCB_WINDOW_NONE && isOwn(x, focus);
+}
+
+bool isOwn(quint64 window)
+{
+    if (window == 0 || DisplaySession::kind() != DisplaySession::Kind::x11)
+        return false;
+    const XcbConnection x;
+    return x.isValid() && isOwn(x, xcb_window_t(window));
+}
+
+bool isOwnAt(const QPoint &point)
+{
+    if (DisplaySession::kind() != DisplaySession::Kind::x11)
+        return false;
+    const XcbConnection x;
+    if (!x.isValid())
+        return false;
+    // Down the windows that hold the point, topmost first, as the server
+    // would pass a click on: the top-level window (a frame, or an overlay
+    // of its own) and what lies in it.
+    xcb_window_t window = x.root();
+    for (int level = 0; level < 8; ++level) {
+        const XcbReply<xcb_translate_coordinates_reply_t> below(xcb_translate_coordinates_reply(
+            x.get(), xcb_translate_coordinates(x.get(), x.root(), window, qint16(point.x()), qint16(point.y())),
+            nullptr));
+        if (!below || below->child == XCB_WINDOW_NONE)
+            break;
+        window = below->child;
+        // The frame's own parts (its title bar, its buttons) act on the
+        // window it holds.
+        if (level == 0 && treeIsOwn(x, window, 3))
+            return true;
+    }
+    return window != x.root() && isOwn(x, window);
 }
 
 void activate(quint64 window)

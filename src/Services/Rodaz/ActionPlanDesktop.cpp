@@ -27,7 +27,10 @@ public:
         OSControlService::drag(from, to, seconds);
     }
     std::optional<QString> captureScreenToFile() override { return OSControlService::captureScreenToFile(); }
-    bool keyboardIsOwn() override { return UserWindow::focusIsOwn(); }
+    quint64 focusedWindow() override { return UserWindow::focused(); }
+    bool isOwnWindow(quint64 window) override { return UserWindow::isOwn(window); }
+    void activate(quint64 window) override { UserWindow::activate(window); }
+    bool isOwnWindowAt(const QPointF &point) override { return UserWindow::isOwnAt(point.toPoint()); }
 };
 
 } // namespace

@@ -40,6 +40,14 @@ public:
     // A screenshot in Orvel's private temporary folder; its path, or nothing
     // when none could be taken or written.
     virtual std::optional<QString> captureScreenToFile() = 0;
-    // One of Orvel's own windows has the keyboard focus.
-    virtual bool keyboardIsOwn() { return false; }
+
+    // Where input goes. Windows are named by the display's ids.
+    // The window holding the keyboard focus; 0 for none.
+    virtual quint64 focusedWindow() = 0;
+    // The window is one of Orvel's own.
+    virtual bool isOwnWindow(quint64 window) = 0;
+    // Asks for the keyboard focus on the window, which returns at once.
+    virtual void activate(quint64 window) = 0;
+    // A click at the point would reach one of Orvel's own windows.
+    virtual bool isOwnWindowAt(const QPointF &point) = 0;
 };

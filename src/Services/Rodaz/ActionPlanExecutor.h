@@ -18,7 +18,8 @@ struct ActionPlanOutcome {
     QString report;
     std::optional<ScriptExecutionError> error;
     // Why a step was refused before it acted: keys and typing while one of
-    // Orvel's own windows has the keyboard.
+    // Orvel's own windows has the keyboard, or while the keyboard is not in
+    // the window the plan works in; a click on one of Orvel's windows.
     std::optional<QString> refusal;
 
     bool succeeded() const { return !error && !refusal; }
@@ -38,6 +39,18 @@ public:
     // meant for the user's window, and Orvel's own fields would take them
     // (a typed line break submits a command).
     static QString ownWindowRefusal();
+    // Why a click (or either end of a drag) on one of Orvel's own windows is
+    // refused: it could change Orvel's own settings.
+    static QString ownWindowClickRefusal();
+    // Why a plan stops when the keyboard does not come back to the user's
+    // window, before the plan or before a step.
+    static QString focusNotBackRefusal();
+    // Why typing stops when the keyboard moves to another window half-way.
+    static QString focusMovedRefusal();
+
+    // How long a step waits for the keyboard to come back to the plan's
+    // window at most.
+    static constexpr int focusWaitMs = 1500;
 
     // Key codes outside this range are not pressed (and do not report).
     static constexpr qint64 maxKeyCode = 65535;
@@ -52,8 +65,20 @@ public:
     // way is finished first, so that no key or button is left held. A
     // cancelled run reports no outcome. Screenshots taken by the run are
     // deleted when it ends, however it ends.
+    //
+    // Input never reaches Orvel's own windows. Before every key, every typed
+    // character and every click, the executor looks where it would go:
+    // keys and typing go to the window that has the keyboard when it is
+    // another program's (at first `userWindow`, the user's window when the
+    // command started; later whichever window the plan's own steps brought
+    // forward); when the keyboard is in Orvel's window or nowhere, it is
+    // given back to that window, and when it does not arrive within
+    // focusWaitMs the plan stops with a refusal. Typing stops at once, with
+    // a refusal, when the keyboard leaves the window half-way through a
+    // text. A click or drag that would land on Orvel's window is refused.
     static QFuture<ActionPlanOutcome> execute(const RodazActionPlan &plan,
-                                              std::shared_ptr<ActionPlanDesktop> desktop = ActionPlanDesktop::system());
+                                              std::shared_ptr<ActionPlanDesktop> desktop = ActionPlanDesktop::system(),
+                                              quint64 userWindow = 0);
 
     // The runner a plan's "scriptType" text selects: appleScript and combined
     // as written, anything else as a shell script.

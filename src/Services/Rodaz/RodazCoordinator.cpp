@@ -26,17 +26,18 @@ void log(const QString &line) { qCInfo(lcRodaz).noquote() << line; }
 
 // Runs the plan on the desktop; when context goes first the run is stopped
 // and nothing is reported.
-void runPlan(const RodazActionPlan &plan, QObject *context, std::function<void(const RodazCoordinator::PlanOutcome &)> done)
+void runPlan(const RodazActionPlan &plan, quint64 userWindow, QObject *context,
+             std::function<void(const RodazCoordinator::PlanOutcome &)> done)
 {
-    QFuture<ActionPlanOutcome> future = ActionPlanExecutor::execute(plan);
+    QFuture<ActionPlanOutcome> future = ActionPlanExecutor::execute(plan, ActionPlanDesktop::system(), userWindow);
     auto *watcher = new QFutureWatcher<ActionPlanOutcome>(context);
     QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, done] {
         watcher->deleteLater();
         if (watcher->isCanceled() || watcher->future().resultCount() == 0)
             return;
         const ActionPlanOutcome outcome = watcher->result();
-        done(RodazCoordinator::PlanOutcome{outcome.report,
-                                           outcome.succeeded() ? std::nullopt : std::optional(outcome.text())});
+        done(RodazCoordinator::PlanOutcome{
+            outcome.report, outcome.error ? std::optional(outcome.error->description()) : std::nullopt, outcome.refusal});
     });
     QObject::connect(watcher, &QObject::destroyed, [future]() mutable { future.cancel(); });
     watcher->setFuture(future);

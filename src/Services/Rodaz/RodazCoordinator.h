@@ -70,10 +70,13 @@ public:
         std::function<void(const QString &userIntent, const QString &script, const QString &explanation,
                            ScriptType type, std::function<void(bool approved)> answer)>;
 
-    // How a multi-step plan ran: the step report, or why it stopped.
+    // How a multi-step plan ran: the step report, or why it stopped: a step
+    // that failed, or a step refused before it acted because its input
+    // would not have reached the user's window.
     struct PlanOutcome {
         QString report;
         std::optional<QString> error;
+        std::optional<QString> refusal;
     };
 
     // What a run calls beyond the shared state, the pill and the panel; each
@@ -93,7 +96,10 @@ public:
         // Runs on its own; the future is cancelled when the run is, which
         // stops the script's whole process group.
         std::function<QFuture<ScriptExecutionResult>(const QString &script, ScriptType type)> executeScript;
-        std::function<void(const RodazActionPlan &, QObject *context, std::function<void(const PlanOutcome &)>)>
+        // Runs the plan on the desktop, its input meant for userWindow (0:
+        // whichever window of another program has the keyboard).
+        std::function<void(const RodazActionPlan &, quint64 userWindow, QObject *context,
+                           std::function<void(const PlanOutcome &)>)>
             executePlan;
         std::function<QString()> osContext;
         // The window the user works in when a run starts (0 for none): the
@@ -134,9 +140,10 @@ public:
 
     // Installed by the application: before a script or plan runs, Orvel's
     // main window goes back to where it was and the keyboard to the user's
-    // window; `ready` runs once it is there. Without one a run goes on at
-    // once.
-    std::function<void(quint64 userWindow, std::function<void()> ready)> onHandBackDesktop;
+    // window; `ready` runs once it is there (true), or once the wait for it
+    // is over (false). A plan does not run when the keyboard did not come
+    // back. Without one a run goes on at once.
+    std::function<void(quint64 userWindow, std::function<void(bool focusArrived)> ready)> onHandBackDesktop;
 
     // Takes a spoken or typed command; returns at once, the run goes on in
     // the pipeline task.

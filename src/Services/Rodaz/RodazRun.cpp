@@ -3,6 +3,7 @@
 #include "Core/Logging.h"
 #include "Services/AI/ScriptSafetyCheck.h"
 #include "Models/AppState.h"
+#include "Services/Rodaz/ActionPlanExecutor.h"
 #include "Services/Rodaz/TaskPlanPanel.h"
 
 #include <QtConcurrent>
@@ -207,24 +208,26 @@ void RodazRun::requestApproval(const QString &script, const QString &stateExplan
     });
 }
 
-void RodazRun::handBackDesktop(std::function<void()> work)
+void RodazRun::handBackDesktop(std::function<void(bool focusArrived)> work)
 {
     const auto &handBack = m_coordinator->onHandBackDesktop;
     if (!handBack) {
-        work();
+        work(true);
         return;
     }
     const QPointer<RodazRun> self(this);
-    handBack(m_userWindow, [self, work] {
+    handBack(m_userWindow, [self, work](bool focusArrived) {
         if (self && !self->m_ended)
-            work();
+            work(focusArrived);
     });
 }
 
 void RodazRun::executeScript(const QString &script, ScriptType type,
                              std::function<void(const ScriptExecutionResult &)> done)
 {
-    handBackDesktop([this, script, type, done] { startScript(script, type, done); });
+    // A script acts through its commands, not through keys Orvel sends: it
+    // runs whether or not the window manager gave the keyboard back.
+    handBackDesktop([this, script, type, done](bool) { startScript(script, type, done); });
 }
 
 void RodazRun::startScript(const QString &script, ScriptType type,
@@ -242,13 +245,28 @@ void RodazRun::startScript(const QString &script, ScriptType type,
 
 void RodazRun::executePlan(const RodazActionPlan &plan, std::function<void(const RodazCoordinator::PlanOutcome &)> done)
 {
-    handBackDesktop([this, plan, done] {
+    handBackDesktop([this, plan, done](bool focusArrived) {
+        // The plan's keys and typing would go wherever the keyboard is now.
+        if (!focusArrived) {
+            done(RodazCoordinator::PlanOutcome{{}, std::nullopt, ActionPlanExecutor::focusNotBackRefusal()});
+            return;
+        }
         const QPointer<RodazRun> self(this);
-        services().executePlan(plan, this, [self, done](const RodazCoordinator::PlanOutcome &outcome) {
+        services().executePlan(plan, m_userWindow, this, [self, done](const RodazCoordinator::PlanOutcome &outcome) {
             if (self && !self->m_ended)
                 done(outcome);
         });
     });
+}
+
+void RodazRun::stopRefusedPlan(const QString &refusal, int attempt)
+{
+    log(QStringLiteral("[Rodaz] Action plan stopped: %1").arg(refusal));
+    setRodazState(RodazExecutionState::failed(refusal, attempt));
+    pillFailed(refusal, QStringLiteral("Stopped before acting in the wrong window"));
+    panelFailed();
+    m_coordinator->autoHideFailure();
+    end();
 }
 
 void RodazRun::verify(const QString &script, const QString &output, std::function<void(const RodazVerification &)> done)
@@ -323,7 +341,14 @@ void RodazRun::runActionPlan(const QString &apiKey, const QString &stateLabel, i
             setRodazState(RodazExecutionState::executing(attempt));
             showPill(PillState::rodazExecuting(attempt, attemptTotal()));
             advancePanel(3);
-            executePlan(plan, [steps, fallback, succeeded](const RodazCoordinator::PlanOutcome &outcome) {
+            executePlan(plan, [this, steps, attempt, fallback, succeeded](const RodazCoordinator::PlanOutcome &outcome) {
+                // Input that would have gone to the wrong window ends the
+                // run: no other script runs in its place, and the user sees
+                // why.
+                if (outcome.refusal) {
+                    stopRefusedPlan(*outcome.refusal, attempt);
+                    return;
+                }
                 if (outcome.error) {
                     log(QStringLiteral("[Rodaz] Action plan failed: %1").arg(*outcome.error));
                     fallback();

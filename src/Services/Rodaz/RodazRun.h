@@ -84,8 +84,10 @@ protected:
     // once the plan passes the safety check and the approval gate (the state
     // showing stateLabel followed by the plan's explanation), runs it as
     // attempt `attempt`. A plan that cannot be made, that the safety check
-    // refuses or that fails while running is logged and `fallback` runs
-    // instead; a plan that ran hands its steps text and report to `succeeded`.
+    // refuses or whose step fails while running is logged and `fallback`
+    // runs instead; a plan stopped because its input would not have reached
+    // the user's window ends the run as a failure with the reason; a plan
+    // that ran hands its steps text and report to `succeeded`.
     void runActionPlan(const QString &apiKey, const QString &stateLabel, int attempt, std::function<void()> fallback,
                        std::function<void(const QString &steps, const QString &report)> succeeded);
 
@@ -100,8 +102,12 @@ protected:
 private:
     void abort();
     // Orvel's window back in its place and the keyboard on the user's
-    // window, then `work`, unless the run ended meanwhile.
-    void handBackDesktop(std::function<void()> work);
+    // window, then `work` with whether the keyboard got there, unless the
+    // run ended meanwhile.
+    void handBackDesktop(std::function<void(bool focusArrived)> work);
+    // A plan step refused before it acted (its input would not have reached
+    // the user's window) ends the run as attempt `attempt`, showing why.
+    void stopRefusedPlan(const QString &refusal, int attempt);
     void startScript(const QString &script, ScriptType type, std::function<void(const ScriptExecutionResult &)> done);
 
     QPointer<RodazCoordinator> m_coordinator;
