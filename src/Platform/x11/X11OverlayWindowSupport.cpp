@@ -6,6 +6,9 @@
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
+#include <X11/extensions/shapeconst.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -68,6 +71,23 @@ void prepareToShow(QWindow *window)
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom(c, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1,
                         &allDesktops);
     xcb_flush(c);
+}
+
+void takeInputOverWholeShape(QWindow *window)
+{
+    if (!window || !connection())
+        return;
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    ::Display *display = x11 ? x11->display() : nullptr;
+    int eventBase = 0;
+    int errorBase = 0;
+    if (!display || !XFixesQueryExtension(display, &eventBase, &errorBase))
+        return;
+    // No input region of its own: the input follows the window's bounding
+    // shape (its mask, or its rectangle) through every later resize. Sent on
+    // Qt's own connection, after the region Qt has just set.
+    XFixesSetWindowShapeRegion(display, ::Window(window->winId()), ShapeInput, 0, 0, None);
+    XFlush(display);
 }
 
 bool hasCompositor()
