@@ -1,7 +1,7 @@
 // The overlays on a real X display: the pill never takes the keyboard focus
 // from the application the user types in, its stop and Copy buttons take
 // clicks (the bubble's over its whole card, also after a dictation), and the
-// mode picker takes the keys while open, confirms on a click in another
+// mode picker takes the keys while open, closes on a click in another
 // application but not on its own card, and gives the focus back when it
 // closes. A witness window stands for that application.
 
@@ -87,7 +87,7 @@ private Q_SLOTS:
     void stopButtonTakesAClickWithoutTheFocus();
     void copyPutsTheTextOnTheClipboard();
     void bubbleAfterADictationTakesThePointerOverItsWholeCard();
-    void clickingAnotherWindowConfirms();
+    void clickingAnotherWindowCancels();
     void clicksOnThePickerStayWithIt();
 
 private:
@@ -348,7 +348,9 @@ void TestOverlayFocus::escapeClosesThePickerWithoutAChange()
     QVERIFY(m_witness.text().isEmpty());
 }
 
-void TestOverlayFocus::clickingAnotherWindowConfirms()
+// Without a compositor there is no veil over the screen: a click on another
+// window closes the picker as Escape does.
+void TestOverlayFocus::clickingAnotherWindowCancels()
 {
     ShownPicker shown;
     ModePickerController &picker = shown.picker;
@@ -362,8 +364,11 @@ void TestOverlayFocus::clickingAnotherWindowConfirms()
     // The witness sits at (100, 100), away from the centred card.
     QVERIFY(SyntheticInput::shared().click(QPointF(150, 150), SyntheticInput::MouseButton::left, 1));
     QTRY_VERIFY(!picker.isVisible());
-    QCOMPARE(state->appMode(), AppMode::command);
+    QCOMPARE(state->appMode(), AppMode::dictation);
+    QVERIFY(shown.spoken.isEmpty());
     QTRY_COMPARE(focus(), quint64(m_witness.window()));
+    m_user.tap(QStringLiteral("z"));
+    QTRY_COMPARE(m_witness.text(), QStringLiteral("z"));
 }
 
 void TestOverlayFocus::clicksOnThePickerStayWithIt()

@@ -137,7 +137,10 @@ void restoreFocus(quint64 window)
     } else {
         xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, id, XCB_CURRENT_TIME);
     }
-    xcb_flush(c);
+    // A round trip: the display has handled this request before any request
+    // this process sends next on another connection (handing the keyboard on
+    // elsewhere), so that one comes last and holds.
+    Reply<xcb_get_input_focus_reply_t> synced(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
 } // namespace OverlayWindowSupport
