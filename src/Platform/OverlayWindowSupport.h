@@ -19,6 +19,13 @@ namespace OverlayWindowSupport {
 // the window is hidden.
 void prepareToShow(QWindow *window);
 
+// The window takes pointer input wherever it is drawn (its whole shape, or
+// its whole rectangle without a mask), whatever size it has now or later.
+// Qt gives a window that stops ignoring the mouse an input region of the
+// size it has at that moment, which then stays as it is when the window
+// grows: call this after each such change.
+void takeInputOverWholeShape(QWindow *window);
+
 // A compositing manager runs (it owns _NET_WM_CM_S<screen>): translucent
 // windows work. Without one the overlays keep their shapes with a mask.
 bool hasCompositor();

@@ -34,7 +34,9 @@ private Q_SLOTS:
     void escapeClosesWithoutAChange();
     void closedPickerIgnoresKeys();
     void focusGoesBackToTheWindowThatHadIt();
-    void aClickInAnotherApplicationConfirms();
+    void focusGoesBackBeforeTheSwitchActs();
+    void aClickInAnotherApplication_data();
+    void aClickInAnotherApplication();
     void clicksAreWatchedOnlyWhileItShows();
     void aFadeEndFromAnEarlierHideDoesNotHideANewShow();
     void withoutTranslucencyThereIsNoVeil();
@@ -244,14 +246,51 @@ void TestModePicker::focusGoesBackToTheWindowThatHadIt()
     QCOMPARE(m_host->restored, (QList<quint64>{0x2a00007, 0x2a00007}));
 }
 
-void TestModePicker::aClickInAnotherApplicationConfirms()
+// What the switch sets off (an approval card withdrawn, which hands the
+// keyboard to the user's window) comes after the picker gave the keyboard
+// back, so the picker never takes it back from there.
+void TestModePicker::focusGoesBackBeforeTheSwitchActs()
 {
+    m_state->setAppMode(AppMode::rodaz);
+    m_host->focus = 0x2a00007;
+    m_picker->show();
+    m_host->focus = 0x3c00001;
+    QList<quint64> restoredWhenSwitched{0xbad};
+    connect(m_state, &AppState::appModeChanged, this, [&] { restoredWhenSwitched = m_host->restored; });
+    m_picker->moveDown();
+    m_picker->confirm();
+    QCOMPARE(m_state->appMode(), AppMode::command);
+    QCOMPARE(restoredWhenSwitched, QList<quint64>{0x2a00007});
+}
+
+void TestModePicker::aClickInAnotherApplication_data()
+{
+    QTest::addColumn<bool>("translucency");
+    QTest::addColumn<AppMode>("mode");
+    QTest::addColumn<QStringList>("spoken");
+    // Without a veil the click lands on a window under the picker: it
+    // closes the picker as Escape does.
+    QTest::newRow("no compositor: closes, no change") << false << AppMode::dictation << QStringList{};
+    // With the veil over the screen, a click that misses it (on another
+    // display) confirms the highlighted row.
+    QTest::newRow("beyond the veil: confirms") << true << AppMode::rodaz
+                                               << QStringList{QStringLiteral("Rodaz mode activated")};
+}
+
+void TestModePicker::aClickInAnotherApplication()
+{
+    QFETCH(bool, translucency);
+    QFETCH(AppMode, mode);
+    QFETCH(QStringList, spoken);
+    m_host->translucency = translucency;
+    m_host->focus = 0x2a00007;
     m_picker->show();
     m_picker->moveDown();
     m_host->clickInAnotherApplication();
-    QCOMPARE(m_state->appMode(), AppMode::rodaz);
     QVERIFY(!m_picker->isVisible());
-    QCOMPARE(m_spoken, QStringList{QStringLiteral("Rodaz mode activated")});
+    QCOMPARE(m_state->appMode(), mode);
+    QCOMPARE(m_spoken, spoken);
+    QCOMPARE(m_host->restored, QList<quint64>{0x2a00007});
     // The watch goes once the report that closed the picker has returned.
     QTRY_VERIFY(!m_host->isWatchingClicks());
 }

@@ -1,9 +1,11 @@
 // The overlays on a real X display: the pill never takes the keyboard focus
 // from the application the user types in, its stop and Copy buttons take
-// clicks, and the mode picker takes the keys while open, confirms on a click
-// in another application but not on its own card, and gives the focus back
-// when it closes. A witness window stands for that application.
+// clicks (the bubble's over its whole card, also after a dictation), and the
+// mode picker takes the keys while open, closes on a click in another
+// application but not on its own card, and gives the focus back when it
+// closes. A witness window stands for that application.
 
+#include "OverlayFakes.h"
 #include "StateFixture.h"
 #include "UserKeyboard.h"
 #include "WitnessProcess.h"
@@ -84,13 +86,17 @@ private Q_SLOTS:
     void escapeClosesThePickerWithoutAChange();
     void stopButtonTakesAClickWithoutTheFocus();
     void copyPutsTheTextOnTheClipboard();
-    void clickingAnotherWindowConfirms();
+    void bubbleAfterADictationTakesThePointerOverItsWholeCard();
+    void clickingAnotherWindowCancels();
     void clicksOnThePickerStayWithIt();
 
 private:
 
     static OverlayWindow *windowOf(OverlaySurface *surface) { return dynamic_cast<OverlayWindow *>(surface); }
     void clickOn(OverlayWindow *window, const char *objectName);
+    static QQuickItem *itemNamed(OverlayWindow *window, const char *objectName);
+    // The clipboard as the witness reads it holds exactly `text`.
+    bool witnessClipboardHolds(const QString &text);
     quint64 focus() const { return OverlayWindowSupport::focusedWindow(); }
 
     WitnessProcess m_witness;
@@ -111,9 +117,10 @@ void TestOverlayFocus::init()
     QTRY_VERIFY(m_witness.text().isEmpty());
 }
 
-void TestOverlayFocus::clickOn(OverlayWindow *window, const char *objectName)
+QQuickItem *TestOverlayFocus::itemNamed(OverlayWindow *window, const char *objectName)
 {
-    QVERIFY2(window->rootObject(), "the view did not load");
+    if (!window->rootObject())
+        return nullptr;
     // Through the visual tree: a Repeater's rows are not its QObject children.
     const QString name = QString::fromLatin1(objectName);
     std::function<QQuickItem *(QQuickItem *)> find = [&](QQuickItem *item) -> QQuickItem * {
@@ -125,11 +132,32 @@ void TestOverlayFocus::clickOn(OverlayWindow *window, const char *objectName)
         }
         return nullptr;
     };
-    QQuickItem *item = find(window->rootObject());
+    return find(window->rootObject());
+}
+
+void TestOverlayFocus::clickOn(OverlayWindow *window, const char *objectName)
+{
+    QVERIFY2(window->rootObject(), "the view did not load");
+    QQuickItem *item = itemNamed(window, objectName);
     QVERIFY2(item, objectName);
     QTRY_VERIFY(item->isVisible() && item->width() > 0);
     const QPointF centre = item->mapToGlobal(QPointF(item->width() / 2, item->height() / 2));
     QVERIFY(SyntheticInput::shared().click(centre, SyntheticInput::MouseButton::left, 1));
+}
+
+bool TestOverlayFocus::witnessClipboardHolds(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    const QString expected = QStringLiteral("%1 %2").arg(bytes.size()).arg(
+        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex()));
+    return QTest::qWaitFor(
+        [&] {
+            m_witness.requestClipboard();
+            if (!QTest::qWaitFor([&] { return m_witness.clipboardDumped(); }, 2000))
+                return false;
+            return m_witness.clipboard().value(QStringLiteral("text/plain")) == expected;
+        },
+        10000);
 }
 
 void TestOverlayFocus::pillLeavesTheFocusWhereItWas()
@@ -184,19 +212,51 @@ void TestOverlayFocus::copyPutsTheTextOnTheClipboard()
     QTRY_VERIFY(window->isExposed());
     pill.setIsHoveringDone(true); // keep it up while the test clicks
     clickOn(window, "copyButton");
-
-    const QByteArray bytes = text.toUtf8();
-    const QString expected = QStringLiteral("%1 %2").arg(bytes.size()).arg(
-        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex()));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            m_witness.requestClipboard();
-            if (!QTest::qWaitFor([&] { return m_witness.clipboardDumped(); }, 2000))
-                return false;
-            return m_witness.clipboard().value(QStringLiteral("text/plain")) == expected;
-        }(),
-        10000);
+    QVERIFY(witnessClipboardHolds(text));
     QCOMPARE(focus(), quint64(m_witness.window()));
+}
+
+// A dictation shows the pill first (its stop button takes clicks while the
+// text is transcribed), then grows the window into the wider result bubble:
+// the whole card takes the pointer, the Copy button at its right end too.
+void TestOverlayFocus::bubbleAfterADictationTakesThePointerOverItsWholeCard()
+{
+    ManualOverlayClock clock;
+    FloatingPillController pill(nullptr, nullptr, &clock);
+    pill.prewarm();
+    pill.show(PillState::recording());
+    OverlayWindow *window = windowOf(pill.window());
+    QVERIFY(window);
+    QTRY_VERIFY(window->isExposed());
+    pill.show(PillState::processing());
+    QVERIFY(!window->ignoresMouseEvents());
+    const QString text = QStringLiteral("Dictated words, ready to copy.");
+    pill.showDone(text);
+    QTRY_COMPARE(window->width(), FloatingPillController::kBubbleWidth);
+    QQuickItem *copy = itemNamed(window, "copyButton");
+    QVERIFY(copy);
+    QTRY_VERIFY(copy->isVisible() && copy->width() > 0);
+    const QPointF copyCentre = copy->mapToGlobal(QPointF(copy->width() / 2, copy->height() / 2));
+    // Far right of where the pill was.
+    QVERIFY(copyCentre.x() > window->x() + FloatingPillController::kPillSize.width());
+
+    // The pointer resting on the card's right part holds it past its time.
+    QVERIFY(SyntheticInput::shared().moveMouse(copyCentre));
+    QTRY_VERIFY(pill.isHoveringDone());
+    clock.advance(FloatingPillController::kDoneHideMs + FloatingPillController::kFadeOutMs);
+    QCOMPARE(pill.state().kind, PillState::Kind::done);
+    QVERIFY(window->isVisible());
+
+    clickOn(window, "copyButton");
+    QVERIFY(witnessClipboardHolds(text));
+    QCOMPARE(focus(), quint64(m_witness.window()));
+
+    // Leaving it hides it.
+    QVERIFY(SyntheticInput::shared().moveMouse(QPointF(5, 5)));
+    QTRY_VERIFY(!pill.isHoveringDone());
+    clock.advance(FloatingPillController::kFadeOutMs);
+    QCOMPARE(pill.state().kind, PillState::Kind::idle);
+    QTRY_VERIFY(!window->isVisible());
 }
 
 void TestOverlayFocus::bubbleFitsItsText_data()
@@ -288,7 +348,9 @@ void TestOverlayFocus::escapeClosesThePickerWithoutAChange()
     QVERIFY(m_witness.text().isEmpty());
 }
 
-void TestOverlayFocus::clickingAnotherWindowConfirms()
+// Without a compositor there is no veil over the screen: a click on another
+// window closes the picker as Escape does.
+void TestOverlayFocus::clickingAnotherWindowCancels()
 {
     ShownPicker shown;
     ModePickerController &picker = shown.picker;
@@ -302,8 +364,11 @@ void TestOverlayFocus::clickingAnotherWindowConfirms()
     // The witness sits at (100, 100), away from the centred card.
     QVERIFY(SyntheticInput::shared().click(QPointF(150, 150), SyntheticInput::MouseButton::left, 1));
     QTRY_VERIFY(!picker.isVisible());
-    QCOMPARE(state->appMode(), AppMode::command);
+    QCOMPARE(state->appMode(), AppMode::dictation);
+    QVERIFY(shown.spoken.isEmpty());
     QTRY_COMPARE(focus(), quint64(m_witness.window()));
+    m_user.tap(QStringLiteral("z"));
+    QTRY_COMPARE(m_witness.text(), QStringLiteral("z"));
 }
 
 void TestOverlayFocus::clicksOnThePickerStayWithIt()

@@ -6,6 +6,9 @@
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
+#include <X11/extensions/shapeconst.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -70,6 +73,23 @@ void prepareToShow(QWindow *window)
     xcb_flush(c);
 }
 
+void takeInputOverWholeShape(QWindow *window)
+{
+    if (!window || !connection())
+        return;
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    ::Display *display = x11 ? x11->display() : nullptr;
+    int eventBase = 0;
+    int errorBase = 0;
+    if (!display || !XFixesQueryExtension(display, &eventBase, &errorBase))
+        return;
+    // No input region of its own: the input follows the window's bounding
+    // shape (its mask, or its rectangle) through every later resize. Sent on
+    // Qt's own connection, after the region Qt has just set.
+    XFixesSetWindowShapeRegion(display, ::Window(window->winId()), ShapeInput, 0, 0, None);
+    XFlush(display);
+}
+
 bool hasCompositor()
 {
     xcb_connection_t *c = connection();
@@ -117,7 +137,10 @@ void restoreFocus(quint64 window)
     } else {
         xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, id, XCB_CURRENT_TIME);
     }
-    xcb_flush(c);
+    // A round trip: the display has handled this request before any request
+    // this process sends next on another connection (handing the keyboard on
+    // elsewhere), so that one comes last and holds.
+    Reply<xcb_get_input_focus_reply_t> synced(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
 } // namespace OverlayWindowSupport

@@ -115,11 +115,19 @@ void ModePickerController::installClickOutsideMonitor()
     removeClickMonitor();
     QPointer<ModePickerController> self = this;
     const qint64 generation = m_generation;
-    // A click in another application confirms the highlighted mode; clicks
-    // on Orvel's own windows never get here.
+    // A click in another application. Clicks on Orvel's own windows never
+    // get here, the veil included: with the veil up, the click landed beyond
+    // it (on another display) and confirms the highlighted mode. Without a
+    // veil (no compositor draws one) the click lands on the windows the
+    // picker floats over, and nobody means a choice by that: it closes the
+    // picker as Escape does.
     std::unique_ptr<QObject> monitor = m_host->watchClicksOutside([self, generation] {
-        if (self && self->m_generation == generation && self->m_isVisible)
+        if (!self || self->m_generation != generation || !self->m_isVisible)
+            return;
+        if (self->m_backdrop && self->m_backdrop->isVisible())
             self->confirm();
+        else
+            self->hide();
     });
     m_clickMonitor = monitor.release();
     if (m_clickMonitor)
@@ -176,18 +184,22 @@ void ModePickerController::confirm()
     if (!state)
         return;
     const AppMode mode = m_modes.value(m_selectedIndex, AppMode::dictation);
-    if (mode != state->appMode()) {
-        if (state->appMode() == AppMode::rodaz)
-            state->setRodazState(RodazExecutionState::idle());
-        state->setAppMode(mode);
-        SoundService::shared()->play(SoundService::Cue::mode);
-        if (m_pillController)
-            m_pillController->showModeSwitched(mode);
-        qCInfo(lcViews).noquote() << QStringLiteral("[Mode] Switched to %1").arg(description(mode));
-        if (speak)
-            speak(phrase(mode));
-    }
+    // Closed first, so the keyboard is back where it was before the switch
+    // acts: leaving Rodaz withdraws an approval card that had brought Orvel's
+    // window forward, and the card then hands the keyboard on to the user's
+    // own window, the last word on where it goes.
     hide();
+    if (mode == state->appMode())
+        return;
+    if (state->appMode() == AppMode::rodaz)
+        state->setRodazState(RodazExecutionState::idle());
+    state->setAppMode(mode);
+    SoundService::shared()->play(SoundService::Cue::mode);
+    if (m_pillController)
+        m_pillController->showModeSwitched(mode);
+    qCInfo(lcViews).noquote() << QStringLiteral("[Mode] Switched to %1").arg(description(mode));
+    if (speak)
+        speak(phrase(mode));
 }
 
 void ModePickerController::moveUp()

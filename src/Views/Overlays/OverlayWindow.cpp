@@ -141,6 +141,11 @@ void OverlayWindow::setIgnoresMouseEvents(bool ignores)
     if (ignoresMouseEvents() == ignores)
         return;
     setFlag(Qt::WindowTransparentForInput, ignores);
+    // The pill starts taking clicks at its own size (a stop button) and may
+    // grow into the result bubble afterwards: its clickable area must grow
+    // with it.
+    if (!ignores)
+        OverlayWindowSupport::takeInputOverWholeShape(this);
 }
 
 bool OverlayWindow::ignoresMouseEvents() const

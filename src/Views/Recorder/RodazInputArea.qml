@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Shapes
 import Orvel
 
 // The typed way to give Rodaz a command: suggestion chips above a rounded
@@ -74,41 +73,16 @@ Column {
 
         // Background and its hairline: a gradient from the top leading to
         // the bottom trailing corner, brighter while the field has the focus.
-        Shape {
+        // A painted panel, not a Shape: the area slides in from below the
+        // screen's clipped edge (see RoundedPanel).
+        RoundedPanel {
             anchors.fill: parent
-            ShapePath {
-                strokeWidth: -1
-                strokeColor: "transparent"
-                fillColor: area.material
-                PathSvg { path: input.roundedRect(0) }
-            }
-            ShapePath {
-                strokeWidth: -1
-                strokeColor: "transparent"
-                fillRule: ShapePath.OddEvenFill
-                fillGradient: LinearGradient {
-                    x1: 0; y1: 0
-                    x2: input.width; y2: input.height
-                    GradientStop { position: 0; color: Qt.rgba(1, 1, 1, input.focused ? 0.12 : 0.08) }
-                    GradientStop { position: 0.5; color: Theme.opacity(area.rodaz, input.focused ? 0.25 : 0.1) }
-                    GradientStop { position: 1; color: Qt.rgba(1, 1, 1, 0.04) }
-                }
-                PathSvg { path: input.roundedRect(0) + " " + input.roundedRect(0.5) }
-            }
-        }
-
-        // An SVG rounded rectangle of radius 22, inset by `inset` on every side.
-        function roundedRect(inset) {
-            const r = 22 - inset
-            const l = inset, t = inset, rt = width - inset, b = height - inset
-            return "M " + (l + r) + " " + t + " L " + (rt - r) + " " + t
-                 + " A " + r + " " + r + " 0 0 1 " + rt + " " + (t + r)
-                 + " L " + rt + " " + (b - r)
-                 + " A " + r + " " + r + " 0 0 1 " + (rt - r) + " " + b
-                 + " L " + (l + r) + " " + b
-                 + " A " + r + " " + r + " 0 0 1 " + l + " " + (b - r)
-                 + " L " + l + " " + (t + r)
-                 + " A " + r + " " + r + " 0 0 1 " + (l + r) + " " + t + " Z"
+            radius: 22
+            color: area.material
+            borderWidth: 0.5
+            borderColors: [Qt.rgba(1, 1, 1, input.focused ? 0.12 : 0.08),
+                           Theme.opacity(area.rodaz, input.focused ? 0.25 : 0.1),
+                           Qt.rgba(1, 1, 1, 0.04)]
         }
 
         // The text area: one to four lines, padded 16 leading, 4 trailing and
