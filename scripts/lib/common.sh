@@ -45,10 +45,17 @@ orvel_install_packages() {
   $sudo apt-get install -y -qq --no-install-recommends $missing
 }
 
+# Configures build/ once, then builds the given targets (and what they need),
+# or everything when none are given. ORVEL_BUILD_JOBS sets the number of
+# parallel jobs (one per core by default).
 orvel_build() {
-  local type="${1:-RelWithDebInfo}"
   if [ ! -f "$ORVEL_BUILD/build.ninja" ]; then
-    cmake -S "$ORVEL_ROOT" -B "$ORVEL_BUILD" -G Ninja -DCMAKE_BUILD_TYPE="$type" ${ORVEL_CMAKE_ARGS:-}
+    cmake -S "$ORVEL_ROOT" -B "$ORVEL_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      ${ORVEL_CMAKE_ARGS:-}
   fi
-  cmake --build "$ORVEL_BUILD" --parallel "${ORVEL_BUILD_JOBS:-$(nproc)}"
+  local targets=() target
+  for target in "$@"; do
+    targets+=(--target "$target")
+  done
+  cmake --build "$ORVEL_BUILD" --parallel "${ORVEL_BUILD_JOBS:-$(nproc)}" "${targets[@]}"
 }

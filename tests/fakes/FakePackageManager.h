@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 // A system's package manager and its authorisation prompt as the system setup
 // sees them: scripts in a folder of their own, to be handed to the setup as
 // its only search folder.
@@ -22,6 +24,8 @@
 //   real one does when the user closes the prompt (126) or is not authorised
 //   (127); without it (setPkexec(absent)) nothing can be installed.
 // - setPresent() puts commands into the folder, as tools already installed.
+// - optionsFor() makes setup options that look only in a folder, taken as the
+//   system's own (owned by the user running the test).
 class FakePackageManager
 {
 public:
@@ -43,6 +47,20 @@ public:
 
     bool isValid() const { return m_dir.isValid() && QFile::exists(file(m_manager)); }
     QString folder() const { return m_dir.filePath(QStringLiteral("bin")); }
+
+    // Setup options that look for everything in `folder` alone: the tools,
+    // the system's own programs (owned, like the folder, by whoever runs
+    // the test) and Homebrew.
+    static SystemSetupService::Options optionsFor(const QString &folder)
+    {
+        SystemSetupService::Options options;
+        options.searchFolders = {folder};
+        options.systemFolders = {folder};
+        options.brewFolders = {folder};
+        options.systemOwner = ::getuid();
+        return options;
+    }
+    SystemSetupService::Options options() const { return optionsFor(folder()); }
 
     void setManager(const QString &command)
     {
@@ -100,6 +118,8 @@ public:
 
     // The packages the manager was asked to install, in order.
     QStringList installs() const { return lines(QStringLiteral("installs")); }
+    // The manager's arguments for each install, in order.
+    QStringList commands() const { return lines(QStringLiteral("commands")); }
     // How often pkexec was asked, whatever it answered.
     int authorisations() const { return int(lines(QStringLiteral("authorisations")).size()); }
     QString hangPidFile() const { return file(QStringLiteral("hang.pid")); }
@@ -125,6 +145,7 @@ case " $* " in
 *" install "*|*" -S "*) ;;
 *) exit 1 ;;
 esac
+echo "$*" >> "$dir/commands"
 echo "$p" >> "$dir/installs"
 n=0
 while [ -f "$dir/hold-$p" ] && [ $n -lt 600 ]; do sleep 0.05; n=$((n+1)); done

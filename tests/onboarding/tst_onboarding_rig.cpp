@@ -3,7 +3,8 @@
 // rig's keyring as the keychain. A fresh profile opens on the welcome; the
 // welcome, the key screen and the shortcut tutorial leave the cleaned Groq key
 // in the keychain and nowhere in the settings file; the whole onboarding ends
-// on the record screen with the push-to-talk shortcut working.
+// on the record screen with the push-to-talk shortcut working; a refused key
+// is skipped and a dictation then says the key is missing.
 #include "../app/X11Probe.h"
 #include "DictatingUser.h"
 #include "FakeCloudServer.h"
@@ -31,6 +32,7 @@ const QPointF kProviderCard(550, -74);  // the welcome's engine card
 const QPointF kKeyField(550, 547);      // the key screen's text field
 const QPointF kTutorialSkip(62, -49);   // the set-shortcut phase's "Skip"
 const QPointF kBottomButton(550, -49);  // "Next", "Continue"
+const QPointF kKeySkip(550, -36);       // the key screen's "Skip for now"
 
 } // namespace
 
@@ -46,6 +48,7 @@ private Q_SLOTS:
     void firstRunStoresTheKeyInTheKeychainOnly();
     void heldPracticeWithAutoRepeatShowsTheWords();
     void wholeOnboardingEndsInAWorkingDictation();
+    void refusedKeyIsSkippedAndDictationSaysSo();
 
 private:
     // Starts Orvel on a fresh profile and waits for its window.
@@ -250,6 +253,41 @@ void TestOnboardingRig::wholeOnboardingEndsInAWorkingDictation()
     std::optional<QList<OrvelProcess::StoredTranscript>> stored;
     QTRY_VERIFY_WITH_TIMEOUT((stored = m_orvel.storedTranscripts(&error)) && stored->size() == 1, kTimeout);
     QCOMPARE(stored->constFirst().text, QStringLiteral("Onboarding is done and dictation works."));
+}
+
+// The service refuses the key: the key screen says so and "Skip for now"
+// goes on; the onboarding completes with no key, and the push-to-talk
+// shortcut then says the key is missing instead of recording.
+void TestOnboardingRig::refusedKeyIsSkippedAndDictationSaysSo()
+{
+    m_cloud.setRefusal(401);
+    startFresh();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(clickUntil(kProviderCard, [this] { return storedStep() == 1; }));
+    click(kKeyField);
+    QVERIFY(SyntheticInput::shared().typeText(kGroqKey + QStringLiteral("\n"), std::chrono::milliseconds(10)));
+    QVERIFY(m_cloud.waitForRequests(kModels, 1, kTimeout));
+    // Refused (the keychain stays empty, below): the user skips the key.
+    QVERIFY(clickUntil(kKeySkip, [this] { return storedStep() == 2; }));
+
+    QVERIFY(clickUntil(kTutorialSkip, [this] { return storedStep() == 3; }));
+    QVERIFY(clickUntil(kBottomButton, [this] { return storedStep() == 4; }));
+    QTRY_VERIFY_WITH_TIMEOUT(storedValue(QStringLiteral("hasCompletedSystemSetup")).toBool(), kTimeout);
+    QVERIFY(clickUntil(kBottomButton, [this] { return storedValue(QStringLiteral("hasCompletedOnboarding")).toBool(); }));
+    QVERIFY(m_orvel.waitForLine(kListening, kTimeout));
+    KeychainSecretStore keychain;
+    QCOMPARE(keychain.read(QStringLiteral("groqKey")).status, SecretStore::Status::notFound);
+
+    DictatingUser user;
+    QVERIFY(user.isReady());
+    user.holdPushToTalk();
+    const bool refused = m_orvel.waitForLine(QStringLiteral("[RecordingCoordinator] No API key"), kTimeout);
+    user.releasePushToTalk();
+    QVERIFY(refused);
+    // Nothing was recorded or sent.
+    QVERIFY(m_orvel.matching(kReleaseToSubmit).isEmpty());
+    QCOMPARE(m_cloud.requestCount(RezFixtures::groqRoute), 0);
 }
 
 QTEST_GUILESS_MAIN(TestOnboardingRig)

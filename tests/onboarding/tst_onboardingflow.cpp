@@ -19,6 +19,7 @@ private Q_SLOTS:
     void providerCardLeadsToTheKeyScreenWithoutAKey();
     void providerCardLeadsToTheShortcutWithAKey();
     void forwardControls();
+    void skippingTheKeyReachesTheApp();
     void tutorialPhasesStepWithinTheShortcutStep();
     void completionSetsTheFlagAndShowsTheRecordScreen();
     void completionKeepsTheStepAndSurvivesARestart();
@@ -141,6 +142,35 @@ void TestOnboardingFlow::forwardControls()
     flow.finishPermissions();
     QCOMPARE(flow.screen(), QStringLiteral("systemSetup"));
     QVERIFY(!state->hasCompletedOnboarding());
+}
+
+// A refused key or no network: the key screen's "Skip for now" goes on, and
+// the onboarding completes without any key stored.
+void TestOnboardingFlow::skippingTheKeyReachesTheApp()
+{
+    StateFixture fixture;
+    AppState *state = fixture.make();
+    OnboardingFlowController flow;
+    flow.setAppState(state);
+    flow.chooseProvider(QStringLiteral("rez"));
+    QTRY_COMPARE(flow.screen(), QStringLiteral("apiKey"));
+
+    flow.skipKey();
+    QCOMPARE(flow.screen(), QStringLiteral("shortcut"));
+    QCOMPARE(fixture.settings->value(QStringLiteral("onboardingStep")).toInt(), 2);
+    flow.skipKey(); // only the key screen skips
+    QCOMPARE(flow.screen(), QStringLiteral("shortcut"));
+
+    ShortcutTutorialController tutorial;
+    tutorial.setAppState(state);
+    tutorial.leave();
+    flow.finishPermissions();
+    QCOMPARE(flow.screen(), QStringLiteral("systemSetup"));
+    flow.complete();
+    QVERIFY(state->hasCompletedOnboarding());
+    QCOMPARE(state->currentView(), AppView::recorder);
+    QVERIFY(state->groqKey().isEmpty());
+    QVERIFY(!fixture.secrets.items.contains(QStringLiteral("groqKey")));
 }
 
 void TestOnboardingFlow::tutorialPhasesStepWithinTheShortcutStep()

@@ -42,8 +42,8 @@ private:
 
     std::unique_ptr<SystemSetupService> makeService(bool withManager) const
     {
-        SystemSetupService::Options options;
-        options.searchFolders = {withManager ? m_system->folder() : m_emptyFolder};
+        SystemSetupService::Options options =
+            FakePackageManager::optionsFor(withManager ? m_system->folder() : m_emptyFolder);
         options.scanApplications = [scans = m_scans] {
             ++*scans;
             return foundApps;
@@ -78,6 +78,8 @@ private Q_SLOTS:
 
     void withoutAnInstallerItRunsByItself();
     void withAnInstallerItWaitsForTheUser();
+    void plannedPackagesBeforeTheButton_data();
+    void plannedPackagesBeforeTheButton();
     void installProgress_data();
     void installProgress();
     void skipRunsNothing();
@@ -125,7 +127,7 @@ void TestSystemSetupScreen::withoutAnInstallerItRunsByItself()
     QCOMPARE(screen.noticeTitle(), QStringLiteral("Some tools are missing"));
     QVERIFY2(screen.noticeText().startsWith(QStringLiteral("Rodaz still works with the tools already here. "
                                                            "To add the others, install these packages with your "
-                                                           "package manager: xdotool, wmctrl, pulseaudio-utils, "
+                                                           "package manager: zsh, xdotool, wmctrl, pulseaudio-utils, "
                                                            "xdg-utils")),
              qPrintable(screen.noticeText()));
     QVERIFY(screen.showsAppRow());
@@ -161,9 +163,16 @@ void TestSystemSetupScreen::withAnInstallerItWaitsForTheUser()
     QCOMPARE(m_scans->load(), 0);
     QVERIFY(m_system->installs().isEmpty());
     QCOMPARE(m_system->authorisations(), 0);
+    // What the button installs is on screen before the password prompt.
+    QVERIFY(screen.showsPlannedPackages());
+    QCOMPARE(screen.plannedTitle(), QStringLiteral("Install & Continue installs these packages with apt-get"));
+    QCOMPARE(screen.plannedList(), QStringLiteral("wmctrl, xclip"));
+    QCOMPARE(screen.plannedNote(), QStringLiteral("Recommended extras are left out. Your system asks for your password "
+                                                  "before anything is installed."));
 
     // A double press starts one run, with one password prompt.
     screen.installAndContinue();
+    QVERIFY(!screen.showsPlannedPackages());
     screen.installAndContinue();
     QTRY_COMPARE(screen.phase(), SystemSetupService::Phase::done);
     QCOMPARE(m_system->installs(), (QStringList{"wmctrl", "xclip"}));
@@ -171,6 +180,43 @@ void TestSystemSetupScreen::withAnInstallerItWaitsForTheUser()
     QCOMPARE(m_scans->load(), 1);
     QVERIFY(!screen.showsInstallerNotice());
     QCOMPARE(screen.appRowDetail(), QStringLiteral("Found 3 apps on this computer"));
+}
+
+void TestSystemSetupScreen::plannedPackagesBeforeTheButton_data()
+{
+    QTest::addColumn<QStringList>("missing");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("note");
+
+    QTest::newRow("zsh and a tool; a system service is not offered")
+        << QStringList{"zsh", "playerctl", "bluetoothctl"}
+        << QStringLiteral("Install & Continue installs these packages with apt-get") << QStringLiteral("zsh, playerctl")
+        << QStringLiteral("Recommended extras are left out. Your system asks for your password before anything is "
+                          "installed.");
+    QTest::newRow("nothing missing") << QStringList() << QStringLiteral("Nothing to install") << QString()
+                                     << QStringLiteral("Every tool Rodaz's scripts use is already installed.");
+}
+
+void TestSystemSetupScreen::plannedPackagesBeforeTheButton()
+{
+    QFETCH(QStringList, missing);
+    QFETCH(QString, title);
+    QFETCH(QString, list);
+    QFETCH(QString, note);
+    m_system->setPresentExcept(missing);
+    auto service = makeService(true);
+    SystemSetupScreenController screen;
+    screen.setService(service.get());
+    QVERIFY(!screen.showsPlannedPackages()); // not before the check
+    screen.setActive(true);
+    QTRY_VERIFY(screen.didPreflightCheck());
+
+    QVERIFY(screen.showsPlannedPackages());
+    QCOMPARE(screen.plannedTitle(), title);
+    QCOMPARE(screen.plannedList(), list);
+    QCOMPARE(screen.plannedNote(), note);
+    QCOMPARE(m_system->authorisations(), 0);
 }
 
 void TestSystemSetupScreen::installProgress_data()
@@ -299,8 +345,10 @@ void TestSystemSetupScreen::returningJoinsTheRunUnderWay()
     QCOMPARE(again.phaseLabel(), QStringLiteral("Installing tools..."));
     QCOMPARE(again.currentToolName(), QStringLiteral("wmctrl"));
     QCOMPARE(again.percentText(), QStringLiteral("0%"));
-    QStringList expected(SystemSetupService::toolPackages().size(), QStringLiteral("skipped"));
-    expected[1] = QStringLiteral("installing");
+    QStringList expected;
+    for (const SystemSetupService::ToolPackage &tool : SystemSetupService::toolPackages())
+        expected.append(tool.command == QLatin1String("wmctrl") ? QStringLiteral("installing")
+                                                                 : QStringLiteral("skipped"));
     QCOMPARE(statuses(again.tools()), expected);
     again.installAndContinue(); // nothing more to start
 

@@ -1,4 +1,5 @@
 #include "FakePackageManager.h"
+#include "LogCapture.h"
 #include "Models/AppState.h"
 #include "Services/AI/RodazPrompts.h"
 #include "Services/Rodaz/SystemSetupService.h"
@@ -7,11 +8,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
+#include <unistd.h>
 #include <memory>
 #include <optional>
 
@@ -47,13 +50,33 @@ QString applicationEntry(const QString &name, const QString &extra = QString())
     return QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=true\n%2").arg(name, extra);
 }
 
-// The Debian package of each tool row, in row order.
+// The Debian package of each tool row setup may install, in row order.
 QStringList aptPackages()
 {
     QStringList packages;
-    for (const SystemSetupService::ToolPackage &tool : SystemSetupService::toolPackages())
-        packages.append(tool.apt);
+    for (const SystemSetupService::ToolPackage &tool : SystemSetupService::toolPackages()) {
+        if (!tool.needsService)
+            packages.append(tool.apt);
+    }
     return packages;
+}
+
+bool needsService(const QString &command)
+{
+    for (const SystemSetupService::ToolPackage &tool : SystemSetupService::toolPackages()) {
+        if (tool.command == command)
+            return tool.needsService;
+    }
+    return false;
+}
+
+// A program that only leaves a mark that it ran.
+void plant(const QString &folder, const QString &name)
+{
+    QDir().mkpath(folder);
+    const QString path = folder + u'/' + name;
+    writeFile(path, QStringLiteral("#!/bin/sh\necho \"$0 $*\" >> '%1/planted-ran'\nexit 0\n").arg(folder).toUtf8());
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 } // namespace
@@ -69,9 +92,7 @@ private:
 
     SystemSetupService::Options options(bool withManager = true) const
     {
-        SystemSetupService::Options o;
-        o.searchFolders = {withManager ? m_system->folder() : m_emptyFolder};
-        return o;
+        return FakePackageManager::optionsFor(withManager ? m_system->folder() : m_emptyFolder);
     }
 
     static QStringList statuses(const SystemSetupService &service)
@@ -151,7 +172,7 @@ private Q_SLOTS:
             QVERIFY2(!commands.contains(tool.command), qPrintable(tool.command));
             commands.append(tool.command);
         }
-        for (const char *named : {"xdotool", "wmctrl", "pactl", "xdg-open", "gsettings", "bluetoothctl",
+        for (const char *named : {"zsh", "xdotool", "wmctrl", "pactl", "xdg-open", "gsettings", "bluetoothctl",
                                   "brightnessctl", "playerctl", "xrandr", "nmcli", "notify-send", "xclip",
                                   "gtk-launch", "import", "gio", "loginctl"})
             QVERIFY2(commands.contains(QString::fromUtf8(named)), named);
@@ -179,7 +200,7 @@ private Q_SLOTS:
             QVERIFY(QFile::copy(m_system->folder() + u'/' + tool, bare.filePath(tool)));
         SystemSetupService::Options o = options();
         if (!withManager)
-            o.searchFolders = {bare.path()};
+            o = FakePackageManager::optionsFor(bare.path());
         SystemSetupService service(o);
         QList<SystemSetupService::Phase> phases;
         QList<double> progress;
@@ -188,6 +209,7 @@ private Q_SLOTS:
         connect(&service, &SystemSetupService::progressChanged, this, [&] { progress.append(service.progress()); });
         connect(&service, &SystemSetupService::currentToolNameChanged, this,
                 [&] { toolNames.append(service.currentToolName()); });
+        LogCapture log;
 
         QVERIFY(finish(service));
 
@@ -202,11 +224,19 @@ private Q_SLOTS:
         QCOMPARE(status(service, QStringLiteral("curl")), QStringLiteral("skipped"));
         QCOMPARE(status(service, QStringLiteral("xdotool")), QStringLiteral("failed"));
         QCOMPARE(message(service, QStringLiteral("pactl")), QStringLiteral("Not installed (pulseaudio-utils)"));
+        QCOMPARE(message(service, QStringLiteral("zsh")), QStringLiteral("Not installed (zsh)"));
+        // Tools that need a system service are named, not counted missing.
+        QCOMPARE(status(service, QStringLiteral("bluetoothctl")), QStringLiteral("optional"));
+        QCOMPARE(message(service, QStringLiteral("bluetoothctl")), QStringLiteral("Install bluez to use it"));
+        QCOMPARE(message(service, QStringLiteral("nmcli")), QStringLiteral("Install network-manager to use it"));
         QStringList missing = aptPackages();
         missing.removeDuplicates();
         missing.removeAll(QStringLiteral("xdg-utils"));
         missing.removeAll(QStringLiteral("curl"));
         QCOMPARE(service.missingPackages(), missing);
+        QVERIFY(service.plannedPackages().isEmpty());
+        // The log names what the rows show missing.
+        QCOMPARE(log.count(QStringLiteral("missing packages: %1").arg(missing.join(u' '))), 1);
         const QStringList apps{QStringLiteral("Firefox"), QStringLiteral("GIMP")};
         QCOMPARE(service.discoveredApps(), apps);
         QCOMPARE(service.discoveredAppCount(), 2);
@@ -256,10 +286,11 @@ private Q_SLOTS:
 
         QVERIFY(finish(service));
 
-        // The packages of the missing tools, each once, in row order.
+        // The packages of the missing tools, each once, in row order; never
+        // a system service.
         QStringList expectedInstalls;
         for (const SystemSetupService::ToolPackage &tool : SystemSetupService::toolPackages()) {
-            if (!present.contains(tool.command) && !expectedInstalls.contains(tool.apt))
+            if (!present.contains(tool.command) && !tool.needsService && !expectedInstalls.contains(tool.apt))
                 expectedInstalls.append(tool.apt);
         }
         using P = SystemSetupService::Phase;
@@ -274,6 +305,9 @@ private Q_SLOTS:
             const QString package = SystemSetupService::toolPackages().at(row).apt;
             if (present.contains(tool.id)) {
                 QCOMPARE(tool.status, SetupTool::Status::skipped);
+            } else if (needsService(tool.id)) {
+                QCOMPARE(tool.status, SetupTool::Status::optional);
+                QCOMPARE(tool.message, QStringLiteral("Install %1 to use it").arg(package));
             } else if (failing.contains(package)) {
                 QCOMPARE(tool.status, SetupTool::Status::failed);
                 QCOMPARE(tool.message, QStringLiteral("Install failed"));
@@ -329,6 +363,10 @@ private Q_SLOTS:
                 QCOMPARE(tool.status, SetupTool::Status::skipped);
                 continue;
             }
+            if (needsService(tool.id)) {
+                QCOMPARE(tool.status, SetupTool::Status::optional);
+                continue;
+            }
             QCOMPARE(tool.status, SetupTool::Status::failed);
             QCOMPARE(tool.message, refused);
         }
@@ -341,11 +379,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("command");
         QTest::addColumn<Manager>("manager");
         QTest::addColumn<int>("authorisations");
-        QTest::newRow("dnf") << "dnf" << Manager::dnf << 1;
-        QTest::newRow("zypper") << "zypper" << Manager::zypper << 1;
-        QTest::newRow("pacman") << "pacman" << Manager::pacman << 1;
+        // How each manager is told to leave recommended extras out (pacman
+        // and Homebrew install none).
+        QTest::addColumn<QString>("noExtras");
+        QTest::newRow("apt-get") << "apt-get" << Manager::apt << 1 << "install -y --no-install-recommends";
+        QTest::newRow("dnf") << "dnf" << Manager::dnf << 1 << "install -y --setopt=install_weak_deps=False";
+        QTest::newRow("zypper") << "zypper" << Manager::zypper << 1 << "--non-interactive install --no-recommends";
+        QTest::newRow("pacman") << "pacman" << Manager::pacman << 1 << "-S --noconfirm --needed";
         // Homebrew installs into the user's own prefix: no prompt.
-        QTest::newRow("brew") << "brew" << Manager::brew << 0;
+        QTest::newRow("brew") << "brew" << Manager::brew << 0 << "install";
     }
 
     void otherManagersGetTheirOwnPackageNames()
@@ -353,6 +395,7 @@ private Q_SLOTS:
         QFETCH(QString, command);
         QFETCH(SystemSetupService::Manager, manager);
         QFETCH(int, authorisations);
+        QFETCH(QString, noExtras);
         m_system->setManager(command);
         m_system->reset();
         m_system->provideSetupTools(manager);
@@ -364,6 +407,10 @@ private Q_SLOTS:
         QStringList expected;
         for (const SystemSetupService::ToolPackage &tool : SystemSetupService::toolPackages()) {
             const QString package = tool.package(manager);
+            if (tool.needsService) {
+                QCOMPARE(status(service, tool.command), QStringLiteral("optional"));
+                continue;
+            }
             if (!package.isEmpty() && !expected.contains(package))
                 expected.append(package);
             QCOMPARE(status(service, tool.command), package.isEmpty() ? QStringLiteral("failed")
@@ -373,6 +420,139 @@ private Q_SLOTS:
         }
         QCOMPARE(m_system->installs(), expected);
         QCOMPARE(m_system->authorisations(), authorisations);
+        const QStringList commands = m_system->commands();
+        QCOMPARE(commands.size(), expected.size());
+        for (int i = 0; i < commands.size(); ++i)
+            QCOMPARE(commands.at(i), noExtras + u' ' + expected.at(i));
+    }
+
+    void programsPlantedOnThePathAreNeverRun_data()
+    {
+        QTest::addColumn<bool>("systemManager");
+        QTest::addColumn<bool>("systemPkexec");
+        QTest::addColumn<bool>("installs"); // through the system's own programs
+
+        QTest::newRow("the system's manager and pkexec") << true << true << true;
+        QTest::newRow("only the planted manager") << false << true << false;
+        QTest::newRow("only the planted pkexec") << true << false << false;
+        QTest::newRow("nothing of the system's") << false << false << false;
+    }
+
+    void programsPlantedOnThePathAreNeverRun()
+    {
+        // A throwaway HOME whose ~/.local/bin comes first on PATH and holds
+        // an apt-get, a pkexec and a brew of someone else's making.
+        QFETCH(bool, systemManager);
+        QFETCH(bool, systemPkexec);
+        QFETCH(bool, installs);
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QString planted = home.filePath(QStringLiteral(".local/bin"));
+        for (const char *name : {"apt-get", "pkexec", "brew", "dnf"})
+            plant(planted, QString::fromUtf8(name));
+        const QByteArray oldHome = qgetenv("HOME");
+        qputenv("HOME", home.path().toUtf8());
+        const auto restore = qScopeGuard([&] { qputenv("HOME", oldHome); });
+
+        m_system->setPresentExcept({QStringLiteral("wmctrl")});
+        if (!systemPkexec)
+            m_system->setPkexec(FakePackageManager::Pkexec::absent);
+        QTemporaryDir noManager;
+        QVERIFY(noManager.isValid());
+        if (!systemManager && systemPkexec)
+            QVERIFY(QFile::copy(m_system->folder() + QStringLiteral("/pkexec"), noManager.filePath("pkexec")));
+        // The tools are looked for along the PATH, the planted folder
+        // first; the programs that run as root only in the system's folders.
+        SystemSetupService::Options o = options();
+        o.searchFolders = {planted, m_system->folder()};
+        o.systemFolders = {systemManager ? m_system->folder() : noManager.path()};
+        o.brewFolders = SystemSetupService::defaultBrewFolders();
+        SystemSetupService service(o);
+
+        QSignalSpy preflight(&service, &SystemSetupService::preflightFinished);
+        service.preflightBrewCheck();
+        QVERIFY(preflight.wait(20000));
+        QCOMPARE(service.brewAvailable(), installs);
+        QCOMPARE(service.packageManager(), systemManager ? QStringLiteral("apt-get") : QString());
+        QVERIFY(finish(service));
+
+        QCOMPARE(m_system->installs(), installs ? QStringList{QStringLiteral("wmctrl")} : QStringList());
+        QCOMPARE(m_system->authorisations(), installs ? 1 : 0);
+        QCOMPARE(status(service, QStringLiteral("wmctrl")), installs ? QStringLiteral("installed")
+                                                                     : QStringLiteral("failed"));
+        QVERIFY2(!QFile::exists(planted + QStringLiteral("/planted-ran")),
+                 qPrintable(planted + QStringLiteral(" ran")));
+    }
+
+    void systemProgramsOthersCanChangeAreRefused_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("manager writable by others") << "manager";
+        QTest::newRow("pkexec writable by others") << "pkexec";
+        QTest::newRow("folder writable by others") << "folder";
+        QTest::newRow("owned by someone else") << "owner";
+        QTest::newRow("a link to a program in a folder others can write") << "link";
+    }
+
+    void systemProgramsOthersCanChangeAreRefused()
+    {
+        QFETCH(QString, change);
+        m_system->setPresentExcept({QStringLiteral("wmctrl")});
+        SystemSetupService::Options o = options();
+        QTemporaryDir elsewhere;
+        QVERIFY(elsewhere.isValid());
+        const QString folder = m_system->folder();
+        const auto othersWrite = [](const QString &path) {
+            return QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOther);
+        };
+        if (change == QLatin1String("manager")) {
+            QVERIFY(othersWrite(folder + QStringLiteral("/apt-get")));
+        } else if (change == QLatin1String("pkexec")) {
+            QVERIFY(othersWrite(folder + QStringLiteral("/pkexec")));
+        } else if (change == QLatin1String("folder")) {
+            QVERIFY(othersWrite(folder));
+        } else if (change == QLatin1String("owner")) {
+            o.systemOwner = ::getuid() + 1;
+        } else {
+            // The system folder holds a link; the program it leads to lies
+            // in a folder anyone may write to.
+            const QString open = elsewhere.filePath(QStringLiteral("open"));
+            QVERIFY(QDir().mkpath(open));
+            QVERIFY(othersWrite(open));
+            QVERIFY(QFile::rename(folder + QStringLiteral("/pkexec"), open + QStringLiteral("/pkexec")));
+            QVERIFY(QFile::link(open + QStringLiteral("/pkexec"), folder + QStringLiteral("/pkexec")));
+        }
+        SystemSetupService service(o);
+
+        QVERIFY(finish(service));
+
+        QVERIFY(!service.brewAvailable());
+        QVERIFY(m_system->installs().isEmpty());
+        QCOMPARE(m_system->authorisations(), 0);
+        QCOMPARE(status(service, QStringLiteral("wmctrl")), QStringLiteral("failed"));
+    }
+
+    void theRunInstallsOnlyWhatWasShown()
+    {
+        // Before the button: the packages it will install.
+        m_system->setPresentExcept({QStringLiteral("zsh"), QStringLiteral("wmctrl"), QStringLiteral("nmcli")});
+        SystemSetupService service(options());
+        QSignalSpy preflight(&service, &SystemSetupService::preflightFinished);
+        service.preflightBrewCheck();
+        QVERIFY(preflight.wait(20000));
+        QCOMPARE(service.plannedPackages(), (QStringList{QStringLiteral("zsh"), QStringLiteral("wmctrl")}));
+        QVERIFY(m_system->installs().isEmpty());
+        QCOMPARE(m_system->authorisations(), 0);
+
+        // A tool that went missing since is named, not installed.
+        QVERIFY(QFile::remove(m_system->folder() + QStringLiteral("/xclip")));
+        QVERIFY(finish(service));
+        QCOMPARE(m_system->installs(), (QStringList{QStringLiteral("zsh"), QStringLiteral("wmctrl")}));
+        QCOMPARE(status(service, QStringLiteral("zsh")), QStringLiteral("installed"));
+        QCOMPARE(status(service, QStringLiteral("xclip")), QStringLiteral("failed"));
+        QCOMPARE(message(service, QStringLiteral("xclip")), QStringLiteral("Not installed (xclip)"));
+        QCOMPARE(status(service, QStringLiteral("nmcli")), QStringLiteral("optional"));
+        QCOMPARE(service.missingPackages(), QStringList{QStringLiteral("xclip")});
     }
 
     void installerOutputNeverStallsTheRun()
@@ -524,6 +704,8 @@ private Q_SLOTS:
                                                 << QStringLiteral("one\ntwo\nthree\n") << 4;
         QTest::newRow("not UTF-8") << QStringLiteral("printf '\\377\\376'; exit 3") << QString() << 3;
         QTest::newRow("no input to read") << QStringLiteral("cat; echo done") << QStringLiteral("done\n") << 0;
+        // Every system has /bin/sh; zsh may be one of the tools to install.
+        QTest::newRow("not zsh") << QStringLiteral("printf '%s' \"${ZSH_VERSION:-sh}\"") << QStringLiteral("sh") << 0;
     }
 
     void commandResults()

@@ -423,6 +423,12 @@ public:
 private:
     static QString launchFailure(int error)
     {
+        // Many distributions leave zsh out; say what is missing and where it
+        // comes from rather than the system's bare error.
+        if (error == ENOENT)
+            return QStringLiteral("zsh is not installed, and Rodaz runs its scripts with %1. Install it with "
+                                  "Rodaz's setup (Show Onboarding, last step) or your package manager (package zsh).")
+                .arg(QLatin1String(shellPath));
         return QStringLiteral("Could not launch %1: %2").arg(QLatin1String(shellPath), QString::fromLocal8Bit(::strerror(error)));
     }
 

@@ -11,7 +11,7 @@
 #include <functional>
 
 // One command of the system setup, run without blocking the thread that
-// starts it: "/bin/zsh -c COMMAND" with the tool manager's folders first on
+// starts it: "/bin/sh -c COMMAND" with the tool manager's folders first on
 // PATH, standard input from /dev/null (an installer that asks a question gets
 // end-of-file instead of waiting for an answer), standard output and error on
 // one pipe drained as it fills, in a process group of its own that is ended as
@@ -38,7 +38,8 @@ public:
         // has none), in this order.
         QStringList pathFolders;
         std::chrono::milliseconds timeout = std::chrono::minutes(15);
-        QString shell = QStringLiteral("/bin/zsh");
+        // Every system has /bin/sh; zsh is one of the tools setup installs.
+        QString shell = QStringLiteral("/bin/sh");
         // Told each line of the output as it arrives (without its line
         // end, as UTF-8), on this object's thread; lines longer than
         // outputLimit are left out.

@@ -8,6 +8,7 @@ QString SetupTool::statusName(Status status)
     case Status::installed: return QStringLiteral("installed");
     case Status::skipped: return QStringLiteral("skipped");
     case Status::failed: return QStringLiteral("failed");
+    case Status::optional: return QStringLiteral("optional");
     }
     return {};
 }
@@ -62,7 +63,7 @@ void SetupToolListModel::setStatus(int row, SetupTool::Status status, const QStr
         return;
     SetupTool &tool = m_tools[row];
     tool.status = status;
-    tool.message = status == SetupTool::Status::failed ? message : QString();
+    tool.message = status == SetupTool::Status::failed || status == SetupTool::Status::optional ? message : QString();
     const QModelIndex changedIndex = index(row);
     Q_EMIT dataChanged(changedIndex, changedIndex, {StatusRole, MessageRole});
     Q_EMIT changed();

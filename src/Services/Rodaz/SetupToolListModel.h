@@ -8,26 +8,30 @@
 // One optional command-line tool that system setup installs with the tool
 // manager, and how far its installation has come.
 struct SetupTool {
-    enum class Status { pending, installing, installed, skipped, failed };
+    // optional: a tool that needs a system service (a daemon the user may
+    // not want running); setup never installs it, and the message says
+    // which package brings it.
+    enum class Status { pending, installing, installed, skipped, failed, optional };
 
     QString id; // the formula name
     QString name;
     QString description;
     QString icon; // symbol name
     Status status = Status::pending;
-    // Why it failed; empty unless the status is failed.
+    // Why it failed, or what to install for an optional tool; empty for
+    // the other statuses.
     QString message;
 
     friend bool operator==(const SetupTool &, const SetupTool &) = default;
 
     // The status as QML reads it: "pending", "installing", "installed",
-    // "skipped" or "failed".
+    // "skipped", "failed" or "optional".
     static QString statusName(Status status);
 };
 
 // The tool rows of a setup run, one per tool in install order. Roles:
 // toolId, name, description, icon, status (a SetupTool::statusName) and
-// message (the failure text, else empty).
+// message (the failure text or what an optional tool needs, else empty).
 class SetupToolListModel : public QAbstractListModel
 {
     Q_OBJECT

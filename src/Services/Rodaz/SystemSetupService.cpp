@@ -5,6 +5,7 @@
 #include "Services/AI/ScriptExecutionService.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QPointer>
 #include <QSettings>
@@ -35,14 +36,15 @@ QString shellWord(const QString &word)
 }
 
 // The line of the install script that installs package "$p" with manager "$m",
-// answering every question with yes and never waiting for input.
+// answering every question with yes, never waiting for input, and leaving
+// out what the package only recommends (pacman installs no such extras).
 QString installLine(SystemSetupService::Manager manager)
 {
     using M = SystemSetupService::Manager;
     switch (manager) {
-    case M::apt: return QStringLiteral(R"(DEBIAN_FRONTEND=noninteractive "$m" install -y "$p")");
-    case M::dnf: return QStringLiteral(R"("$m" install -y "$p")");
-    case M::zypper: return QStringLiteral(R"("$m" --non-interactive install "$p")");
+    case M::apt: return QStringLiteral(R"(DEBIAN_FRONTEND=noninteractive "$m" install -y --no-install-recommends "$p")");
+    case M::dnf: return QStringLiteral(R"("$m" install -y --setopt=install_weak_deps=False "$p")");
+    case M::zypper: return QStringLiteral(R"("$m" --non-interactive install --no-recommends "$p")");
     case M::pacman: return QStringLiteral(R"("$m" -S --noconfirm --needed "$p")");
     case M::brew: return QStringLiteral(R"("$m" install "$p")");
     }
@@ -82,6 +84,16 @@ SystemSetupService::SystemSetupService(const Options &options, QObject *parent)
         m_options.scanApplications = &ScriptExecutionService::discoverInstalledApps;
 }
 
+QStringList SystemSetupService::defaultSystemFolders()
+{
+    return {QStringLiteral("/usr/bin"), QStringLiteral("/bin"), QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")};
+}
+
+QStringList SystemSetupService::defaultBrewFolders()
+{
+    return {QStringLiteral("/home/linuxbrew/.linuxbrew/bin"), QDir::homePath() + QStringLiteral("/.linuxbrew/bin")};
+}
+
 QStringList SystemSetupService::defaultSearchFolders()
 {
     QStringList folders = qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts);
@@ -104,9 +116,19 @@ const QList<SystemSetupService::ToolPackage> &SystemSetupService::toolPackages()
                             const char *dnf, const char *zypper, const char *pacman, const char *brew) {
             return ToolPackage{QString::fromUtf8(command), QString::fromUtf8(description), QString::fromUtf8(icon),
                                QString::fromUtf8(apt),     QString::fromUtf8(dnf),         QString::fromUtf8(zypper),
-                               QString::fromUtf8(pacman),  QString::fromUtf8(brew)};
+                               QString::fromUtf8(pacman),  QString::fromUtf8(brew),        false};
+        };
+        // Useless without its daemon, which changes the system (Bluetooth,
+        // the network, the init system): named for the user, never
+        // installed from here.
+        const auto service = [](ToolPackage tool) {
+            tool.needsService = true;
+            return tool;
         };
         return QList<ToolPackage>{
+            // Every Rodaz script runs under zsh, which many distributions
+            // leave out.
+            row("zsh", "Runs Rodaz's scripts", "terminal", "zsh", "zsh", "zsh", "zsh", "zsh"),
             row("xdotool", "Press keys, type and move windows", "command", "xdotool", "xdotool", "xdotool",
                 "xdotool", "xdotool"),
             row("wmctrl", "List, focus and arrange windows", "rectangle.on.rectangle", "wmctrl", "wmctrl",
@@ -122,22 +144,23 @@ const QList<SystemSetupService::ToolPackage> &SystemSetupService::toolPackages()
             row("gsettings", "Desktop settings such as dark mode", "gearshape.fill", "libglib2.0-bin", "glib2",
                 "glib2-tools", "glib2", "glib"),
             row("gio", "Files and the trash", "trash", "libglib2.0-bin", "glib2", "glib2-tools", "glib2", "glib"),
-            row("bluetoothctl", "Turn Bluetooth on and off", "antenna.radiowaves.left.and.right", "bluez", "bluez",
-                "bluez", "bluez-utils", ""),
+            service(row("bluetoothctl", "Turn Bluetooth on and off", "antenna.radiowaves.left.and.right", "bluez",
+                        "bluez", "bluez", "bluez-utils", "")),
             row("brightnessctl", "Display brightness", "sun.max.fill", "brightnessctl", "brightnessctl",
                 "brightnessctl", "brightnessctl", ""),
             row("playerctl", "Play, pause and skip media", "play.fill", "playerctl", "playerctl", "playerctl",
                 "playerctl", ""),
             row("xrandr", "Screens and resolution", "rectangle.on.rectangle", "x11-xserver-utils", "xrandr",
                 "xrandr", "xorg-xrandr", "xrandr"),
-            row("nmcli", "Wi-Fi and network connections", "globe", "network-manager", "NetworkManager",
-                "NetworkManager", "networkmanager", ""),
+            service(row("nmcli", "Wi-Fi and network connections", "globe", "network-manager", "NetworkManager",
+                        "NetworkManager", "networkmanager", "")),
             row("notify-send", "Desktop notifications", "exclamationmark.bubble.fill", "libnotify-bin", "libnotify",
                 "libnotify-tools", "libnotify", "libnotify"),
             row("xclip", "Read and set the clipboard", "doc.on.doc", "xclip", "xclip", "xclip", "xclip", "xclip"),
             row("import", "Screenshots", "eye", "imagemagick", "ImageMagick", "ImageMagick", "imagemagick",
                 "imagemagick"),
-            row("loginctl", "Lock the screen", "lock.shield.fill", "systemd", "systemd", "systemd", "systemd", ""),
+            service(row("loginctl", "Lock the screen", "lock.shield.fill", "systemd", "systemd", "systemd", "systemd",
+                        "")),
             row("curl", "Web requests, such as the public IP", "globe", "curl", "curl", "curl", "curl", "curl"),
         };
     }();
@@ -205,7 +228,8 @@ QStringList SystemSetupService::missingPackages() const
     const QList<SetupTool> &tools = m_tools->tools();
     for (int row = 0; row < tools.size() && row < toolPackages().size(); ++row) {
         const SetupTool::Status status = tools.at(row).status;
-        if (status == SetupTool::Status::installed || status == SetupTool::Status::skipped)
+        if (status == SetupTool::Status::installed || status == SetupTool::Status::skipped
+            || status == SetupTool::Status::optional)
             continue;
         // A tool the found manager does not have is not for its command.
         const QString package = toolPackages().at(row).package(manager);
@@ -220,11 +244,56 @@ QString SystemSetupService::findProgram(const QString &name) const
     return QStandardPaths::findExecutable(name, m_options.searchFolders);
 }
 
+bool SystemSetupService::isTrustedSystemFile(const QString &path) const
+{
+    // Symbolic links are followed: what runs is the file they end at, and
+    // whoever may change it or replace it in its folder decides what runs.
+    const QFileInfo file(path);
+    const QString target = file.canonicalFilePath();
+    if (target.isEmpty())
+        return false;
+    const QFileInfo program(target);
+    const QFileInfo folder(program.absolutePath());
+    const auto othersMayWrite = [](const QFileInfo &info) {
+        // A group other than root's writing counts as others.
+        return info.permissions().testFlag(QFileDevice::WriteOther)
+               || (info.permissions().testFlag(QFileDevice::WriteGroup) && info.groupId() != 0);
+    };
+    return program.isFile() && program.isExecutable() && program.ownerId() == m_options.systemOwner
+           && !othersMayWrite(program) && folder.ownerId() == m_options.systemOwner && !othersMayWrite(folder);
+}
+
+QString SystemSetupService::findSystemProgram(const QString &name) const
+{
+    for (const QString &folder : m_options.systemFolders) {
+        const QString path = QDir(folder).absoluteFilePath(name);
+        if (!QFileInfo::exists(path))
+            continue;
+        if (isTrustedSystemFile(path))
+            return path;
+        logLine(QStringLiteral("[Setup] %1 is not used: it is not a root-owned program only root can change")
+                    .arg(path));
+    }
+    return {};
+}
+
+QString SystemSetupService::findBrew() const
+{
+    // Homebrew runs as the user, never as the administrator; it is taken
+    // from its own places all the same, never from PATH.
+    for (const QString &folder : m_options.brewFolders) {
+        const QFileInfo brew(QDir(folder).absoluteFilePath(QStringLiteral("brew")));
+        if (brew.isFile() && brew.isExecutable())
+            return brew.absoluteFilePath();
+    }
+    return {};
+}
+
 SystemSetupService::Installer SystemSetupService::findInstaller() const
 {
     Installer installer;
     for (Manager manager : {Manager::apt, Manager::dnf, Manager::zypper, Manager::pacman, Manager::brew}) {
-        const QString path = findProgram(managerCommand(manager));
+        const QString path = manager == Manager::brew ? findBrew() : findSystemProgram(managerCommand(manager));
         if (path.isEmpty())
             continue;
         installer.found = true;
@@ -238,7 +307,7 @@ SystemSetupService::Installer SystemSetupService::findInstaller() const
         installer.usable = true;
         return installer;
     }
-    installer.pkexecPath = findProgram(QStringLiteral("pkexec"));
+    installer.pkexecPath = findSystemProgram(QStringLiteral("pkexec"));
     installer.usable = !installer.pkexecPath.isEmpty();
     return installer;
 }
@@ -254,33 +323,64 @@ void SystemSetupService::runSetup()
     QMetaObject::invokeMethod(this, &SystemSetupService::checkTools, Qt::QueuedConnection);
 }
 
-void SystemSetupService::checkTools()
+SystemSetupService::Plan SystemSetupService::plan() const
 {
-    setInstaller(findInstaller());
-    QList<SetupTool> tools = toolTable();
-    QStringList packages;
-    for (int row = 0; row < tools.size(); ++row) {
-        SetupTool &tool = tools[row];
+    Plan plan;
+    plan.tools = toolTable();
+    for (int row = 0; row < plan.tools.size(); ++row) {
+        SetupTool &tool = plan.tools[row];
+        const ToolPackage &entry = toolPackages().at(row);
         if (!findProgram(tool.id).isEmpty()) {
             tool.status = SetupTool::Status::skipped;
             continue;
         }
-        const QString package = m_installer.found ? toolPackages().at(row).package(m_installer.manager) : QString();
-        if (!m_installer.usable) {
+        const QString package = m_installer.found ? entry.package(m_installer.manager) : QString();
+        const QString named = package.isEmpty() ? entry.apt : package;
+        if (entry.needsService) {
+            tool.status = SetupTool::Status::optional;
+            tool.message = QStringLiteral("Install %1 to use it").arg(named);
+        } else if (!m_installer.usable) {
             tool.status = SetupTool::Status::failed;
-            tool.message = QStringLiteral("Not installed (%1)").arg(package.isEmpty() ? toolPackages().at(row).apt
-                                                                                      : package);
+            tool.message = QStringLiteral("Not installed (%1)").arg(named);
         } else if (package.isEmpty()) {
             tool.status = SetupTool::Status::failed;
             tool.message = QStringLiteral("Not available from %1").arg(managerCommand(m_installer.manager));
-        } else if (!packages.contains(package)) {
-            packages.append(package);
+        } else if (!plan.packages.contains(package)) {
+            plan.packages.append(package);
         }
     }
-    m_tools->setTools(tools);
+    if (!m_installer.usable)
+        plan.packages.clear();
+    return plan;
+}
+
+void SystemSetupService::checkTools()
+{
+    setInstaller(findInstaller());
+    Plan found = plan();
+    // The user agreed to the packages shown before the button: a tool gone
+    // missing since then is named, not installed.
+    if (m_announcedPackages) {
+        for (int row = 0; row < found.tools.size(); ++row) {
+            SetupTool &tool = found.tools[row];
+            const QString package = toolPackages().at(row).package(m_installer.manager);
+            if (tool.status != SetupTool::Status::pending || m_announcedPackages->contains(package))
+                continue;
+            tool.status = SetupTool::Status::failed;
+            tool.message = QStringLiteral("Not installed (%1)").arg(package);
+            found.packages.removeAll(package);
+        }
+    }
+    m_tools->setTools(found.tools);
+    setPlannedPackages(found.packages);
+    QString manager = QStringLiteral("none");
+    if (m_installer.found) {
+        manager = managerCommand(m_installer.manager);
+        if (!m_installer.usable)
+            manager += QStringLiteral(" (no pkexec: nothing can be installed from here)");
+    }
     logLine(QStringLiteral("[Setup] Package manager: %1; missing packages: %2")
-                .arg(m_installer.found ? managerCommand(m_installer.manager) : QStringLiteral("none"),
-                     packages.isEmpty() ? QStringLiteral("none") : packages.join(u' ')));
+                .arg(manager, missingPackages().isEmpty() ? QStringLiteral("none") : missingPackages().join(u' ')));
     if (!m_installer.usable) {
         setProgress(0.5);
         discoverApps();
@@ -289,11 +389,11 @@ void SystemSetupService::checkTools()
     setPhase(Phase::installingTools);
     m_packagesDone = 0;
     setProgress(0.0);
-    if (packages.isEmpty()) {
+    if (found.packages.isEmpty()) {
         discoverApps();
         return;
     }
-    install(packages);
+    install(found.packages);
 }
 
 void SystemSetupService::install(const QStringList &packages)
@@ -309,6 +409,8 @@ for p in "$@"; do
   if %1 </dev/null; then echo "orvel-setup: installed $p"; else echo "orvel-setup: failed $p"; fi
 done
 exit 0)").arg(installLine(m_installer.manager));
+    // Every word is an absolute path or data: nothing here is looked up in
+    // a PATH.
     QStringList words;
     if (!m_installer.pkexecPath.isEmpty())
         words << m_installer.pkexecPath;
@@ -393,7 +495,8 @@ void SystemSetupService::setPackageStatus(const QString &package, SetupTool::Sta
         if (toolPackages().at(row).package(m_installer.manager) != package)
             continue;
         const SetupTool::Status now = tools.at(row).status;
-        if (now == SetupTool::Status::skipped || now == SetupTool::Status::failed)
+        if (now == SetupTool::Status::skipped || now == SetupTool::Status::failed
+            || now == SetupTool::Status::optional)
             continue;
         if (status == SetupTool::Status::installed && findProgram(tools.at(row).id).isEmpty()) {
             // The package manager said yes, but the command is not there.
@@ -435,6 +538,11 @@ void SystemSetupService::finishRun(const QStringList &apps)
 void SystemSetupService::preflightBrewCheck()
 {
     setInstaller(findInstaller());
+    // What the button would install is shown before anyone is asked for a
+    // password, and a run installs nothing else.
+    const QStringList packages = plan().packages;
+    m_announcedPackages = packages;
+    setPlannedPackages(packages);
     QMetaObject::invokeMethod(this, &SystemSetupService::preflightFinished, Qt::QueuedConnection);
 }
 
@@ -488,6 +596,14 @@ void SystemSetupService::setInstaller(const Installer &installer)
     m_brewAvailable = installer.usable;
     if (changed)
         Q_EMIT brewAvailableChanged();
+}
+
+void SystemSetupService::setPlannedPackages(const QStringList &packages)
+{
+    if (m_plannedPackages == packages)
+        return;
+    m_plannedPackages = packages;
+    Q_EMIT plannedPackagesChanged();
 }
 
 void SystemSetupService::setRunning(bool running)

@@ -10,15 +10,25 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 // The last step of the first run: finds which of the command-line tools that
-// Rodaz's Linux scripts call are present, installs the missing ones through
-// the system's package manager behind the desktop's authorisation prompt
-// (pkexec; one prompt for all of them), then lists the installed applications
-// and keeps their names in the settings ("cachedInstalledApps") for Rodaz.
-// Without a package manager Orvel can run, nothing is installed: the rows say
-// which tools are there and which packages to install by hand, and the
-// applications are listed.
+// Rodaz's Linux scripts call are present (zsh, which runs the scripts, among
+// them), installs the missing ones through the system's package manager
+// behind the desktop's authorisation prompt (pkexec; one prompt for all of
+// them), then lists the installed applications and keeps their names in the
+// settings ("cachedInstalledApps") for Rodaz. Without a package manager Orvel
+// can run, nothing is installed: the rows say which tools are there and which
+// packages to install by hand, and the applications are listed.
+//
+// What runs as the administrator is never taken from the user's PATH:
+// pkexec and the package managers come only from the system's own folders,
+// as files owned by root that nobody else may change, and run by their
+// absolute paths. The tools themselves are looked for as `command -v` would
+// (they only decide what is offered). Tools that need a system service
+// (Bluetooth, NetworkManager, logind) are never installed from here: their
+// rows name the package for users who want it. Installs leave out the
+// managers' recommended extras.
 //
 // Every field below changes on the thread the service lives on (the main
 // thread); commands run as child processes and the application scan on a
@@ -52,6 +62,10 @@ class SystemSetupService : public QObject
     // The packages of the tools still missing after the run, in the found
     // manager's names (Debian's when none was found).
     Q_PROPERTY(QStringList missingPackages READ missingPackages NOTIFY phaseChanged)
+    // What "Install & Continue" would install, in the found manager's names,
+    // known once the preflight (or a run) has looked; empty when nothing can
+    // be installed from here or nothing is missing.
+    Q_PROPERTY(QStringList plannedPackages READ plannedPackages NOTIFY plannedPackagesChanged)
     Q_PROPERTY(bool running READ isRunning NOTIFY runningChanged)
 
 public:
@@ -68,14 +82,24 @@ public:
         QString description;
         QString icon;
         QString apt, dnf, zypper, pacman, brew;
+        // The tool only works with a system service running; setup leaves
+        // installing it to the user.
+        bool needsService = false;
 
         QString package(Manager manager) const;
     };
 
     struct Options {
-        // Where the package manager, pkexec and the tools are looked for, in
-        // order; also put first on the commands' PATH.
+        // Where the tools are looked for, in order; also put first on the
+        // commands' PATH.
         QStringList searchFolders = defaultSearchFolders();
+        // The only folders pkexec and the system package managers are taken
+        // from, in order.
+        QStringList systemFolders = defaultSystemFolders();
+        // Who must own them (and their folders): root.
+        uint systemOwner = 0;
+        // Where Homebrew is taken from, when the system has no manager.
+        QStringList brewFolders = defaultBrewFolders();
         // How long the install may run before it is stopped and its
         // remaining tools count as failed (an install that hangs, a question
         // nobody answers, an authorisation prompt left open).
@@ -91,6 +115,10 @@ public:
     // some distributions keep tools such as pkexec's helpers), then
     // Homebrew's usual places on Linux.
     static QStringList defaultSearchFolders();
+    // /usr/bin, /bin, /usr/sbin, /sbin.
+    static QStringList defaultSystemFolders();
+    // Homebrew's usual places on Linux.
+    static QStringList defaultBrewFolders();
     // The tools the Linux prompt tells the model to use, in install order.
     static const QList<ToolPackage> &toolPackages();
     // The tool rows, all pending.
@@ -118,6 +146,7 @@ public:
     bool brewAvailable() const { return m_brewAvailable; }
     QString packageManager() const;
     QStringList missingPackages() const;
+    QStringList plannedPackages() const { return m_plannedPackages; }
     bool isRunning() const { return m_running; }
 
 Q_SIGNALS:
@@ -130,6 +159,7 @@ Q_SIGNALS:
     void runningChanged();
     void setupFinished();
     void preflightFinished();
+    void plannedPackagesChanged();
 
 private:
     struct Installer {
@@ -140,8 +170,21 @@ private:
         bool usable = false;
     };
 
+    // The tool rows as found now, and the packages to install for them.
+    struct Plan {
+        QList<SetupTool> tools;
+        QStringList packages;
+    };
+
     Installer findInstaller() const;
     QString findProgram(const QString &name) const;
+    // `name` from the system's own folders only, when root owns it and
+    // nobody else can change it or its folder; empty otherwise.
+    QString findSystemProgram(const QString &name) const;
+    QString findBrew() const;
+    bool isTrustedSystemFile(const QString &path) const;
+    Plan plan() const;
+    void setPlannedPackages(const QStringList &packages);
     void checkTools();
     void install(const QStringList &packages);
     void installOutput(const QString &line, const QStringList &packages);
@@ -169,4 +212,7 @@ private:
     bool m_brewAvailable = false;
     bool m_running = false;
     int m_packagesDone = 0;
+    QStringList m_plannedPackages;
+    // The packages shown before the user agreed; a run installs no others.
+    std::optional<QStringList> m_announcedPackages;
 };

@@ -131,16 +131,32 @@ Item {
             Item { Layout.fillHeight: true }
         }
 
-        OrvelButton {
-            objectName: "apiKey.validateButton"
+        ColumnLayout {
             Layout.fillWidth: true
             Layout.leftMargin: 28
             Layout.rightMargin: 28
             Layout.bottomMargin: 28
-            fullWidth: true
-            title: screen.isValidating ? qsTr("Validating...") : qsTr("Validate & Continue")
-            isEnabled: screen.canValidate
-            onClicked: screen.validateAndContinue()
+            spacing: 12
+
+            OrvelButton {
+                objectName: "apiKey.validateButton"
+                Layout.fillWidth: true
+                fullWidth: true
+                title: screen.isValidating ? qsTr("Validating...") : qsTr("Validate & Continue")
+                isEnabled: screen.canValidate
+                onClicked: screen.validateAndContinue()
+            }
+            // A refused key or no network never holds the first run up.
+            OrvelTextButton {
+                objectName: "apiKey.skipButton"
+                Layout.alignment: Qt.AlignHCenter
+                text: qsTr("Skip for now")
+                font.family: Theme.fontSystem
+                font.pixelSize: 12
+                font.weight: Font.Medium
+                color: Theme.oText4
+                onClicked: view.flow.skipKey()
+            }
         }
     }
 }

@@ -74,6 +74,12 @@ void OnboardingFlowController::chooseProvider(const QString &provider)
     });
 }
 
+void OnboardingFlowController::skipKey()
+{
+    if (m_state && step() == OnboardingStep::apiKey)
+        m_state->setOnboardingStep(OnboardingStep::shortcut);
+}
+
 void OnboardingFlowController::back()
 {
     if (m_state && step() != OnboardingStep::welcome)

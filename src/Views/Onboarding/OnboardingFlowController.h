@@ -42,6 +42,11 @@ public:
     // on: to the key screen while no Groq key is stored (nothing could be
     // dictated without one), else to the shortcut tutorial.
     Q_INVOKABLE void chooseProvider(const QString &provider);
+    // "Skip for now" on the key screen: on to the shortcut tutorial with no
+    // key stored, so that a refused key or a missing network never holds
+    // the first run up. A later dictation says the key is missing and where
+    // it goes.
+    Q_INVOKABLE void skipKey();
     // The header's back control (the shortcut tutorial has its own, which
     // steps back through its phases first).
     Q_INVOKABLE void back();

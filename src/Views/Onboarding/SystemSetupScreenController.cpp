@@ -35,7 +35,8 @@ void SystemSetupScreenController::setService(SystemSetupService *service)
     if (m_service) {
         for (auto signal : {&SystemSetupService::phaseChanged, &SystemSetupService::progressChanged,
                             &SystemSetupService::currentToolNameChanged, &SystemSetupService::discoveredAppsChanged,
-                            &SystemSetupService::brewAvailableChanged, &SystemSetupService::runningChanged})
+                            &SystemSetupService::brewAvailableChanged, &SystemSetupService::runningChanged,
+                            &SystemSetupService::plannedPackagesChanged})
             connect(m_service, signal, this, &SystemSetupScreenController::changed);
     }
     Q_EMIT changed();
@@ -192,6 +193,36 @@ QString SystemSetupScreenController::noticeText() const
                                       .arg(m_service->missingPackages().join(QStringLiteral(", ")))
                                 : tr("To install the missing ones later, run: %1").arg(command);
     return tr("Rodaz still works with the tools already here.") + u' ' + install;
+}
+
+bool SystemSetupScreenController::showsPlannedPackages() const
+{
+    return phase() == SystemSetupService::Phase::idle && m_didPreflightCheck && brewAvailable();
+}
+
+QString SystemSetupScreenController::plannedTitle() const
+{
+    if (!showsPlannedPackages())
+        return {};
+    if (m_service->plannedPackages().isEmpty())
+        return tr("Nothing to install");
+    return tr("Install & Continue installs these packages with %1").arg(m_service->packageManager());
+}
+
+QString SystemSetupScreenController::plannedList() const
+{
+    return showsPlannedPackages() ? m_service->plannedPackages().join(QStringLiteral(", ")) : QString();
+}
+
+QString SystemSetupScreenController::plannedNote() const
+{
+    if (!showsPlannedPackages())
+        return {};
+    if (m_service->plannedPackages().isEmpty())
+        return tr("Every tool Rodaz's scripts use is already installed.");
+    if (m_service->packageManager() == QLatin1String("brew"))
+        return {};
+    return tr("Recommended extras are left out. Your system asks for your password before anything is installed.");
 }
 
 bool SystemSetupScreenController::showsAppRow() const

@@ -12,8 +12,10 @@
 // its first appearance the screen looks for a package manager it can install
 // with; without one the run (which then only checks the tools and lists the
 // installed applications) starts at once, with one the screen waits for
-// "Install & Continue" (or "Skip for now", which runs nothing). Once done,
-// tools still missing are named with the command that installs them. A screen starts at most one run. A screen shown while a run is
+// "Install & Continue" (or "Skip for now", which runs nothing), and the
+// packages that button installs are listed before anyone is asked for a
+// password. Once done, tools still missing are named with the command that
+// installs them. A screen starts at most one run. A screen shown while a run is
 // under way (the user went back and came again) joins that run and shows its
 // progress; otherwise it shows nothing of an earlier run and starts over.
 // Main thread only.
@@ -44,6 +46,12 @@ class SystemSetupScreenController : public QObject
     Q_PROPERTY(bool showsInstallerNotice READ showsInstallerNotice NOTIFY changed)
     Q_PROPERTY(QString noticeTitle READ noticeTitle NOTIFY changed)
     Q_PROPERTY(QString noticeText READ noticeText NOTIFY changed)
+    // Before "Install & Continue": what it installs, and with which manager.
+    Q_PROPERTY(bool showsPlannedPackages READ showsPlannedPackages NOTIFY changed)
+    Q_PROPERTY(QString plannedTitle READ plannedTitle NOTIFY changed)
+    // The packages, comma-separated; empty when nothing is missing.
+    Q_PROPERTY(QString plannedList READ plannedList NOTIFY changed)
+    Q_PROPERTY(QString plannedNote READ plannedNote NOTIFY changed)
     Q_PROPERTY(bool showsAppRow READ showsAppRow NOTIFY changed)
     Q_PROPERTY(QString appRowDetail READ appRowDetail NOTIFY changed)
 
@@ -68,6 +76,10 @@ public:
     bool showsInstallerNotice() const;
     QString noticeTitle() const;
     QString noticeText() const;
+    bool showsPlannedPackages() const;
+    QString plannedTitle() const;
+    QString plannedList() const;
+    QString plannedNote() const;
     bool showsAppRow() const;
     QString appRowDetail() const;
 

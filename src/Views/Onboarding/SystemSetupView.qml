@@ -31,7 +31,7 @@ Item {
         case "installed":
         case "skipped": return Theme.oGreen
         case "failed": return view.systemRed
-        default: return Theme.oText4
+        default: return Theme.oText4 // pending, optional
         }
     }
 
@@ -169,6 +169,77 @@ Item {
                     }
                 }
 
+                // Before the password prompt: what "Install & Continue" installs.
+                Rectangle {
+                    objectName: "systemSetup.plannedPackages"
+                    Layout.fillWidth: true
+                    visible: setup.showsPlannedPackages
+                    implicitHeight: planned.implicitHeight + 20
+                    radius: 10
+                    color: Theme.opacity("white", 0.02)
+                    border.width: 1
+                    border.color: Theme.opacity(Theme.oBorder, 0.5)
+                    RowLayout {
+                        id: planned
+                        anchors.fill: parent
+                        anchors.leftMargin: 12
+                        anchors.rightMargin: 12
+                        anchors.topMargin: 10
+                        anchors.bottomMargin: 10
+                        spacing: 12
+                        Rectangle {
+                            Layout.alignment: Qt.AlignTop
+                            implicitWidth: 32
+                            implicitHeight: 32
+                            radius: 8
+                            color: Theme.opacity(Theme.oAccent, 0.1)
+                            SymbolIcon {
+                                anchors.centerIn: parent
+                                name: "list.bullet"
+                                size: 13
+                                color: Theme.oAccent
+                            }
+                        }
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 1
+                            Text {
+                                Layout.fillWidth: true
+                                text: setup.plannedTitle
+                                textFormat: Text.PlainText
+                                wrapMode: Text.WordWrap
+                                font.family: Theme.fontSystem
+                                font.pixelSize: 13
+                                font.weight: Font.DemiBold
+                                color: Theme.oText1
+                            }
+                            Text {
+                                objectName: "systemSetup.plannedList"
+                                Layout.fillWidth: true
+                                Layout.topMargin: 2
+                                visible: text.length > 0
+                                text: setup.plannedList
+                                textFormat: Text.PlainText
+                                wrapMode: Text.WordWrap
+                                font.family: Theme.fontMono
+                                font.pixelSize: 12
+                                color: Theme.oText2
+                            }
+                            Text {
+                                Layout.fillWidth: true
+                                visible: text.length > 0
+                                text: setup.plannedNote
+                                textFormat: Text.PlainText
+                                wrapMode: Text.WordWrap
+                                font.family: Theme.fontSystem
+                                font.pixelSize: 11
+                                font.weight: Font.Medium
+                                color: Theme.oText3
+                            }
+                        }
+                    }
+                }
+
                 // The tools scroll in a list of their own; the application
                 // scan stays in sight below it.
                 ListView {
@@ -205,11 +276,12 @@ Item {
                             detail: toolRow.description
                             busy: toolRow.status === "installing"
                             markSymbol: toolRow.status === "pending" ? "circle.dotted"
+                                      : toolRow.status === "optional" ? "info.circle"
                                       : toolRow.status === "failed" ? "xmark.circle.fill" : "checkmark.circle.fill"
-                            markColor: toolRow.status === "pending" ? Theme.oText4
+                            markColor: toolRow.status === "pending" || toolRow.status === "optional" ? Theme.oText4
                                      : toolRow.status === "failed" ? view.systemRed : Theme.oGreen
                             markText: toolRow.status === "skipped" ? qsTr("Already installed")
-                                    : toolRow.status === "failed" ? toolRow.message : ""
+                                    : toolRow.status === "failed" || toolRow.status === "optional" ? toolRow.message : ""
                             markTextColor: toolRow.status === "failed" ? Theme.opacity(view.systemRed, 0.7) : Theme.oText4
                         }
                     }

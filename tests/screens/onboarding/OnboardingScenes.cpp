@@ -90,8 +90,8 @@ struct SetupRun {
 
     SetupRun(bool withManager)
     {
-        SystemSetupService::Options options;
-        options.searchFolders = {withManager ? system.folder() : noManager.path()};
+        SystemSetupService::Options options =
+            FakePackageManager::optionsFor(withManager ? system.folder() : noManager.path());
         options.scanApplications = [held = scanHeld] {
             for (int i = 0; i < 400 && held->load(); ++i)
                 QThread::msleep(50);
@@ -140,8 +140,8 @@ ORVEL_SCENE_SETUP("onboarding/SystemSetup", [](SceneContext &ctx) {
     auto *run = ctx.make<SetupRun>(withManager);
     if (shot == QLatin1String("scanning"))
         *run->scanHeld = true;
-    const QStringList missing{QStringLiteral("wmctrl"), QStringLiteral("brightnessctl"),
-                              QStringLiteral("playerctl"), QStringLiteral("xclip")};
+    const QStringList missing{QStringLiteral("zsh"), QStringLiteral("wmctrl"), QStringLiteral("brightnessctl"),
+                              QStringLiteral("playerctl"), QStringLiteral("nmcli"), QStringLiteral("xclip")};
     run->presentExcept(missing);
     if (shot == QLatin1String("installing"))
         run->system.hold(QStringLiteral("playerctl"));
