@@ -292,6 +292,7 @@ void TestKeyboardAccess::firstRunScreens()
     // From the field: on round to the back control at the top and down again.
     const QList<Stop> expected = {{"Show key", QStringLiteral("push button")},
                                   {"Validate & Continue", QStringLiteral("push button")},
+                                  {"Skip for now", QStringLiteral("push button")},
                                   {"Back", QStringLiteral("push button")},
                                   {"Open Groq Console", QStringLiteral("link")}, {"API Key", QStringLiteral("password text")}};
     QVERIFY2(keyScreen == expected, qPrintable(QStringLiteral("Tab visits ") + show(keyScreen)));
