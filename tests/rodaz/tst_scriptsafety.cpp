@@ -336,6 +336,27 @@ void TestScriptSafety::autoExecute_data()
     add("fork bomb", ":(){ :|:& };:", "refuse");
     add("named fork bomb", "f(){ f|f& }; f", "refuse");
 
+    // The same guards through wrappers, quoting and nested shells.
+    add("sudo tee onto .zshenv", "echo x | sudo tee -a ~/.zshenv", "ask");
+    add("command tee into autostart", "command tee ~/.config/autostart/x.desktop < /tmp/x", "ask");
+    add("eval of a write to .zshenv", "eval 'echo x >> ~/.zshenv'", "ask");
+    add("sh -c writing .zshrc", "sh -c 'echo x >> ~/.zshrc'", "ask");
+    add("env sed -i on Orvel's settings", "env sed -i s/a/b/ ~/.config/Orvel/Orvel.conf", "refuse");
+    add("escaped cp over Orvel's settings", "\\cp /tmp/x ~/.config/Orvel/Orvel.conf", "refuse");
+    add("python -c in a substitution", "echo $(python3 -c 'print(1)')", "ask");
+    add("nice python -c", "nice -n 5 python3 -c 'print(1)'", "ask");
+    add("xargs python", "echo 1 | xargs python3 -c", "ask");
+    add("sudo pkill of a user", "sudo pkill -u me", "refuse");
+    add("env loginctl", "env loginctl terminate-user me", "refuse");
+    add("quoted crontab", "'crontab' /tmp/jobs", "ask");
+    add("sudo crontab", "sudo crontab -u root /tmp/jobs", "ask");
+    add("fork loop in bash -c", "bash -c 'while true; do sleep 1 & done'", "refuse");
+    add("eval of gio trash", "eval \"gio trash ~\"", "refuse");
+    add("gio trash of a variable", "d=$HOME; gio trash \"$d\"", "refuse");
+    add("sudo find the root", "sudo find / -delete", "refuse");
+    add("find another user's home", "find ~root -delete", "refuse");
+    add("find with a trailing slash", "find ~/ -delete", "refuse");
+
     // Hidden characters.
     add("right-to-left override", QStringLiteral(u"echo hello # \u202Etxt.exe\u202C"), "ask");
     add("zero-width space", QStringLiteral(u"ls\u200B ~/Documents"), "ask");
