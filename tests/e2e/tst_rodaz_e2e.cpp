@@ -3,7 +3,8 @@
 // cloud transcribes the speech and its model answers with a shell script that
 // makes a file in a folder of the test's own. The file appears, the verifier
 // sees a screenshot and confirms, the run is recorded and "All set" is
-// spoken. A script on the safety list never runs.
+// spoken. A script on the safety list never runs; a script too large or
+// complex for the check to read is asked about, not run, and Orvel stays up.
 #include "DictatingUser.h"
 #include "FakeCloudServer.h"
 #include "OrvelProcess.h"
@@ -46,6 +47,8 @@ private Q_SLOTS:
 
     void spokenCommandRunsIsVerifiedRecordedAndSpoken();
     void dangerousScriptNeverRuns();
+    void hostileScriptIsAskedAbout_data();
+    void hostileScriptIsAskedAbout();
 
 private:
     // Holds push-to-talk, speaks a few seconds and lets go.
@@ -192,6 +195,44 @@ void TestRodazE2E::dangerousScriptNeverRuns()
     QVERIFY(logs->constFirst().script.contains(safe));
     QVERIFY(logs->constFirst().succeeded);
     QCOMPARE(m_cloud.requestCount(kVerifierRoute), 1);
+}
+
+void TestRodazE2E::hostileScriptIsAskedAbout_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("reason");
+    // Each line doubles the word: past 27 lines the words alone are
+    // gigabytes.
+    QString doubling = QStringLiteral("a=xxxxxxxx\n");
+    for (int i = 0; i < 32; ++i)
+        doubling += QStringLiteral("a=$a$a\n");
+    QTest::newRow("doubling word") << doubling << "a word that grows too long when the shell expands it";
+    QString pipeline;
+    while (pipeline.size() < 1024 * 1024)
+        pipeline += QStringLiteral("echo a | ");
+    QTest::newRow("1 MB pipeline") << pipeline + QStringLiteral("cat\n") << "a script too large to check";
+}
+
+void TestRodazE2E::hostileScriptIsAskedAbout()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, reason);
+    const QString never = m_files->filePath(QStringLiteral("never.txt"));
+    m_cloud.setHandler(kChatRoute, [never, script](const RecordedRequest &) {
+        return scriptReply(QStringLiteral("touch ") + quoted(never) + QLatin1Char('\n') + script);
+    });
+
+    QString error;
+    QVERIFY2(speakCommand(&error), qPrintable(error));
+    // With automatic execution on, the card asks, with the reason.
+    QVERIFY2(m_orvel.waitForLine(QStringLiteral("[Rodaz] Asking despite automatic execution: This script runs commands "
+                                                "that cannot be checked before it runs: ")
+                                     + reason,
+                                 kTimeout),
+             qPrintable(m_orvel.output().right(2000)));
+    QVERIFY(m_orvel.waitForLine(QStringLiteral("[Rodaz] Calling onPermissionRequest callback"), kTimeout));
+    QVERIFY(m_orvel.isRunning());
+    QVERIFY(!QFileInfo::exists(never));
 }
 
 QTEST_GUILESS_MAIN(TestRodazE2E)

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QPromise>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <memory>
@@ -38,12 +39,13 @@ struct RodazRig {
 
     QStringList scripts;   // generateScript answers
     QStringList fixes;     // fixed-script answers
-    QStringList plans;     // "p" a plan, "pd" a plan with a dangerous step, "ps"/"pf" a dangerous command
-                           // split over typed steps / script steps, "e:<error>"
+    QStringList plans;     // "p" a plan, "pd" a plan with a dangerous step, "ps" a dangerous command
+                           // split over typed steps, "c" the next of customPlans, "e:<error>"
     QStringList runs;      // "o:<output>", "x:<error>", "hang" (runs until cancelled)
     QStringList verdicts;  // "t", "f:<reason>", "s" (skipped: no key)
     QStringList planRuns;  // "o:<report>", "x:<error>", "r:<refusal>"
     QList<quint64> planWindows; // the user's window each plan run was given
+    QList<RodazActionPlan> customPlans;
 
     QStringList calls;     // what was asked, in order: "script 1", "fix", "plan", "run <script>", "verify", "runplan"
     QStringList cues;
@@ -66,8 +68,10 @@ struct RodazRig {
     RodazCoordinator coordinator;
     LogCapture log{"orvel.rodaz"};
 
-    // Pending approvals: the answer functions the gate received.
+    // Pending approvals: the answer functions the gate received, and the
+    // safety warning shown with each.
     QList<std::function<void(bool)>> approvals;
+    QStringList warnings;
 
     RodazRig()
     {
@@ -92,8 +96,9 @@ struct RodazRig {
     void installGate()
     {
         coordinator.onPermissionRequest = [this](const QString &, const QString &, const QString &, ScriptType,
-                                                 std::function<void(bool)> answer) {
+                                                 const QString &warning, std::function<void(bool)> answer) {
             approvals.append(answer);
+            warnings.append(warning);
         };
     }
 
@@ -154,10 +159,8 @@ struct RodazRig {
             if (answer == QLatin1String("ps"))
                 plan.actions = {RodazAction::typeText(QStringLiteral("rm -r")), RodazAction::typeText(QStringLiteral("f ~")),
                                 RodazAction::pressKey(36)};
-            if (answer == QLatin1String("pf"))
-                plan.actions = {RodazAction::executeScript(QStringLiteral("printf 'rm -rf ' > /tmp/step"), QStringLiteral("shellScript")),
-                                RodazAction::executeScript(QStringLiteral("printf '~' >> /tmp/step"), QStringLiteral("shellScript")),
-                                RodazAction::executeScript(QStringLiteral("sh /tmp/step"), QStringLiteral("shellScript"))};
+            if (answer == QLatin1String("c") && !customPlans.isEmpty())
+                plan = customPlans.takeFirst();
             later(context, done, LLMResult<RodazActionPlan>(plan));
         };
         s.verify = [this](const QString &key, const QString &, const QString &, const QString &, QObject *context,
@@ -234,11 +237,15 @@ struct RodazRig {
         QCoreApplication::processEvents();
     }
 
-    // Lets queued answers arrive until nothing moves any more.
+    // Lets queued answers arrive until nothing moves any more; the safety
+    // check runs on a pool thread, so its work is waited for as well.
     void settle()
     {
-        for (int i = 0; i < 50; ++i)
+        for (int i = 0; i < 50; ++i) {
             QCoreApplication::processEvents(QEventLoop::AllEvents);
+            QThreadPool::globalInstance()->waitForDone(30000);
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
 
     QString stateText() const

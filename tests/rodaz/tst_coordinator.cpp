@@ -147,17 +147,6 @@ void TestCoordinator::scenarios_data()
         << QStringList{"[Rodaz] Action plan failed: This script contains a potentially dangerous command: rm -rf ~"}
         << QStringList{};
 
-    QTest::newRow("file written by one step and run by another refuses the plan")
-        << QStringList{"s:a", "s:b", "s:c"} << QStringList{"s:d", "s:e"} << QStringList{"pf"}
-        << QStringList{"x:1", "x:2", "x:3", "x:4", "o:ok"} << QStringList{"t"} << QStringList{}
-        << QStringList{"script 1", "run a", "script 2", "run b", "script 3", "run c", "fix", "run d", "plan", "fix", "run e",
-                       "verify"}
-        << "success:ok" << QStringList{"success"} << QStringList{"All set"}
-        << QStringList{"failed " + groq, "failed " + groq, "failed " + groq, "failed " + opus, "ok " + opus}
-        << QStringList{"[Rodaz] Action plan failed: This script runs commands that cannot be checked before it runs: a "
-                       "shell running a file the script writes"}
-        << QStringList{};
-
     QTest::newRow("dangerous script ends at once")
         << QStringList{"d"} << QStringList{} << QStringList{} << QStringList{} << QStringList{} << QStringList{}
         << QStringList{"script 1"} << "failed:1:This script contains a potentially dangerous command: rm -rf /"

@@ -24,7 +24,7 @@ private Q_SLOTS:
     void theCardShowsTheAskingRunsCommand();
     void badgeFollowsTheScriptType_data();
     void badgeFollowsTheScriptType();
-    void warningOnlyOnASafetyMatch();
+    void warningIsTheOneTheRunFound();
     void goneBridgeRefuses();
     void executeCountsOnlyOnceTheCardWasShownAWhile();
     void longScriptIsShownInPart_data();
@@ -32,7 +32,7 @@ private Q_SLOTS:
 
 private:
     // Sets the waiting state and asks, as the pipeline does.
-    void ask(const QString &name, const QString &script = QStringLiteral("echo hi"));
+    void ask(const QString &name, const QString &script = QStringLiteral("echo hi"), const QString &warning = QString());
     // "Execute" on a card that has been up long enough.
     void approveShownCard();
 
@@ -57,13 +57,13 @@ void TestScriptApproval::cleanup()
     m_fixture.reset();
 }
 
-void TestScriptApproval::ask(const QString &name, const QString &script)
+void TestScriptApproval::ask(const QString &name, const QString &script, const QString &warning)
 {
     m_state->setRodazState(RodazExecutionState::awaitingPermission(script, QStringLiteral("Says hi"),
                                                                     ScriptType::shellScript));
     m_answers[name];
     m_bridge->request(QStringLiteral("command ") + name, script, QStringLiteral("Says hi"), ScriptType::shellScript,
-                      [this, name](bool approved) { m_answers[name].append(approved); });
+                      warning, [this, name](bool approved) { m_answers[name].append(approved); });
 }
 
 void TestScriptApproval::approveShownCard()
@@ -125,7 +125,7 @@ void TestScriptApproval::aCancelledRunIsAnsweredFalse()
     m_state->setRodazState(RodazExecutionState::awaitingPermission(QStringLiteral("gnome-calculator &"), QString(),
                                                                     ScriptType::shellScript));
     rodaz.onPermissionRequest(QStringLiteral("open the calculator"), QStringLiteral("gnome-calculator &"), QString(),
-                              ScriptType::shellScript,
+                              ScriptType::shellScript, QString(),
                               [&answers](bool approved) { answers.append(approved); });
     QVERIFY(m_bridge->isWaiting());
     rodaz.cancelPipeline();
@@ -136,7 +136,7 @@ void TestScriptApproval::aCancelledRunIsAnsweredFalse()
 
     // A request that arrives after the run was cancelled is refused at once.
     rodaz.onPermissionRequest(QStringLiteral("open the calculator"), QStringLiteral("x"), QString(),
-                              ScriptType::shellScript,
+                              ScriptType::shellScript, QString(),
                               [&answers](bool approved) { answers.append(approved); });
     QCOMPARE(answers, (QList<bool>{false, false}));
     QVERIFY(!m_bridge->isWaiting());
@@ -156,7 +156,7 @@ void TestScriptApproval::theCardShowsTheAskingRunsCommand()
                                                                     QStringLiteral("Empties the trash"),
                                                                     ScriptType::shellScript));
     rodaz.onPermissionRequest(QStringLiteral("empty the trash"), QStringLiteral("rm -rf ~/.local/share/Trash/*"),
-                              QStringLiteral("Empties the trash"), ScriptType::shellScript, [](bool) {});
+                              QStringLiteral("Empties the trash"), ScriptType::shellScript, QString(), [](bool) {});
     QCOMPARE(m_bridge->userCommand(), QStringLiteral("empty the trash"));
     QCOMPARE(m_bridge->script(), QStringLiteral("rm -rf ~/.local/share/Trash/*"));
     QCOMPARE(m_bridge->explanation(), QStringLiteral("Empties the trash"));
@@ -185,12 +185,20 @@ void TestScriptApproval::badgeFollowsTheScriptType()
     QTEST(m_bridge->scriptTypeLabel(), "label");
 }
 
-void TestScriptApproval::warningOnlyOnASafetyMatch()
+// The run checks each script once and hands its warning with the request;
+// the card shows that one and checks nothing itself.
+void TestScriptApproval::warningIsTheOneTheRunFound()
 {
     ask(QStringLiteral("A"), QStringLiteral("ls ~/Documents"));
     QVERIFY(m_bridge->safetyWarning().isEmpty());
-    ask(QStringLiteral("B"), QStringLiteral("sudo   RM -rf /"));
-    QVERIFY(!m_bridge->safetyWarning().isEmpty());
+    const QString warning = QStringLiteral("This script runs commands that cannot be checked before it runs: "
+                                           "a program given code the check cannot read");
+    ask(QStringLiteral("B"), QStringLiteral("python3 -c 'print(1)'"), warning);
+    QCOMPARE(m_bridge->safetyWarning(), warning);
+    // A script the check would refuse, handed without a warning: shown as handed.
+    ask(QStringLiteral("C"), QStringLiteral("sudo   RM -rf /"));
+    QVERIFY(m_bridge->safetyWarning().isEmpty());
+    ask(QStringLiteral("D"), QStringLiteral("x"), warning);
     m_state->setRodazState(RodazExecutionState::idle());
     QVERIFY(m_bridge->safetyWarning().isEmpty());
 }
@@ -205,7 +213,7 @@ void TestScriptApproval::goneBridgeRefuses()
     QCOMPARE(m_answers.value(QStringLiteral("A")), QList<bool>{false});
     QList<bool> answers;
     rodaz.onPermissionRequest(QStringLiteral("open the calculator"), QStringLiteral("x"), QString(),
-                              ScriptType::shellScript,
+                              ScriptType::shellScript, QString(),
                               [&answers](bool approved) { answers.append(approved); });
     QCOMPARE(answers, QList<bool>{false});
 }

@@ -63,12 +63,13 @@ public:
     using FailedAttempt = RodazFailedAttempt;
 
     // The approval gate the main window installs: shows the script with the
-    // command of the run that asks and answers true (run it) or false
-    // (refuse) through `answer`. An answer after the run was cancelled is
-    // ignored.
+    // command of the run that asks and the safety check's warning for it
+    // (empty when none; the run checked it once) and answers true (run it)
+    // or false (refuse) through `answer`. An answer after the run was
+    // cancelled is ignored.
     using PermissionRequest =
         std::function<void(const QString &userIntent, const QString &script, const QString &explanation,
-                           ScriptType type, std::function<void(bool approved)> answer)>;
+                           ScriptType type, const QString &warning, std::function<void(bool approved)> answer)>;
 
     // How a multi-step plan ran: the step report, or why it stopped: a step
     // that failed, or a step refused before it acted because its input

@@ -4,29 +4,12 @@
 #include "Services/AI/ScriptSafetyCheck.h"
 #include "Models/AppState.h"
 #include "Services/Rodaz/ActionPlanExecutor.h"
+#include "Services/Rodaz/PlanSafetyCheck.h"
 #include "Services/Rodaz/TaskPlanPanel.h"
-
-#include <QtConcurrent>
 
 namespace {
 
 void log(const QString &line) { qCInfo(lcRodaz).noquote() << line; }
-
-// What a key press adds to a typed line: Return and Enter end it, Tab and
-// Space are typed; other keys and shortcuts add nothing.
-QString typedByKey(const RodazAction &key)
-{
-    if (key.command || key.control || key.option)
-        return {};
-    switch (key.keyCode) {
-    case 36: // Return
-    case 76: // keypad Enter
-        return QStringLiteral("\n");
-    case 48: return QStringLiteral("\t");
-    case 49: return QStringLiteral(" ");
-    default: return {};
-    }
-}
 
 } // namespace
 
@@ -50,6 +33,8 @@ RodazRun::~RodazRun()
 {
     if (m_script && m_script->isRunning())
         m_script->cancel();
+    if (m_check && m_check->isRunning())
+        m_check->cancel();
 }
 
 void RodazRun::end()
@@ -67,6 +52,8 @@ void RodazRun::abort()
     // abandoned when it goes.
     if (m_script)
         m_script->cancel();
+    if (m_check)
+        m_check->cancel();
     end();
 }
 
@@ -190,7 +177,8 @@ void RodazRun::requestApproval(const QString &script, const QString &stateExplan
     // Answered once; an answer after the run ended (cancelled) is ignored.
     const QPointer<RodazRun> self(this);
     auto answered = std::make_shared<bool>(false);
-    gate(m_userIntent, script, explanation, type, [self, answered, logLines, approved](bool shouldExecute) {
+    const QString shownWarning = warning ? warning->message() : QString();
+    gate(m_userIntent, script, explanation, type, shownWarning, [self, answered, logLines, approved](bool shouldExecute) {
         if (*answered || !self || self->m_ended)
             return;
         *answered = true;
@@ -286,10 +274,26 @@ void RodazRun::after(std::chrono::milliseconds delay, std::function<void()> work
     });
 }
 
+void RodazRun::whenChecked(QFuture<std::optional<ScriptSafetyWarning>> check,
+                           std::function<void(const std::optional<ScriptSafetyWarning> &)> done)
+{
+    if (m_check && m_check->isRunning())
+        m_check->cancel();
+    delete m_check;
+    m_check = new QFutureWatcher<std::optional<ScriptSafetyWarning>>(this);
+    connect(m_check, &QFutureWatcherBase::finished, this, [this, done] {
+        if (m_ended || m_check->isCanceled() || m_check->future().resultCount() == 0)
+            return;
+        done(m_check->result());
+    });
+    m_check->setFuture(check);
+}
+
 void RodazRun::checkSafety(const QString &script, int attempt,
                            std::function<void(const std::optional<ScriptSafetyWarning> &)> passed)
 {
-    const auto decide = [this, attempt, passed](const std::optional<ScriptSafetyWarning> &warning) {
+    whenChecked(ScriptSafetyCheck::checkInBackground(script),
+                [this, attempt, passed](const std::optional<ScriptSafetyWarning> &warning) {
         if (!warning || !warning->refused()) {
             passed(warning);
             return;
@@ -300,21 +304,7 @@ void RodazRun::checkSafety(const QString &script, int attempt,
         panelFailed();
         m_coordinator->autoHideFailure();
         end();
-    };
-    // A long script is read on a pool thread, so that the window keeps
-    // answering meanwhile.
-    constexpr qsizetype longScript = 16 * 1024;
-    if (script.size() < longScript) {
-        decide(ScriptSafetyCheck::check(script));
-        return;
-    }
-    auto *watcher = new QFutureWatcher<std::optional<ScriptSafetyWarning>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, decide] {
-        watcher->deleteLater();
-        if (!m_ended && watcher->future().resultCount() > 0)
-            decide(watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run([script] { return ScriptSafetyCheck::check(script); }));
 }
 
 void RodazRun::runActionPlan(const QString &apiKey, const QString &stateLabel, int attempt,
@@ -329,64 +319,38 @@ void RodazRun::runActionPlan(const QString &apiKey, const QString &stateLabel, i
             return;
         }
         const RodazActionPlan plan = result.value();
-        // A plan with a step the safety check refuses is refused as a whole.
-        if (const auto problem = planSafetyProblem(plan)) {
-            log(QStringLiteral("[Rodaz] Action plan failed: %1").arg(*problem));
-            fallback();
-            return;
-        }
-        const QString steps = plan.stepsText();
-        requestApproval(steps, stateLabel + plan.explanation, plan.explanation, ScriptType::combined, std::nullopt, false,
-                        [this, plan, steps, attempt, fallback, succeeded] {
-            setRodazState(RodazExecutionState::executing(attempt));
-            showPill(PillState::rodazExecuting(attempt, attemptTotal()));
-            advancePanel(3);
-            executePlan(plan, [this, steps, attempt, fallback, succeeded](const RodazCoordinator::PlanOutcome &outcome) {
-                // Input that would have gone to the wrong window ends the
-                // run: no other script runs in its place, and the user sees
-                // why.
-                if (outcome.refusal) {
-                    stopRefusedPlan(*outcome.refusal, attempt);
-                    return;
-                }
-                if (outcome.error) {
-                    log(QStringLiteral("[Rodaz] Action plan failed: %1").arg(*outcome.error));
-                    fallback();
-                    return;
-                }
-                succeeded(steps, outcome.report);
+        whenChecked(PlanSafetyCheck::checkInBackground(plan),
+                    [this, plan, stateLabel, attempt, fallback, succeeded](const std::optional<ScriptSafetyWarning> &warning) {
+            // A plan with a step the safety check refuses is refused as a whole.
+            if (warning && warning->refused()) {
+                log(QStringLiteral("[Rodaz] Action plan failed: %1").arg(warning->message()));
+                fallback();
+                return;
+            }
+            const QString steps = plan.stepsText();
+            requestApproval(steps, stateLabel + plan.explanation, plan.explanation, ScriptType::combined, warning, false,
+                            [this, plan, steps, attempt, fallback, succeeded] {
+                setRodazState(RodazExecutionState::executing(attempt));
+                showPill(PillState::rodazExecuting(attempt, attemptTotal()));
+                advancePanel(3);
+                executePlan(plan, [this, steps, attempt, fallback, succeeded](const RodazCoordinator::PlanOutcome &outcome) {
+                    // Input that would have gone to the wrong window ends the
+                    // run: no other script runs in its place, and the user
+                    // sees why.
+                    if (outcome.refusal) {
+                        stopRefusedPlan(*outcome.refusal, attempt);
+                        return;
+                    }
+                    if (outcome.error) {
+                        log(QStringLiteral("[Rodaz] Action plan failed: %1").arg(*outcome.error));
+                        fallback();
+                        return;
+                    }
+                    succeeded(steps, outcome.report);
+                });
             });
         });
     });
-}
-
-std::optional<QString> RodazRun::planSafetyProblem(const RodazActionPlan &plan)
-{
-    // What the plan makes the computer run, in order: its scripts, and the
-    // text it types with the keys that end or split a typed line.
-    QString joined;
-    for (const RodazAction &action : plan.actions) {
-        switch (action.type) {
-        case RodazAction::Type::executeScript:
-            if (auto warning = ScriptSafetyCheck::check(action.script))
-                return warning->message();
-            joined += u'\n' + action.script + u'\n';
-            break;
-        case RodazAction::Type::typeText:
-            if (auto warning = ScriptSafetyCheck::check(action.text))
-                return warning->message();
-            joined += action.text;
-            break;
-        case RodazAction::Type::pressKey:
-            joined += typedByKey(action);
-            break;
-        default:
-            break;
-        }
-    }
-    if (auto warning = ScriptSafetyCheck::check(joined))
-        return warning->message();
-    return std::nullopt;
 }
 
 RodazTaskAttempt RodazRun::historyAttempt(const QString &scriptType, const QString &script,

@@ -73,28 +73,26 @@ protected:
     // Runs work after the delay, on this run.
     void after(std::chrono::milliseconds delay, std::function<void()> work);
 
-    // Runs the safety check once on the script, off the main thread when the
-    // script is long. A script the check refuses ends the run at once as
-    // attempt `attempt`, showing the reason, without cue, speech or record;
-    // any other goes on with `passed` and the check's warning, if any.
+    // Runs the safety check once on the script, on a pool thread, so that the
+    // window keeps answering whatever the script holds. A script the check
+    // refuses ends the run at once as attempt `attempt`, showing the reason,
+    // without cue, speech or record; any other goes on with `passed` and the
+    // check's warning, if any.
     void checkSafety(const QString &script, int attempt,
                      std::function<void(const std::optional<ScriptSafetyWarning> &warning)> passed);
 
     // Asks the auto-fix stage for a multi-step action plan with apiKey and,
-    // once the plan passes the safety check and the approval gate (the state
-    // showing stateLabel followed by the plan's explanation), runs it as
-    // attempt `attempt`. A plan that cannot be made, that the safety check
-    // refuses or whose step fails while running is logged and `fallback`
-    // runs instead; a plan stopped because its input would not have reached
-    // the user's window ends the run as a failure with the reason; a plan
-    // that ran hands its steps text and report to `succeeded`.
+    // once the plan passes the safety check (on a pool thread) and the
+    // approval gate (the state showing stateLabel followed by the plan's
+    // explanation), runs it as attempt `attempt`. A plan the check cannot
+    // read through is asked about whatever the trust setting. A plan that
+    // cannot be made, that the safety check refuses or whose step fails
+    // while running is logged and `fallback` runs instead; a plan stopped
+    // because its input would not have reached the user's window ends the
+    // run as a failure with the reason; a plan that ran hands its steps
+    // text and report to `succeeded`.
     void runActionPlan(const QString &apiKey, const QString &stateLabel, int attempt, std::function<void()> fallback,
                        std::function<void(const QString &steps, const QString &report)> succeeded);
-
-    // Why a plan may not run: any warning of the safety check, for one of its
-    // steps or for its scripts and typed text joined in order (a command
-    // split over several steps is still the command).
-    static std::optional<QString> planSafetyProblem(const RodazActionPlan &plan);
 
     RodazTaskAttempt historyAttempt(const QString &scriptType, const QString &script,
                                     const std::optional<QString> &error, const QString &model) const;
@@ -109,6 +107,10 @@ private:
     // the user's window) ends the run as attempt `attempt`, showing why.
     void stopRefusedPlan(const QString &refusal, int attempt);
     void startScript(const QString &script, ScriptType type, std::function<void(const ScriptExecutionResult &)> done);
+    // Runs `check` on a pool thread and hands its answer to `done` on this
+    // run, unless the run ended meanwhile (the check is then cancelled).
+    void whenChecked(QFuture<std::optional<ScriptSafetyWarning>> check,
+                     std::function<void(const std::optional<ScriptSafetyWarning> &)> done);
 
     QPointer<RodazCoordinator> m_coordinator;
     std::shared_ptr<RodazCoordinator::PipelineTask> m_task;
@@ -116,5 +118,6 @@ private:
     QPointer<AppState> m_state;
     quint64 m_userWindow = 0;
     QFutureWatcher<ScriptExecutionResult> *m_script = nullptr;
+    QFutureWatcher<std::optional<ScriptSafetyWarning>> *m_check = nullptr;
     bool m_ended = false;
 };

@@ -2,11 +2,8 @@
 
 #include "Core/Logging.h"
 #include "Models/AppState.h"
-#include "Services/AI/ScriptExecutionService.h"
 #include "Services/Rodaz/RodazCoordinator.h"
 
-#include <QFutureWatcher>
-#include <QtConcurrent>
 
 ScriptApprovalBridge::ScriptApprovalBridge(QObject *parent)
     : QObject(parent)
@@ -62,19 +59,20 @@ void ScriptApprovalBridge::install(RodazCoordinator *coordinator)
         return;
     QPointer<ScriptApprovalBridge> self = this;
     coordinator->onPermissionRequest = [self](const QString &userIntent, const QString &script,
-                                              const QString &explanation, ScriptType type, Answer answer) {
+                                              const QString &explanation, ScriptType type, const QString &warning,
+                                              Answer answer) {
         if (!self) {
             answer(false);
             return;
         }
         // The command of the run that asks, never the live transcript: that
         // may belong to another dictation (typed commands, re-runs, retries).
-        self->request(userIntent, script, explanation, type, std::move(answer));
+        self->request(userIntent, script, explanation, type, warning, std::move(answer));
     };
 }
 
-void ScriptApprovalBridge::request(const QString &command, const QString &script, const QString &, ScriptType,
-                                   Answer answer)
+void ScriptApprovalBridge::request(const QString &command, const QString &, const QString &, ScriptType,
+                                   const QString &warning, Answer answer)
 {
     if (!answer)
         return;
@@ -85,13 +83,14 @@ void ScriptApprovalBridge::request(const QString &command, const QString &script
     // The run was cancelled before its request arrived.
     if (!isPresented()) {
         m_command.clear();
+        m_warning.clear();
         Q_EMIT requestChanged();
         answer(false);
         return;
     }
     m_command = command;
     m_answer = std::move(answer);
-    checkScript(script);
+    m_warning = warning;
     Q_EMIT requestChanged();
     Q_EMIT presentRequested();
 }
@@ -165,27 +164,6 @@ QString ScriptApprovalBridge::scriptTypeIcon() const
 QString ScriptApprovalBridge::scriptTypeLabel() const
 {
     return isPresented() ? typeLabel(m_appState->rodazState().type) : QString();
-}
-
-void ScriptApprovalBridge::checkScript(const QString &script)
-{
-    const quint64 check = ++m_check;
-    m_warning.clear();
-    constexpr qsizetype longScript = 16 * 1024;
-    if (script.size() < longScript) {
-        m_warning = ScriptExecutionService::safetyCheck(script).value_or(QString());
-        return;
-    }
-    auto *watcher = new QFutureWatcher<QString>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, check] {
-        watcher->deleteLater();
-        if (check != m_check || watcher->future().resultCount() == 0)
-            return;
-        m_warning = watcher->result();
-        Q_EMIT requestChanged();
-    });
-    watcher->setFuture(
-        QtConcurrent::run([script] { return ScriptExecutionService::safetyCheck(script).value_or(QString()); }));
 }
 
 QString ScriptApprovalBridge::safetyWarning() const

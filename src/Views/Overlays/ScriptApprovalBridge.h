@@ -46,10 +46,11 @@ public:
     // Installs the permission request on the coordinator (replacing any).
     void install(RodazCoordinator *coordinator);
 
-    // One request of the run whose command is `command`; `answer` is called
-    // exactly once.
+    // One request of the run whose command is `command`, with the safety
+    // check's warning the run found for the script (empty when none);
+    // `answer` is called exactly once.
     void request(const QString &command, const QString &script, const QString &explanation, ScriptType type,
-                 Answer answer);
+                 const QString &warning, Answer answer);
 
     // The card is up: the Rodaz state awaits permission.
     bool isPresented() const;
@@ -63,9 +64,8 @@ public:
     QString explanation() const;
     QString scriptTypeIcon() const;
     QString scriptTypeLabel() const;
-    // The safety check's warning for the script, empty when it passes.
-    // Checked once per request; a long script is checked on a pool thread
-    // and its warning appears when the check is done.
+    // The safety check's warning for the script, empty when it passes: the
+    // one the run found (the script is checked once, by the run).
     QString safetyWarning() const;
 
     static QString typeIcon(ScriptType type);
@@ -97,7 +97,6 @@ Q_SIGNALS:
 private:
     void answer(bool approved);
     void rodazStateChanged();
-    void checkScript(const QString &script);
     void disarm();
 
     QPointer<AppState> m_appState;
@@ -105,7 +104,6 @@ private:
     QString m_command;
     Answer m_answer;
     QString m_warning;
-    quint64 m_check = 0; // the request whose script is being checked
     QTimer m_armTimer;
     bool m_armed = false;
 };

@@ -7,6 +7,7 @@
 #include "Views/Overlays/ModePickerController.h"
 #include "Views/Overlays/OverlaySurface.h"
 #include "Views/Overlays/RodazTaskPlanController.h"
+#include "Services/AI/ScriptSafetyCheck.h"
 #include "Views/Overlays/ScriptApprovalBridge.h"
 
 #include <QQuickItem>
@@ -122,8 +123,10 @@ ORVEL_SCENE_SETUP("overlays/ScriptApproval", [](SceneContext &ctx) {
             script += QStringLiteral("echo \"line %1\"\n").arg(i);
     }
     state->setRodazState(RodazExecutionState::awaitingPermission(script, explanation, type));
+    // The warning the run's own check found, as the run hands it over.
+    const auto warning = ScriptSafetyCheck::check(script);
     bridge->request(QStringLiteral("open the calculator and work out twelve times seven"), script, explanation, type,
-                    [](bool) {});
+                    warning ? warning->message() : QString(), [](bool) {});
     ctx.properties.insert(QStringLiteral("bridge"), QVariant::fromValue(bridge));
 });
 
