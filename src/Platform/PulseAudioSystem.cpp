@@ -47,8 +47,11 @@ constexpr int kSilentInputMs = 2000;
 constexpr int kFirstAudioMs = 5000;
 constexpr int kWatchdogMs = 500;
 // A local server answers within milliseconds; one that does not answer in
-// this time counts as not running (the questions run on the main thread).
-constexpr int kQuestionMs = 1500;
+// this time counts as not running, and is not asked again for a while: the
+// questions run on the main thread, which a hung server must not hold up
+// at every poll.
+constexpr int kQuestionMs = 750;
+constexpr int kHungServerPauseMs = 10000;
 constexpr int kRecordingSetupMs = 3000;
 
 const QString kServerGone = QStringLiteral("The sound server stopped the recording.");
@@ -72,9 +75,12 @@ public:
     {
         QMutexLocker lock(&m_mutex);
         std::optional<QList<AudioInputDevice>> answer;
+        if (m_hungAt.isValid() && m_hungAt.elapsed() < kHungServerPauseMs)
+            return answer;
+        m_hungAt.invalidate();
         // A connection the server dropped may not show it before it is
         // used: one more try, on a new connection.
-        for (int attempt = 0; attempt < 2 && !answer; ++attempt) {
+        for (int attempt = 0; attempt < 2 && !answer && !m_hungAt.isValid(); ++attempt) {
             if (!connect())
                 break;
             answer = ask();
@@ -130,8 +136,11 @@ private:
     bool runUntil(const std::function<bool()> &done, const QDeadlineTimer &deadline)
     {
         while (!done()) {
-            if (deadline.hasExpired())
+            if (deadline.hasExpired()) {
+                qCInfo(lcAudio).noquote() << QStringLiteral("[Audio] The sound server does not answer");
+                m_hungAt.start();
                 return false;
+            }
             const qint64 waitUs = std::clamp<qint64>(deadline.remainingTime(), 1, 100) * 1000;
             if (pa_mainloop_prepare(m_loop, int(waitUs)) < 0 || pa_mainloop_poll(m_loop) < 0
                 || pa_mainloop_dispatch(m_loop) < 0)
@@ -197,6 +206,7 @@ private:
     }
 
     QMutex m_mutex;
+    QElapsedTimer m_hungAt; // when the server last failed to answer in time
     pa_mainloop *m_loop = nullptr;
     pa_context *m_context = nullptr;
     bool m_wasReachable = true;

@@ -16,10 +16,13 @@
 #include "Views/Window/PermissionWatch.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <atomic>
+
+#include <signal.h>
 
 using namespace RezFixtures;
 using namespace std::chrono_literals;
@@ -35,6 +38,7 @@ private Q_SLOTS:
     void theCheckTurnsGrantedOnceTheServerAppears();
     void aPracticeWithoutAServerFailsVisibly();
     void recordingsFollowAServerThatRestarts();
+    void aHungServerCountsAsMissingUntilItAnswers();
 
 private:
     static bool pactl(const QStringList &arguments);
@@ -218,6 +222,27 @@ void TestSoundServer::recordingsFollowAServerThatRestarts()
     const QList<RecordedRequest> uploads = m_cloud.requests(groqRoute);
     QVERIFY(!uploads.isEmpty());
     QVERIFY(HeardAudio::peak(uploadedWav(uploads.constLast()).mid(44)) > 0.1);
+}
+
+// A server that stops answering (stopped, not gone) counts as missing, and
+// the microphone comes back once it answers again.
+void TestSoundServer::aHungServerCountsAsMissingUntilItAnswers()
+{
+    QVERIFY(stopServer());
+    QVERIFY(startServer());
+    PermissionWatch watch;
+    watch.start();
+    QTRY_VERIFY_WITH_TIMEOUT(watch.hasMicrophone(), 5000);
+
+    const qint64 pid = m_server->processId();
+    QCOMPARE(::kill(pid_t(pid), SIGSTOP), 0);
+    auto resume = qScopeGuard([pid] { ::kill(pid_t(pid), SIGCONT); });
+    watch.request(Permission::microphone); // asks the server now
+    QVERIFY(!watch.hasMicrophone());
+    QVERIFY(AudioDeviceService::listInputDevices().isEmpty());
+
+    QCOMPARE(::kill(pid_t(pid), SIGCONT), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(watch.hasMicrophone(), 20000);
 }
 
 QTEST_MAIN(TestSoundServer)

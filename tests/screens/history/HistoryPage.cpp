@@ -91,7 +91,7 @@ ORVEL_SCENE_SETUP("history/HistoryPage", [](SceneContext &ctx) {
         if (!controller)
             return;
         controller->setToday(kToday);
-        // A row removed meanwhile by another copy of Orvel.
+        // A row removed meanwhile by another program.
         if (failure)
             controller->deleteTranscript(QUuid::createUuid().toString());
     };
