@@ -14,7 +14,7 @@ ORVEL_PACKAGES=(
   qml6-module-qtqml-workerscript qml6-module-qtqml-models qml6-module-qttest
   qml6-module-qt5compat-graphicaleffects qml6-module-qtmultimedia
   qt6-qpa-plugins
-  libx11-dev libxtst-dev libxfixes-dev libxi-dev
+  libx11-dev libxtst-dev libxfixes-dev libxi-dev libpulse-dev
   xvfb xdotool x11-utils openbox pulseaudio pulseaudio-utils dbus dbus-x11 gnome-keyring libsecret-tools
   espeak-ng sox zsh libgl-dev procps psmisc desktop-file-utils xterm xclip
   at-spi2-core libatspi2.0-dev

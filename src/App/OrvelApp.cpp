@@ -5,6 +5,7 @@
 #include "App/MenuBarContent.h"
 #include "App/RodazDesktopHandoff.h"
 #include "App/SingleInstance.h"
+#include "App/StoreFailureScreen.h"
 #include "App/WindowPresenter.h"
 #include "Design/Fonts.h"
 #include "Design/OfflineNetwork.h"
@@ -97,13 +98,23 @@ int OrvelApp::run(int argc, char *argv[])
     // Before the first window: Qt Quick keeps the backend it starts with.
     RendererChoice::apply();
 
-    OrvelApp app;
-    if (!app.isReady()) {
-        qCCritical(lcApp).noquote() << QStringLiteral("[Setup] Cannot open the store: %1").arg(app.storeError());
+    auto app = std::make_unique<OrvelApp>();
+    if (!app->isReady()) {
+        // Orvel does not run without its store, and does not touch a file it
+        // cannot read: the user is told why and where, then Orvel ends.
+        const QString path = app->storePath();
+        const QString reason = app->storeError();
+        qCCritical(lcApp).noquote() << QStringLiteral("[Setup] Cannot open the store %1: %2").arg(path, reason);
+        app.reset();
+        StoreFailureScreen screen(path, reason);
+        QObject::connect(&instance, &SingleInstance::reopenRequested, &screen, &StoreFailureScreen::raise);
+        QObject::connect(&screen, &StoreFailureScreen::finished, &application, &QCoreApplication::quit);
+        if (screen.show())
+            application.exec();
         return 1;
     }
-    QObject::connect(&instance, &SingleInstance::reopenRequested, &app, &OrvelApp::reopen);
-    app.start();
+    QObject::connect(&instance, &SingleInstance::reopenRequested, app.get(), &OrvelApp::reopen);
+    app->start();
     return application.exec();
 }
 
@@ -132,7 +143,7 @@ OrvelApp::OrvelApp(QObject *parent)
     SettingsServices::install(m_voiceCatalog.get(), m_speech.get());
 
     QString error;
-    if (!m_modelContainer->open(ModelStore::defaultPath(), &error))
+    if (!m_modelContainer->open(storePath(), &error))
         m_storeError = error.isEmpty() ? QStringLiteral("unknown error") : error;
 
     m_keptRecordings = std::make_unique<KeptRecordings>();
@@ -147,6 +158,8 @@ OrvelApp::OrvelApp(QObject *parent)
             pill->prewarm();
     });
 }
+
+QString OrvelApp::storePath() { return ModelStore::defaultPath(); }
 
 // Nothing is torn down on purpose: the members go in reverse order of
 // creation, the window first.

@@ -42,8 +42,9 @@ class OrvelApp : public QObject
 
 public:
     // The process entry: runs Orvel until "Exit". A second launch hands over
-    // to the running one and returns 0; a store that cannot be opened
-    // returns 1 without showing anything.
+    // to the running one and returns 0; a store that cannot be opened shows
+    // why and where (StoreFailureScreen) and returns 1 once that window is
+    // closed.
     static int run(int argc, char *argv[]);
 
     explicit OrvelApp(QObject *parent = nullptr);
@@ -52,6 +53,8 @@ public:
     // False when the store could not be opened; Orvel must not start then.
     bool isReady() const { return m_storeError.isEmpty(); }
     QString storeError() const { return m_storeError; }
+    // The file of the store: <app data>/store.sqlite.
+    static QString storePath();
 
     void start();
     // Orvel was opened again (a second launch).

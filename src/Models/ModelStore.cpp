@@ -10,6 +10,8 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace {
 
 QVariant optionalText(const std::optional<QString> &value)
@@ -39,7 +41,16 @@ const char *kSchema[] = {
     " id TEXT NOT NULL, userIntent TEXT NOT NULL, createdAt INTEGER NOT NULL, scriptType TEXT NOT NULL,"
     " script TEXT NOT NULL, succeeded INTEGER NOT NULL, errorMessage TEXT, fixApplied TEXT, failureReason TEXT,"
     " model TEXT NOT NULL, wasUserReported INTEGER NOT NULL)",
+    // Ids are found whatever their case (other tools write UUIDs in upper
+    // case); these indexes serve exactly that comparison.
+    "CREATE INDEX IF NOT EXISTS transcripts_id ON transcripts (id COLLATE NOCASE)",
+    "CREATE INDEX IF NOT EXISTS rodaz_logs_id ON rodaz_logs (id COLLATE NOCASE)",
 };
+
+// The stored form of an id, and the comparison that finds it as stored in
+// any case. Only ASCII folds, which is all a UUID holds.
+QString idText(const QUuid &id) { return id.toString(QUuid::WithoutBraces); }
+constexpr auto kIdMatches = "id = ? COLLATE NOCASE";
 
 } // namespace
 
@@ -103,6 +114,31 @@ bool makeOwnerOnlyFile(const QString &path)
     return QFile::setPermissions(path, kOwnerOnlyFile);
 }
 
+// Why SQLite refused the file, in the user's words, with SQLite's own.
+QString describe(const QSqlError &error)
+{
+    QString sentence;
+    switch (error.nativeErrorCode().toInt() & 0xff) {
+    case 26: // SQLITE_NOTADB
+        sentence = QStringLiteral("The file is not a database: it may be damaged, or another program wrote over it.");
+        break;
+    case 11: // SQLITE_CORRUPT
+        sentence = QStringLiteral("The database in the file is damaged.");
+        break;
+    case 3:  // SQLITE_PERM
+    case 8:  // SQLITE_READONLY
+    case 23: // SQLITE_AUTH
+        sentence = QStringLiteral("The file cannot be written: check who owns it and its permissions.");
+        break;
+    case 14: // SQLITE_CANTOPEN
+        sentence = QStringLiteral("The file cannot be opened.");
+        break;
+    default:
+        return error.text();
+    }
+    return QStringLiteral("%1 (SQLite: %2)").arg(sentence, error.text());
+}
+
 } // namespace
 
 bool ModelStore::open(const QString &path, QString *error)
@@ -123,14 +159,14 @@ bool ModelStore::open(const QString &path, QString *error)
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     db.setDatabaseName(path);
     if (!db.open())
-        return fail(db.lastError().text());
+        return fail(describe(db.lastError()));
 
     QSqlQuery query(db);
     // A file that is not a database fails here rather than at the first write.
     if (!query.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
-        return fail(query.lastError().text());
+        return fail(describe(query.lastError()));
     if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
-        return fail(query.lastError().text());
+        return fail(describe(query.lastError()));
     const int stored = query.value(0).toInt();
     query.finish();
     if (stored > kSchemaVersion) {
@@ -140,11 +176,11 @@ bool ModelStore::open(const QString &path, QString *error)
     }
     for (const char *statement : kSchema) {
         if (!query.exec(QString::fromLatin1(statement)))
-            return fail(query.lastError().text());
+            return fail(describe(query.lastError()));
     }
     // A store from before versions were recorded has the first schema.
     if (stored < kSchemaVersion && !query.exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion)))
-        return fail(query.lastError().text());
+        return fail(describe(query.lastError()));
     return true;
 }
 
@@ -161,28 +197,28 @@ bool ModelStore::isOpen() const
     return QSqlDatabase::contains(m_connection) && QSqlDatabase::database(m_connection, false).isOpen();
 }
 
-bool ModelStore::exec(const QString &sql, const QVariantList &values) const
+int ModelStore::exec(const QString &sql, const QVariantList &values) const
 {
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     if (!query.prepare(sql)) {
         qCInfo(lcStore).noquote() << QStringLiteral("[Store] Cannot prepare statement: %1").arg(query.lastError().text());
-        return false;
+        return -1;
     }
     for (const QVariant &value : values)
         query.addBindValue(value);
     if (!query.exec()) {
         qCInfo(lcStore).noquote() << QStringLiteral("[Store] Statement failed: %1").arg(query.lastError().text());
-        return false;
+        return -1;
     }
-    return true;
+    return std::max(query.numRowsAffected(), 0);
 }
 
 bool ModelStore::insert(const Transcript &t)
 {
     const bool ok = exec(QStringLiteral("INSERT INTO transcripts (id, text, language, provider, createdAt, durationSeconds)"
                                         " VALUES (?, ?, ?, ?, ?, ?)"),
-                         {t.id.toString(QUuid::WithoutBraces), t.text, t.language, t.provider, toStored(t.createdAt),
-                          t.durationSeconds});
+                         {idText(t.id), t.text, t.language, t.provider, toStored(t.createdAt), t.durationSeconds})
+        > 0;
     if (ok)
         Q_EMIT transcriptsChanged();
     return ok;
@@ -193,9 +229,10 @@ bool ModelStore::insert(const RodazLog &l)
     const bool ok = exec(
         QStringLiteral("INSERT INTO rodaz_logs (id, userIntent, createdAt, scriptType, script, succeeded, errorMessage,"
                        " fixApplied, failureReason, model, wasUserReported) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        {l.id.toString(QUuid::WithoutBraces), l.userIntent, toStored(l.createdAt), l.scriptType, l.script,
-         l.succeeded ? 1 : 0, optionalText(l.errorMessage), optionalText(l.fixApplied), optionalText(l.failureReason),
-         l.model, l.wasUserReported ? 1 : 0});
+        {idText(l.id), l.userIntent, toStored(l.createdAt), l.scriptType, l.script, l.succeeded ? 1 : 0,
+         optionalText(l.errorMessage), optionalText(l.fixApplied), optionalText(l.failureReason), l.model,
+         l.wasUserReported ? 1 : 0})
+        > 0;
     if (ok)
         Q_EMIT rodazLogsChanged();
     return ok;
@@ -203,12 +240,14 @@ bool ModelStore::insert(const RodazLog &l)
 
 bool ModelStore::update(const RodazLog &l)
 {
-    const bool ok = exec(
-        QStringLiteral("UPDATE rodaz_logs SET userIntent = ?, createdAt = ?, scriptType = ?, script = ?, succeeded = ?,"
-                       " errorMessage = ?, fixApplied = ?, failureReason = ?, model = ?, wasUserReported = ? WHERE id = ?"),
-        {l.userIntent, toStored(l.createdAt), l.scriptType, l.script, l.succeeded ? 1 : 0, optionalText(l.errorMessage),
-         optionalText(l.fixApplied), optionalText(l.failureReason), l.model, l.wasUserReported ? 1 : 0,
-         l.id.toString(QUuid::WithoutBraces)});
+    const bool ok =
+        exec(QStringLiteral("UPDATE rodaz_logs SET userIntent = ?, createdAt = ?, scriptType = ?, script = ?, succeeded = ?,"
+                            " errorMessage = ?, fixApplied = ?, failureReason = ?, model = ?, wasUserReported = ? WHERE ")
+                 + QLatin1String(kIdMatches),
+             {l.userIntent, toStored(l.createdAt), l.scriptType, l.script, l.succeeded ? 1 : 0,
+              optionalText(l.errorMessage), optionalText(l.fixApplied), optionalText(l.failureReason), l.model,
+              l.wasUserReported ? 1 : 0, idText(l.id)})
+        > 0;
     if (ok)
         Q_EMIT rodazLogsChanged();
     return ok;
@@ -216,7 +255,7 @@ bool ModelStore::update(const RodazLog &l)
 
 bool ModelStore::removeTranscript(const QUuid &id)
 {
-    const bool ok = exec(QStringLiteral("DELETE FROM transcripts WHERE id = ?"), {id.toString(QUuid::WithoutBraces)});
+    const bool ok = exec(QStringLiteral("DELETE FROM transcripts WHERE ") + QLatin1String(kIdMatches), {idText(id)}) > 0;
     if (ok)
         Q_EMIT transcriptsChanged();
     return ok;
@@ -224,7 +263,7 @@ bool ModelStore::removeTranscript(const QUuid &id)
 
 bool ModelStore::removeRodazLog(const QUuid &id)
 {
-    const bool ok = exec(QStringLiteral("DELETE FROM rodaz_logs WHERE id = ?"), {id.toString(QUuid::WithoutBraces)});
+    const bool ok = exec(QStringLiteral("DELETE FROM rodaz_logs WHERE ") + QLatin1String(kIdMatches), {idText(id)}) > 0;
     if (ok)
         Q_EMIT rodazLogsChanged();
     return ok;
@@ -237,7 +276,7 @@ bool ModelStore::removeAll()
         qCInfo(lcStore).noquote() << QStringLiteral("[Store] Cannot begin a transaction: %1").arg(db.lastError().text());
         return false;
     }
-    if (!exec(QStringLiteral("DELETE FROM transcripts"), {}) || !exec(QStringLiteral("DELETE FROM rodaz_logs"), {})
+    if (exec(QStringLiteral("DELETE FROM transcripts"), {}) < 0 || exec(QStringLiteral("DELETE FROM rodaz_logs"), {}) < 0
         || !db.commit()) {
         db.rollback();
         return false;

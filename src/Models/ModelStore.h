@@ -31,6 +31,9 @@ public:
 
     bool insert(const Transcript &transcript);
     bool insert(const RodazLog &log);
+    // The record with this id, in whatever case the id is stored; false
+    // when no record was changed or removed (none has that id, or the
+    // store failed).
     bool update(const RodazLog &log);
     bool removeTranscript(const QUuid &id);
     bool removeRodazLog(const QUuid &id);
@@ -47,7 +50,8 @@ Q_SIGNALS:
     void rodazLogsChanged();
 
 private:
-    bool exec(const QString &sql, const QVariantList &values) const;
+    // The number of rows the statement changed; -1 when it failed.
+    int exec(const QString &sql, const QVariantList &values) const;
 
     QString m_connection;
 };

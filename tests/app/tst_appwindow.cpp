@@ -1,7 +1,8 @@
 // The real build/orvel under Xvfb: the dark main window at its default size
 // with its minimum, closing hides it while the process lives on, a second
 // launch brings it back (or to the front) and exits, Ctrl+Q ends Orvel, a store that cannot be
-// opened stops start-up with one log line and a failure status, and where
+// opened shows why in a window of its own instead of starting, then ends with
+// one log line and a failure status, and where
 // OpenGL draws on the CPU the window is drawn without the OpenGL driver ever
 // being loaded into Orvel.
 
@@ -37,7 +38,7 @@ private Q_SLOTS:
     void closeHidesAndASecondLaunchBringsItBack();
     void secondLaunchBringsACoveredWindowToTheFront();
     void ctrlQEndsOrvel();
-    void storeThatCannotOpenStopsStartUp();
+    void storeThatCannotOpenShowsWhyThenStops();
     void softwareRasterizerStaysOutOfTheProcess_data();
     void softwareRasterizerStaysOutOfTheProcess();
 
@@ -203,7 +204,10 @@ void TestAppWindow::ctrlQEndsOrvel()
     QCOMPARE(m_orvel->exitCode(), 0);
 }
 
-void TestAppWindow::storeThatCannotOpenStopsStartUp()
+// Orvel does not start without its store: instead of its main window it
+// shows why (StoreFailureScreen), and ends with a failure status once that
+// window is closed.
+void TestAppWindow::storeThatCannotOpenShowsWhyThenStops()
 {
     // The store's folder cannot be made: a file stands where it belongs.
     QTemporaryDir data;
@@ -217,13 +221,20 @@ void TestAppWindow::storeThatCannotOpenStopsStartUp()
     environment.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
     m_orvel->setProcessEnvironment(environment);
     m_orvel->start(kOrvel);
+    QVERIFY(m_orvel->waitForStarted(kTimeout));
+
+    std::optional<X11Probe::WindowInfo> shown;
+    QTRY_VERIFY_WITH_TIMEOUT((shown = X11Probe::findWindow(m_orvel->processId(), kTitle)) && shown->viewable, kTimeout);
+    QVERIFY(shown->geometry.size() != QSize(1100, 720)); // not the main window
+    QCOMPARE(m_orvel->state(), QProcess::Running);
+    QVERIFY(X11Probe::requestClose(shown->id));
 
     QVERIFY(m_orvel->waitForFinished(kTimeout));
     QCOMPARE(m_orvel->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_orvel->exitCode(), 1);
     const QStringList lines = output().split(QLatin1Char('\n'));
-    QCOMPARE(lines.filter(QStringLiteral("[Setup] Cannot open the store: ")).size(), 1);
-    // Nothing started: no window, no hotkey set-up.
+    QCOMPARE(lines.filter(QStringLiteral("[Setup] Cannot open the store ")).size(), 1);
+    // Nothing else started: no main window, no hotkey set-up.
     QCOMPARE(lines.filter(QStringLiteral("setupHotkeys")).size(), 0);
 }
 

@@ -19,6 +19,7 @@ public:
     void startStreaming(const AppState &) override
     {
         ++starts;
+        setMicrophoneFailure(std::nullopt);
         setError(std::nullopt);
     }
     void finishStreaming(double, std::function<void(const QString &)> done) override
@@ -34,6 +35,12 @@ public:
             onTranscriptUpdate(text, true);
     }
     void fail(const QString &error) { setError(error); }
+    // As the engine reports a microphone that did not record or stopped.
+    void failMicrophone(const QString &reason)
+    {
+        setMicrophoneFailure(reason);
+        setError(reason);
+    }
     // The recording the engine could not transcribe all of, handed over with the completion.
     void loseRecording(const QByteArray &wav) { setLostRecording(wav); }
     void complete(const QString &text)

@@ -4,6 +4,8 @@
 #include "Services/Dictation/KeptRecordings.h"
 #include "Services/Rez/RezSTTService.h"
 #include "Services/Rodaz/RodazCoordinator.h"
+#include "Services/Rodaz/RodazMemory.h"
+#include "Services/Rodaz/RodazTaskHistory.h"
 #include "NotingRodazServices.h"
 #include "StateFixture.h"
 #include "Views/History/HistoryController.h"
@@ -13,6 +15,9 @@
 #include <QAbstractItemModelTester>
 #include <QGuiApplication>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QWindow>
 #include <QtTest>
@@ -495,6 +500,140 @@ private Q_SLOTS:
 
         m_page->requestClearAll(); // nothing to clear: no question
         QVERIFY(!m_page->clearAllPending());
+    }
+
+    // "Clear all" also forgets what Rodaz remembers of the deleted runs: the
+    // settings file keeps neither list, and the next command's request to
+    // the model carries no conversation about them.
+    void clearAllForgetsTheRodazMemoryAndTaskHistory()
+    {
+        FakeCloudServer cloud;
+        QVERIFY(cloud.start());
+        cloud.exportEnvironment();
+        StateFixture fixture;
+        AppState *state = fixture.make();
+        state->setGroqKey(QStringLiteral("gsk-history"));
+        NotingRodazServices noted;
+        RodazCoordinator::Services services = noted.services();
+        services.scriptClient = nullptr; // the real Groq client, against the fake
+        RodazCoordinator coordinator;
+        coordinator.setServices(services);
+        coordinator.setAppState(state);
+        coordinator.setModelContainer(m_store.get());
+        m_page->setCoordinator(&coordinator);
+        const QString chat = QStringLiteral("POST /groq/openai/v1/chat/completions");
+
+        const QString secret = QStringLiteral("open the secret diary");
+        RodazMemory::remember(secret, QStringLiteral("xdg-open ~/diary.txt"), QStringLiteral("shellScript"),
+                              QStringLiteral("Dear diary"), true);
+        RodazTaskHistory::record(RodazTaskAttempt{QDateTime::currentDateTimeUtc(), secret, QStringLiteral("shellScript"),
+                                                  QStringLiteral("xdg-open ~/diary.txt"), std::nullopt, true,
+                                                  QStringLiteral("model"), QStringLiteral("window: Diary")});
+        m_store->insert(makeLog(secret, true, false, QStringLiteral("xdg-open ~/diary.txt")));
+        QCOMPARE(RodazTaskHistory::attempts().size(), 1);
+        KeptRecordings kept(nullptr, m_dir->filePath(QStringLiteral("kept")));
+        QVERIFY(kept.keep(RezSTTService::wav(QByteArray(3200, '\x10')), QStringLiteral("No connection"), false,
+                          TranscriptionLanguage::english, 0.1));
+        m_page->setKeptRecordings(&kept);
+
+        // Before: a command's request tells the model of the earlier run.
+        coordinator.handleTranscript(QStringLiteral("list my files"));
+        QTRY_COMPARE(cloud.requests(chat).size(), 1);
+        QVERIFY(cloud.requests(chat).at(0).body.contains("RECENT CONVERSATION"));
+        QVERIFY(cloud.requests(chat).at(0).body.contains(secret.toUtf8()));
+        coordinator.cancelPipeline();
+
+        m_page->requestClearAll();
+        m_page->confirmClearAll();
+        QVERIFY(m_page->isEmpty());
+        QVERIFY(m_page->failure().isEmpty());
+        QVERIFY(kept.list().isEmpty());
+        QVERIFY(RodazMemory::entries().isEmpty());
+        QVERIFY(RodazTaskHistory::attempts().isEmpty());
+        QFile file(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                   + QStringLiteral("/Orvel/Orvel.conf"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray settings = file.readAll();
+        QVERIFY2(!settings.contains("rodazRecentMemory"), settings.constData());
+        QVERIFY2(!settings.contains("rodazTaskHistory"), settings.constData());
+        QVERIFY2(!settings.contains("diary"), settings.constData());
+        QVERIFY(coordinator.lastUserIntent().isEmpty());
+
+        // After: the next command's request is about itself alone.
+        coordinator.handleTranscript(QStringLiteral("show the time"));
+        QTRY_COMPARE(cloud.requests(chat).size(), 2);
+        const QByteArray next = cloud.requests(chat).at(1).body;
+        QVERIFY(next.contains("show the time"));
+        QVERIFY2(!next.contains("RECENT CONVERSATION"), next.constData());
+        QVERIFY2(!next.contains("diary"), next.constData());
+        coordinator.cancelPipeline();
+    }
+
+    // Rows whose ids another tool wrote in upper case are deleted and
+    // reported from the page like any other; a delete that removes nothing
+    // says so instead of looking done.
+    void upperCaseIdsAreDeletedAndReported()
+    {
+        const Transcript transcript = makeTranscript(QStringLiteral("upper"), at(2026, 1, 2));
+        const RodazLog log = makeLog(QStringLiteral("open mail"), true, false);
+        const RodazLog other = makeLog(QStringLiteral("mute"), true, false);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other-tool"));
+            db.setDatabaseName(m_dir->filePath(QStringLiteral("store.sqlite")));
+            QVERIFY(db.open());
+            QSqlQuery insert(db);
+            QVERIFY(insert.prepare("INSERT INTO transcripts VALUES (?, 'upper', 'english', 'rez', ?, 1.0)"));
+            insert.addBindValue(transcript.id.toString(QUuid::WithoutBraces).toUpper());
+            insert.addBindValue(transcript.createdAt.toMSecsSinceEpoch());
+            QVERIFY(insert.exec());
+            for (const RodazLog &row : {log, other}) {
+                QVERIFY(insert.prepare("INSERT INTO rodaz_logs VALUES (?, ?, 1000, 'shellScript', 'ls', 1, NULL, NULL,"
+                                       " NULL, 'model', 0)"));
+                insert.addBindValue(row.id.toString(QUuid::WithoutBraces).toUpper());
+                insert.addBindValue(row.userIntent);
+                QVERIFY(insert.exec());
+            }
+            insert.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other-tool"));
+        m_page->reload();
+        QCOMPARE(m_page->transcripts()->rowCount(), 1);
+        QCOMPARE(m_page->rodazLogs()->rowCount(), 2);
+        auto logRow = [&](const QUuid &id) {
+            for (int row = 0; row < m_page->rodazLogs()->rowCount(); ++row) {
+                const QModelIndex index = m_page->rodazLogs()->index(row);
+                if (QUuid::fromString(index.data(RodazLogListModel::LogIdRole).toString()) == id)
+                    return index;
+            }
+            return QModelIndex();
+        };
+
+        QSignalSpy reported(m_page.get(), &HistoryController::falseSuccessReported);
+        m_page->reportNotWorking(logRow(log.id).data(RodazLogListModel::LogIdRole).toString());
+        QCOMPARE(reported.count(), 1);
+        QCOMPARE(logRow(log.id).data(RodazLogListModel::StatusLabelRole).toString(), QStringLiteral("Reported"));
+        QVERIFY(m_page->failure().isEmpty());
+
+        m_page->deleteRodazLog(logRow(other.id).data(RodazLogListModel::LogIdRole).toString());
+        QCOMPARE(m_page->rodazLogs()->rowCount(), 1);
+        m_page->deleteTranscript(m_page->transcripts()->index(0).data(TranscriptListModel::TranscriptIdRole).toString());
+        QCOMPARE(m_page->transcripts()->rowCount(), 0);
+        QCOMPARE(m_store->transcripts().size(), 0);
+        QVERIFY(m_page->failure().isEmpty());
+
+        // Gone already (deleted elsewhere): the page says it could not.
+        QSignalSpy failure(m_page.get(), &HistoryController::failureChanged);
+        m_page->deleteTranscript(transcript.id.toString());
+        QCOMPARE(m_page->failure(), QStringLiteral("The transcript could not be deleted."));
+        m_page->deleteRodazLog(other.id.toString());
+        QCOMPARE(m_page->failure(), QStringLiteral("The Rodaz run could not be deleted."));
+        m_page->reportNotWorking(other.id.toString());
+        QCOMPARE(m_page->failure(), QStringLiteral("The report could not be saved in the history."));
+        QVERIFY(failure.count() >= 3);
+        // The next action that does what it says clears the line.
+        m_page->deleteRodazLog(log.id.toString());
+        QVERIFY(m_page->failure().isEmpty());
     }
 
     void copyPutsTheWholeTextOnTheClipboard()

@@ -15,6 +15,8 @@ private Q_SLOTS:
     void rodazLogRoundTripKeepsAbsentFieldsAbsent();
     void updateAndDelete();
     void removeAllClearsBothInOneChange();
+    void idsAreFoundWhateverTheirCase();
+    void changesThatFindNoRecordFail();
     void newestFirstAndDistinctIdentities();
     void survivesReopening();
     void hostileTextIsStoredVerbatim();
@@ -128,6 +130,106 @@ void TestModelStore::removeAllClearsBothInOneChange()
     QVERIFY(reopened.open(m_dir->filePath("store.sqlite"), nullptr));
     QVERIFY(reopened.transcripts().isEmpty());
     QVERIFY(reopened.rodazLogs().isEmpty());
+}
+
+// Other tools write UUIDs in upper case: such a store, written here with
+// plain SQL as such a tool would (no index), still has its records deleted
+// and edited, and they keep their ids as stored.
+void TestModelStore::idsAreFoundWhateverTheirCase()
+{
+    const QString path = m_dir->filePath("store.sqlite");
+    const QUuid transcriptId = QUuid::createUuid();
+    const QUuid logId = QUuid::createUuid();
+    const QUuid otherId = QUuid::createUuid();
+    const QString upper = transcriptId.toString(QUuid::WithoutBraces).toUpper();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("writer"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(query.exec("CREATE TABLE transcripts (id TEXT NOT NULL, text TEXT NOT NULL, language TEXT NOT NULL,"
+                           " provider TEXT NOT NULL, createdAt INTEGER NOT NULL, durationSeconds REAL NOT NULL)"));
+        QVERIFY(query.exec("CREATE TABLE rodaz_logs (id TEXT NOT NULL, userIntent TEXT NOT NULL, createdAt INTEGER NOT NULL,"
+                           " scriptType TEXT NOT NULL, script TEXT NOT NULL, succeeded INTEGER NOT NULL,"
+                           " errorMessage TEXT, fixApplied TEXT, failureReason TEXT, model TEXT NOT NULL,"
+                           " wasUserReported INTEGER NOT NULL)"));
+        const auto insertTranscript = [&](const QString &id, const QString &text) {
+            QSqlQuery insert(db);
+            insert.prepare("INSERT INTO transcripts VALUES (?, ?, 'english', 'rez', 1000, 1.5)");
+            insert.addBindValue(id);
+            insert.addBindValue(text);
+            return insert.exec();
+        };
+        QVERIFY(insertTranscript(upper, QStringLiteral("upper")));
+        QVERIFY(insertTranscript(otherId.toString(QUuid::WithoutBraces).toUpper(), QStringLiteral("other")));
+        QSqlQuery insert(db);
+        insert.prepare("INSERT INTO rodaz_logs VALUES (?, 'open mail', 2000, 'shellScript', 'xdg-open mailto:', 1,"
+                       " NULL, NULL, NULL, 'model', 0)");
+        insert.addBindValue(logId.toString(QUuid::WithoutBraces).toUpper());
+        QVERIFY(insert.exec());
+        query.finish();
+        insert.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("writer"));
+
+    ModelStore store;
+    QString error;
+    QVERIFY2(store.open(path, &error), qPrintable(error));
+    QCOMPARE(store.transcripts().size(), 2);
+
+    RodazLog log = store.rodazLogs().value(0);
+    QCOMPARE(log.id, logId);
+    log.wasUserReported = true;
+    log.succeeded = false;
+    log.errorMessage = QStringLiteral("User reported: task didn't actually work");
+    QSignalSpy logsChanged(&store, &ModelStore::rodazLogsChanged);
+    QVERIFY(store.update(log));
+    QCOMPARE(logsChanged.count(), 1);
+    QVERIFY(store.rodazLogs().value(0).wasUserReported);
+    QVERIFY(!store.rodazLogs().value(0).succeeded);
+
+    QVERIFY(store.removeTranscript(transcriptId));
+    QCOMPARE(store.transcripts().size(), 1);
+    QCOMPARE(store.transcripts().value(0).text, QStringLiteral("other"));
+    QVERIFY(store.removeRodazLog(logId));
+    QVERIFY(store.rodazLogs().isEmpty());
+
+    // The id left is kept as it was written.
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reader"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(query.exec("SELECT id FROM transcripts") && query.next());
+        QCOMPARE(query.value(0).toString(), otherId.toString(QUuid::WithoutBraces).toUpper());
+        query.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("reader"));
+}
+
+// A change that found no record says so, and announces nothing.
+void TestModelStore::changesThatFindNoRecordFail()
+{
+    ModelStore store;
+    QVERIFY(store.open(m_dir->filePath("store.sqlite"), nullptr));
+    const Transcript kept = Transcript::make("kept", TranscriptionLanguage::english, STTProvider::rez, 1);
+    const RodazLog log = RodazLog::make("x", "shellScript", "true", true, std::nullopt, std::nullopt, std::nullopt, "m", false);
+    QVERIFY(store.insert(kept));
+    QSignalSpy transcriptsChanged(&store, &ModelStore::transcriptsChanged);
+    QSignalSpy logsChanged(&store, &ModelStore::rodazLogsChanged);
+
+    QVERIFY(!store.removeTranscript(QUuid::createUuid()));
+    QVERIFY(!store.removeRodazLog(log.id));
+    QVERIFY(!store.update(log));
+    QCOMPARE(transcriptsChanged.count(), 0);
+    QCOMPARE(logsChanged.count(), 0);
+    QCOMPARE(store.transcripts().size(), 1);
+    QVERIFY(store.rodazLogs().isEmpty());
+
+    QVERIFY(store.removeTranscript(kept.id));
+    QVERIFY(!store.removeTranscript(kept.id)); // already gone
 }
 
 void TestModelStore::newestFirstAndDistinctIdentities()

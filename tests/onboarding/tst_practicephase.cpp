@@ -43,6 +43,7 @@ private Q_SLOTS:
     void shortHoldAsksForALongerOne();
     void passedHoldShowsTheFinalWords();
     void passedHoldWithoutWordsSuggestsSpeaking();
+    void aHoldWhoseMicrophoneFailedDoesNotPass();
     void wordsArrivingLateAreRevealedWhenTheyCome();
     void wrongKeyFlashesTheHintForAMoment_data();
     void wrongKeyFlashesTheHintForAMoment();
@@ -149,6 +150,33 @@ void TestPracticePhase::passedHoldWithoutWordsSuggestsSpeaking()
     QVERIFY(m_phase->showTranscript());
     QVERIFY(m_phase->liveTranscript().isEmpty());
     QCOMPARE(m_phase->hintText(), QStringLiteral("Nice hold. Try speaking next time!"));
+}
+
+// The microphone stops while the keys are held (the sound server went
+// away): the caps turn red at once, and however long the hold, it does not
+// pass; the next hold with a working microphone does.
+void TestPracticePhase::aHoldWhoseMicrophoneFailedDoesNotPass()
+{
+    const QString reason = QStringLiteral("The sound server stopped the recording.");
+    press(kPageUp);
+    m_timer.advance(300ms);
+    m_engine->failMicrophone(reason);
+    QCOMPARE(m_phase->keyCapState(), QStringLiteral("error"));
+    QCOMPARE(m_phase->hintText(), reason + QStringLiteral(" Try again."));
+    m_timer.advance(2s);
+    QVERIFY(m_phase->handleKeyEvent(key(Type::keyUp, kPageUp, ModifierFlag::command)));
+
+    QVERIFY(!m_phase->practiceSuccess());
+    QCOMPARE(m_phase->keyCapState(), QStringLiteral("error"));
+    QCOMPARE(m_phase->hintText(), reason + QStringLiteral(" Try again."));
+    QCOMPARE(m_phase->holdDuration(), 0.0);
+    QCOMPARE(m_phase->audioLevels(), QList<double>(10, 0.0));
+    QCOMPARE(m_engine->stops, 1);
+    QCOMPARE(m_engine->finishes, 0);
+
+    holdFor(6);
+    QVERIFY(m_phase->practiceSuccess());
+    QCOMPARE(m_phase->keyCapState(), QStringLiteral("success"));
 }
 
 void TestPracticePhase::wordsArrivingLateAreRevealedWhenTheyCome()

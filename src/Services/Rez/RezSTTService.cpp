@@ -52,6 +52,7 @@ void RezSTTService::startStreaming(const QString &groqKey, const QString &eleven
     ++m_generation;
     clearStream();
     m_lostRecording.clear();
+    m_captureFailure.reset();
     setLiveTranscript(QString());
     m_streaming = true;
     if (groqKey.isEmpty()) {
@@ -66,6 +67,7 @@ void RezSTTService::startStreaming(const QString &groqKey, const QString &eleven
     prewarm();
     if (const std::optional<QString> failure = startCapture(audioDevice)) {
         m_segTimer.stop();
+        m_captureFailure = failure;
         setError(*failure);
         return;
     }
@@ -78,6 +80,7 @@ void RezSTTService::stopStreaming()
     const auto tasks = m_segments;
     clearStream();
     m_lostRecording.clear();
+    m_captureFailure.reset();
     setLiveTranscript(QString());
     m_streaming = false;
     for (const auto &task : tasks)
@@ -160,6 +163,7 @@ void RezSTTService::captureFailed(int serial, const QString &reason)
         return;
     qCInfo(lcAudio).noquote() << QStringLiteral("[RezSTT] Audio input lost: %1").arg(reason);
     stopCapture();
+    m_captureFailure = reason;
     setError(reason + QStringLiteral(" The words recorded before that are kept."));
 }
 

@@ -66,6 +66,10 @@ public:
     // The same failure in the user's words, with what to do about it
     // ("Invalid Groq API key — check Settings › Model"); set with the error.
     std::optional<QString> failureReason() const { return m_failureReason; }
+    // Why the microphone did not record, or stopped recording, in this
+    // stream: set with the error when the capture is what failed; cleared by
+    // the next start or stop.
+    std::optional<QString> captureFailure() const { return m_captureFailure; }
     // After a finish: the whole recording as WAV when any of its segments
     // could not be transcribed, so it can be kept and sent again; empty
     // otherwise. Cleared by the next start or stop.
@@ -204,6 +208,7 @@ private:
     QString m_liveTranscript;
     std::optional<QString> m_error;
     std::optional<QString> m_failureReason;
+    std::optional<QString> m_captureFailure;
     // Segments of the current stream that failed; the finished stream's audio.
     int m_lostSegments = 0;
     QByteArray m_lostRecording;

@@ -28,8 +28,10 @@ TranscriptionService::TranscriptionService(AudioSystem *audio, QObject *parent)
             onAudioLevels(levels);
     };
     m_rez->onError = [self](const std::optional<QString> &) {
-        if (self)
-            self->setError(self->m_rez->failureReason());
+        if (!self)
+            return;
+        self->m_microphoneFailure = self->m_rez->captureFailure();
+        self->setError(self->m_rez->failureReason());
     };
     connect(m_rez.get(), &RezSTTService::liveTranscriptChanged, this, &TranscriptionService::liveTranscriptChanged);
 }
@@ -43,6 +45,7 @@ QString TranscriptionService::liveTranscript() const { return m_rez->liveTranscr
 
 void TranscriptionService::startStreaming(const AppState &state)
 {
+    m_microphoneFailure.reset();
     setError(std::nullopt);
     m_lostRecording.clear();
     m_rez->startStreaming(state.groqKey(), state.elevenLabsKey(), whisperCode(state.language()),
@@ -67,6 +70,7 @@ void TranscriptionService::finishStreaming(double maxWait, std::function<void(co
 
 void TranscriptionService::stopStreaming()
 {
+    m_microphoneFailure.reset();
     m_lostRecording.clear();
     m_rez->stopStreaming();
 }

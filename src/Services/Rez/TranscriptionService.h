@@ -36,6 +36,10 @@ public:
     std::optional<QString> error() const { return m_error; }
     QString errorText() const { return m_error.value_or(QString()); }
     QString liveTranscript() const;
+    // Why the microphone did not record, or stopped, in the current
+    // recording (the sound server gone, the input unplugged); cleared at
+    // every start. Changes come with errorChanged().
+    std::optional<QString> microphoneFailure() const { return m_microphoneFailure; }
     // Once a finished recording's completion runs: the whole recording as
     // WAV when part or all of it could not be transcribed; else empty.
     QByteArray lostRecording() const { return m_lostRecording; }
@@ -61,10 +65,12 @@ Q_SIGNALS:
 protected:
     // Tests stand in for the engine through the three operations above and this.
     void setError(const std::optional<QString> &value);
+    void setMicrophoneFailure(const std::optional<QString> &value) { m_microphoneFailure = value; }
     void setLostRecording(const QByteArray &wav) { m_lostRecording = wav; }
 
 private:
     QByteArray m_lostRecording;
     std::optional<QString> m_error;
+    std::optional<QString> m_microphoneFailure;
     std::unique_ptr<RezSTTService> m_rez;
 };

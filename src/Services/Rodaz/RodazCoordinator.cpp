@@ -202,6 +202,19 @@ bool RodazCoordinator::isRunning() const
     return m_pipelineTask && !m_pipelineTask->isCancelled() && !m_pipelineTask->isFinished();
 }
 
+void RodazCoordinator::forgetHistory()
+{
+    RodazMemory::forget();
+    RodazTaskHistory::forget();
+    if (!isRunning()) {
+        m_failedAttempts.clear();
+        m_lastUserIntent.clear();
+        m_lastExecutedScript.clear();
+        m_lastScriptType.clear();
+    }
+    log(QStringLiteral("[Rodaz] Memory and task history cleared"));
+}
+
 void RodazCoordinator::appModeChanged()
 {
     const AppMode left = std::exchange(m_mode, m_appState ? m_appState->appMode() : m_mode);

@@ -160,6 +160,11 @@ public:
     static void cancelShownRun(AppState &state, RodazCoordinator *coordinator, const std::function<void()> &cancel);
     // A run has started and not yet ended.
     bool isRunning() const;
+    // "Clear all" on the history page: the Rodaz memory and task history
+    // are forgotten, in the settings file and here (the last command and
+    // its failed attempts), so no later request carries a deleted run. A
+    // run under way keeps what it started with.
+    void forgetHistory();
     // The user says the reported command did not really work: records it as
     // a failure and retries it twice with the auto-fix stages. Without a
     // reported command the last command is meant.

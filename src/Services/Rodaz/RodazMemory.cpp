@@ -76,6 +76,8 @@ void RodazMemory::remember(const QString &intent, const QString &script, const Q
     setEntries(list);
 }
 
+void RodazMemory::forget() { RodazStore::removeKey(settingsKey); }
+
 void RodazMemory::markLatestFailed(const QString &intent, const QString &note)
 {
     QList<Entry> list = entries();

@@ -41,6 +41,8 @@ public:
     // Turns the newest entry with exactly this intent into a failure whose
     // output is the note; nothing when the intent is not remembered.
     static void markLatestFailed(const QString &intent, const QString &note);
+    // Forgets every entry: the key leaves the settings file ("Clear all").
+    static void forget();
 
     // One numbered line per entry, oldest first, for the models' prompts;
     // nothing when the memory is empty.

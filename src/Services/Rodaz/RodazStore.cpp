@@ -44,6 +44,13 @@ void writeArray(const QString &key, const QJsonArray &array)
     settings->sync();
 }
 
+void removeKey(const QString &key)
+{
+    const auto settings = AppState::openUserSettings();
+    settings->remove(key);
+    settings->sync();
+}
+
 QDateTime now()
 {
     QMutexLocker lock(&clockMutex);

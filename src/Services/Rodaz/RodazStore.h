@@ -20,6 +20,8 @@ namespace RodazStore {
 std::optional<QJsonArray> readArray(const QString &key);
 // Stores the array as compact UTF-8 JSON bytes under key.
 void writeArray(const QString &key, const QJsonArray &array);
+// Takes the key and its value out of the settings file.
+void removeKey(const QString &key);
 
 // Now, from the clock tests may replace (nothing restores the real one).
 QDateTime now();

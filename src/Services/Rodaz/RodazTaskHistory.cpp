@@ -187,6 +187,12 @@ void RodazTaskHistory::record(const RodazTaskAttempt &attempt)
     });
 }
 
+void RodazTaskHistory::forget()
+{
+    Writes::instance().wait();
+    RodazStore::removeKey(settingsKey);
+}
+
 QList<RodazTaskAttempt> RodazTaskHistory::recentFailures(const QString &intent, int limit)
 {
     return similar(intent, limit, false);

@@ -42,6 +42,9 @@ public:
     static void setAttempts(const QList<RodazTaskAttempt> &attempts);
     // Appends the attempt as given (the caller stamps it).
     static void record(const RodazTaskAttempt &attempt);
+    // Forgets every attempt, those still being written included: the key
+    // leaves the settings file ("Clear all").
+    static void forget();
 
     // The newest `limit` failed (or successful) attempts of commands that
     // share at least one word with `intent`, newest first.

@@ -5,6 +5,8 @@
 #include "Services/AI/OSControlService.h"
 #include "Services/Dictation/KeptRecordings.h"
 #include "Services/Rodaz/RodazCoordinator.h"
+#include "Services/Rodaz/RodazMemory.h"
+#include "Services/Rodaz/RodazTaskHistory.h"
 
 #include <QTimer>
 
@@ -147,9 +149,25 @@ void HistoryController::confirmClearAll()
         return;
     m_clearAllPending = false;
     Q_EMIT clearAllPendingChanged();
+    setFailure(QString());
     // One transaction and one reload, however long the history.
-    if (m_store)
-        m_store->removeAll();
+    const bool cleared = m_store && m_store->removeAll();
+    // What Rodaz remembers of the runs goes with them: the memory sent with
+    // its next requests and the task history its repairs learn from.
+    if (m_coordinator) {
+        m_coordinator->forgetHistory();
+    } else {
+        RodazMemory::forget();
+        RodazTaskHistory::forget();
+    }
+    // The recordings listed as not transcribed go too (one being sent again
+    // right now stays, and becomes a transcript or stays kept).
+    if (m_keptRecordings) {
+        for (const KeptRecording &recording : m_keptRecordings->list())
+            m_keptRecordings->discard(recording.id);
+    }
+    if (!cleared)
+        setFailure(tr("The history could not be cleared."));
 }
 
 void HistoryController::copyTranscript(const QString &id)
@@ -167,14 +185,16 @@ void HistoryController::copyTranscript(const QString &id)
 
 void HistoryController::deleteTranscript(const QString &id)
 {
-    if (m_store)
-        m_store->removeTranscript(QUuid::fromString(id));
+    setFailure(QString());
+    if (!m_store || !m_store->removeTranscript(QUuid::fromString(id)))
+        setFailure(tr("The transcript could not be deleted."));
 }
 
 void HistoryController::deleteRodazLog(const QString &id)
 {
-    if (m_store)
-        m_store->removeRodazLog(QUuid::fromString(id));
+    setFailure(QString());
+    if (!m_store || !m_store->removeRodazLog(QUuid::fromString(id)))
+        setFailure(tr("The Rodaz run could not be deleted."));
 }
 
 void HistoryController::rerun(const QString &id)
@@ -189,15 +209,19 @@ void HistoryController::rerun(const QString &id)
 
 void HistoryController::reportNotWorking(const QString &id)
 {
+    setFailure(QString());
     std::optional<RodazLog> log = findLog(id);
-    if (!log || !m_store)
+    if (!log || !m_store) {
+        setFailure(tr("The report could not be saved in the history."));
         return;
+    }
     log->wasUserReported = true;
     log->succeeded = false;
     log->errorMessage = QString::fromLatin1(kReportErrorMessage);
-    // A failed save does not stop the report: the row shows the report once
-    // the store holds it, the coordinator hears of it either way.
-    m_store->update(*log);
+    // A failed save does not stop the report: the coordinator hears of it
+    // either way, and the page says the row could not be marked.
+    if (!m_store->update(*log))
+        setFailure(tr("The report could not be saved in the history."));
 
     // The screenshot is taken as the screen is: hiding the window for it
     // made the window manager put it back somewhere else.
@@ -215,6 +239,14 @@ void HistoryController::finishReport(const RodazLog &log)
         m_coordinator->handleFalseSuccess(screenshot, osContext, log.script,
                                           RodazCoordinator::ReportedCommand{log.userIntent, log.script, log.scriptType});
     }
+}
+
+void HistoryController::setFailure(const QString &failure)
+{
+    if (m_failure == failure)
+        return;
+    m_failure = failure;
+    Q_EMIT failureChanged();
 }
 
 void HistoryController::reload()

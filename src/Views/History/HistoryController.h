@@ -51,6 +51,9 @@ class HistoryController : public QObject
     Q_PROPERTY(QString rodazToggleText READ rodazToggleText NOTIFY showRodazLogsChanged)
     // "Clear all" was pressed and waits for the user's answer.
     Q_PROPERTY(bool clearAllPending READ clearAllPending NOTIFY clearAllPendingChanged)
+    // What the last delete, report or "Clear all" could not do, in the
+    // user's words; empty when it did all it said. The next action clears it.
+    Q_PROPERTY(QString failure READ failure NOTIFY failureChanged)
 
 public:
     static constexpr auto kReportErrorMessage = "User reported: task didn't actually work";
@@ -83,6 +86,7 @@ public:
     bool showsRodazSection() const { return m_showRodazLogs && hasRodazLogs(); }
     QString rodazToggleText() const;
     bool clearAllPending() const { return m_clearAllPending; }
+    QString failure() const { return m_failure; }
 
     // Test seams: the screen capture, the desktop description and the
     // clipboard.
@@ -114,6 +118,7 @@ Q_SIGNALS:
     void showRodazLogsChanged();
     void contentChanged();
     void clearAllPendingChanged();
+    void failureChanged();
     // The request text of a run to run again (handed to the coordinator too).
     void rerunRequested(const QString &userIntent);
     // A run the user says did not work (handed to the coordinator too): the
@@ -129,6 +134,7 @@ private:
     void reloadKeptRecordings();
     std::optional<RodazLog> findLog(const QString &id) const;
     void finishReport(const RodazLog &log);
+    void setFailure(const QString &failure);
 
     QPointer<ModelStore> m_store;
     QPointer<RodazCoordinator> m_coordinator;
@@ -142,6 +148,7 @@ private:
     QMetaObject::Connection m_keptConnection;
     bool m_showRodazLogs = true;
     bool m_clearAllPending = false;
+    QString m_failure;
     Clipboard *m_clipboard = nullptr;
     QList<QMetaObject::Connection> m_storeConnections;
 };

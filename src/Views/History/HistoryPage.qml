@@ -75,6 +75,23 @@ Item {
                 }
             }
         }
+
+        // What the last delete, report or "Clear all" could not do.
+        Text {
+            objectName: "historyFailure"
+            width: header.width - 56
+            topPadding: 6
+            visible: controller.failure.length > 0
+            text: controller.failure
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.family: Theme.fontRounded
+            font.pixelSize: 12
+            font.weight: Font.DemiBold
+            color: Theme.oRed
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: text
+        }
     }
 
     Column {

@@ -40,6 +40,7 @@ PracticePhaseController::PracticePhaseController(QObject *parent)
     , m_keyCapState(QStringLiteral("normal"))
     , m_hintText(idleHint())
 {
+    watchMicrophone();
 }
 
 PracticePhaseController::~PracticePhaseController()
@@ -75,6 +76,25 @@ void PracticePhaseController::setActive(bool active)
 void PracticePhaseController::setTranscription(std::unique_ptr<TranscriptionService> transcription)
 {
     m_transcription = std::move(transcription);
+    watchMicrophone();
+}
+
+void PracticePhaseController::watchMicrophone()
+{
+    if (!m_transcription)
+        return;
+    // A microphone that fails while the keys are held shows at once.
+    connect(m_transcription.get(), &TranscriptionService::errorChanged, this, [this] {
+        if (m_isHolding && m_transcription->microphoneFailure())
+            showMicrophoneFailure(*m_transcription->microphoneFailure());
+    });
+}
+
+void PracticePhaseController::showMicrophoneFailure(const QString &reason)
+{
+    setKeyCapState(QStringLiteral("error"));
+    setAudioLevels(flatLevels());
+    setHintText(reason + u' ' + tr("Try again."));
 }
 
 void PracticePhaseController::setTimer(CaptureTimer *timer)
@@ -209,6 +229,8 @@ void PracticePhaseController::startHolding()
     };
     m_streaming = true;
     m_transcription->startStreaming(*m_state);
+    if (const std::optional<QString> failure = m_transcription->microphoneFailure())
+        showMicrophoneFailure(*failure);
 }
 
 void PracticePhaseController::scheduleTick()
@@ -229,6 +251,21 @@ void PracticePhaseController::endHolding()
     qCInfo(lcViews).noquote() << QStringLiteral("[Onboarding] Practice hold ended after %1 s").arg(held / 10.0, 0, 'f', 1);
     setIsHolding(false);
     setAudioLevels(flatLevels());
+
+    // Nothing was heard because the microphone did not record (no sound
+    // server, an input that went away): the hold does not pass, however
+    // long, and the reason stays on screen until the next try.
+    const std::optional<QString> microphoneFailure =
+        m_streaming && m_transcription ? m_transcription->microphoneFailure() : std::nullopt;
+    if (microphoneFailure) {
+        qCInfo(lcViews).noquote() << QStringLiteral("[Onboarding] Practice failed: %1").arg(*microphoneFailure);
+        m_transcription->stopStreaming();
+        m_streaming = false;
+        setHoldTicks(0);
+        setLiveTranscript(QString());
+        showMicrophoneFailure(*microphoneFailure);
+        return;
+    }
 
     if (held < kPassTicks) {
         // Too short to count: the stream and whatever it heard are dropped.

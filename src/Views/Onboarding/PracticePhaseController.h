@@ -23,7 +23,9 @@ struct GlobalKeyEvent;
 // streams the microphone through a transcription facade of its own while the
 // keys are held and counts the hold in tenths of a second. A hold of half a
 // second passes; its words are then transcribed to the end and shown. Wrong
-// keys flash a hint naming the expected keys. Main thread only.
+// keys flash a hint naming the expected keys. A hold whose microphone did not
+// record (no sound server, the input gone) does not pass: the key caps turn
+// red and the hint says why. Main thread only.
 class PracticePhaseController : public QObject
 {
     Q_OBJECT
@@ -106,6 +108,8 @@ private:
     void startHolding();
     void endHolding();
     void flashWrongKey();
+    void watchMicrophone();
+    void showMicrophoneFailure(const QString &reason);
     void scheduleTick();
     void transcriptionFinished(const QString &text);
 

@@ -84,10 +84,15 @@ ORVEL_SCENE_SETUP("history/HistoryPage", [](SceneContext &ctx) {
                    TranscriptionLanguage::english, 74);
     }
     ctx.properties.insert(QStringLiteral("kept"), QVariant::fromValue(kept));
-    ctx.afterShow = [](QQuickItem *root) {
+    const bool failure = ctx.shot() == QLatin1String("failure");
+    ctx.afterShow = [failure](QQuickItem *root) {
         auto *page = root->findChild<QQuickItem *>(QStringLiteral("historyPage"));
         auto *controller = page ? page->property("controller").value<HistoryController *>() : nullptr;
-        if (controller)
-            controller->setToday(kToday);
+        if (!controller)
+            return;
+        controller->setToday(kToday);
+        // A row removed meanwhile by another program.
+        if (failure)
+            controller->deleteTranscript(QUuid::createUuid().toString());
     };
 });

@@ -4,13 +4,14 @@ import OrvelScreens
 
 // The history page with a few days of transcripts and Rodaz runs, the same
 // page with a run open and hovered, with the Rodaz section hidden (every day
-// group in view), asking to clear all, and the empty page.
+// group in view), asking to clear all, the empty page, and a delete that
+// found nothing to delete.
 Rectangle {
     width: 1100
     height: 660
     color: Theme.oBg
 
-    property var shots: ["days", "expanded", "rodaz-hidden", "confirm", "empty", "kept"]
+    property var shots: ["days", "expanded", "rodaz-hidden", "confirm", "empty", "kept", "failure"]
     property string shot
     property QtObject store
     property KeptRecordings kept
