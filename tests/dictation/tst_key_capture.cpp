@@ -55,6 +55,15 @@ private Q_SLOTS:
             << QStringList{"116/100000/PageUp"};
         QTest::newRow("lone right alt tap")
             << QStringList{"press Alt_R", "release Alt_R"} << QStringList{"61/0/"};
+        // Its twin went up first (xdotool presses both): the right key was
+        // the last one down and goes up alone.
+        QTest::newRow("right alt, left alt let go first")
+            << QStringList{"press Alt_L", "press Alt_R", "release Alt_L", "release Alt_R"} << QStringList{"61/0/"};
+        QTest::newRow("right super, left super let go first")
+            << QStringList{"press Super_L", "press Super_R", "release Super_L", "release Super_R"}
+            << QStringList{"54/0/"};
+        QTest::newRow("right alt let go while left alt is held")
+            << QStringList{"press Alt_L", "press Alt_R", "release Alt_R", "release Alt_L"} << QStringList{};
         QTest::newRow("command and K, then command released")
             << QStringList{"press Super_L", "press k", "release k", "release Super_L"} << QStringList{"40/100000/k"};
         QTest::newRow("right super tapped with shift held")

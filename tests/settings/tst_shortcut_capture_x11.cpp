@@ -15,6 +15,8 @@
 #include "Views/Settings/ShortcutRecorder.h"
 
 #include <QFile>
+#include <QJSValue>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QSignalSpy>
@@ -22,6 +24,23 @@
 #include <QtTest>
 
 Q_IMPORT_QML_PLUGIN(OrvelPlugin)
+
+namespace {
+
+// The first item of the tree under `item` named `name`.
+QQuickItem *findItem(QQuickItem *item, const QString &name)
+{
+    if (item->objectName() == name)
+        return item;
+    const auto children = item->childItems();
+    for (QQuickItem *child : children) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
 
 class ShortcutCaptureX11Test : public QObject
 {
@@ -123,6 +142,97 @@ private Q_SLOTS:
         play(hold);
         QTRY_VERIFY2(m_posted.contains(QStringLiteral("hotkeyRecordStart")), qPrintable(m_posted.join(',')));
         play(release);
+    }
+
+    // The Shortcuts page as the user drives it: a click on the box starts
+    // the capture, and a modifier key pressed and let go on its own becomes
+    // the shortcut shown in the box, also when its twin on the other side
+    // was down with it and went up first.
+    void pageRecordsALoneModifier_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<int>("keyCode");
+        const char *pushToTalk = "settings.shortcuts.pushToTalk";
+        const char *modeSwitch = "settings.shortcuts.modeSwitch";
+        // Alone, and as xdotool sends it: with its left twin, which goes up
+        // first.
+        const std::tuple<const char *, const char *, const char *, int> keys[] = {
+            {"Alt_R", "Alt_L", "Right Alt", 61},
+            {"Control_R", "Control_L", "Right Ctrl", 62},
+            {"Shift_R", "Shift_L", "Right Shift", 60},
+            {"Super_R", "Super_L", "Right Super", 54},
+        };
+        for (const auto &[key, twin, shown, code] : keys) {
+            const QString right = QString::fromLatin1(key);
+            const QString left = QString::fromLatin1(twin);
+            QTest::addRow("%s", shown) << pushToTalk << QStringList{"press " + right, "release " + right}
+                                       << QStringList{QString::fromLatin1(shown)} << code;
+            QTest::addRow("%s, twin rolled off", shown)
+                << pushToTalk
+                << QStringList{"press " + left, "press " + right, "release " + left, "release " + right}
+                << QStringList{QString::fromLatin1(shown)} << code;
+        }
+        QTest::newRow("Right Alt, mode switch") << modeSwitch << QStringList{"press Alt_R", "release Alt_R"}
+                                                << QStringList{"Right Alt"} << 61;
+    }
+
+    void pageRecordsALoneModifier()
+    {
+        QFETCH(QString, section);
+        QFETCH(QStringList, keys);
+        QFETCH(QStringList, shown);
+        QFETCH(int, keyCode);
+
+        AppState *state = m_app->appState();
+        state->setSettingsTab(SettingsTab::shortcuts);
+        state->setCurrentView(AppView::settings);
+        QQuickWindow *window = m_app->mainWindow();
+        QQuickItem *sectionItem = nullptr;
+        QTRY_VERIFY((sectionItem = findItem(window->contentItem(), section)) != nullptr);
+        auto *recorder = sectionItem->property("recorder").value<ShortcutRecorder *>();
+        QVERIFY(recorder);
+        QQuickItem *box = recorder->box();
+        QVERIFY(box);
+        // Where the box stands once the page has slid in.
+        QPointF centre;
+        QPointF previous(-1, -1);
+        QTRY_VERIFY(recorder->isBoxOnScreen()
+                    && ((previous = centre), (centre = box->mapToGlobal(QPointF(box->width() / 2, box->height() / 2))))
+                           == previous);
+
+        UserKeyboard user;
+        QVERIFY(user.isOpen());
+        user.clickAt(qRound(centre.x()), qRound(centre.y()));
+        QTRY_VERIFY(recorder->isCapturing());
+        QTRY_VERIFY(HotkeyService::captureHandler());
+        play(keys);
+
+        QTRY_VERIFY2_WITH_TIMEOUT(recorder->hasPending(), qPrintable(recorder->errorText()), 3000);
+        QVERIFY(!recorder->isCapturing());
+        QCOMPARE(recorder->errorText(), QString());
+        QCOMPARE(recorder->shownKeys(), shown);
+        QCOMPARE(recorder->pending()->keyCode, quint16(keyCode));
+        QCOMPARE(recorder->pending()->modifiers, quint64(0));
+        // The box shows it.
+        QQuickItem *caps = nullptr;
+        std::function<void(QQuickItem *)> look = [&](QQuickItem *item) {
+            if (item->property("keys").isValid())
+                caps = item;
+            const auto children = item->childItems();
+            for (QQuickItem *child : children)
+                look(child);
+        };
+        look(box);
+        QVERIFY(caps);
+        auto capsShown = [caps] {
+            QVariant keys = caps->property("keys");
+            if (keys.canConvert<QJSValue>())
+                keys = keys.value<QJSValue>().toVariant();
+            return keys.toStringList();
+        };
+        QTRY_COMPARE(capsShown(), shown);
     }
 
     // The Rodaz tab's capture, left listening by a switch to another section,

@@ -34,7 +34,10 @@ public:
         const auto bit = KeyboardShortcutCombo::modifierFlag(event.keyCode);
         if (!bit)
             return;
-        if ((event.modifierFlags & *bit) == *bit) {
+        // The key's own state when the listener knows it: the flags alone
+        // take left Alt going up while right Alt is down for a press, and
+        // right Alt, tapped with its twin rolling off, would never count.
+        if (event.modifierKeyDown.value_or((event.modifierFlags & *bit) == *bit)) {
             m_pendingModifier = event.keyCode;
             return;
         }
