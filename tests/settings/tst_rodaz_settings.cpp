@@ -89,7 +89,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("shown");
         QTest::newRow("empty") << "" << "";
-        QTest::newRow("three characters") << "abc" << "abc";
+        QTest::newRow("three characters, all dots") << "abc" << kBullets;
         QTest::newRow("four characters") << "abcd" << kBullets + "bcd";
         QTest::newRow("forty characters") << QString(37, QLatin1Char('k')) + "XYZ" << kBullets + "XYZ";
     }
@@ -99,7 +99,7 @@ private Q_SLOTS:
         QFETCH(QString, key);
         QFETCH(QString, shown);
         QCOMPARE(KeyMasking::maskKey(key), shown);
-        QCOMPARE(KeyMasking::isMasked(shown), key.size() >= 4);
+        QCOMPARE(KeyMasking::isMasked(shown), !key.isEmpty());
         QVERIFY(KeyMasking::isMasked(QString(4, QChar(0x2022)) + "typed"));
         QVERIFY(!KeyMasking::isMasked(QString(3, QChar(0x2022)) + "typed"));
     }
@@ -120,7 +120,7 @@ private Q_SLOTS:
             << "" << true << "  sk-new \n" << "sk-new" << false;
         QTest::newRow("key with a control character") << "sk-stored-key" << true << "sk-a\u0001b" << "sk-stored-key"
                                                       << true;
-        QTest::newRow("short stored key shown as it is") << "abc" << false << "" << "abc" << false;
+        QTest::newRow("short stored key, all dots, kept") << "abc" << false << "" << "abc" << false;
         QTest::newRow("no key, empty field") << "" << false << "" << "" << false;
     }
 

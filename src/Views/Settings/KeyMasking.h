@@ -6,8 +6,9 @@
 // shows it is told from one the user has typed into.
 namespace KeyMasking {
 
-// Keys of fewer than four characters unchanged; longer ones as eight bullets
-// and their last three characters.
+// Eight bullets and the key's last three characters; a key of fewer than
+// four characters as eight bullets alone, no key as nothing. No stored key is
+// ever shown in full.
 QString maskKey(const QString &key);
 // True when the text begins with four bullets (the masked form always does).
 bool isMasked(const QString &text);

@@ -130,13 +130,15 @@ void RodazSettingsModel::setEditElevenLabsKey(const QString &text)
         return;
     m_editElevenLabsKey = text;
     Q_EMIT editElevenLabsKeyChanged();
-    const CleanedApiKey cleaned = cleanApiKey(text);
+    // The field still shows the stored key (or the user typed after its
+    // dots): nothing new to store.
+    const CleanedApiKey cleaned = KeyMasking::isMasked(text) ? CleanedApiKey{} : cleanApiKey(text);
     const QString error = cleaned.error;
     if (m_elevenLabsKeyError != error) {
         m_elevenLabsKeyError = error;
         Q_EMIT keyErrorChanged();
     }
-    if (!error.isEmpty() || !m_state)
+    if (!error.isEmpty() || !m_state || KeyMasking::isMasked(text))
         return;
     m_state->setElevenLabsKey(cleaned.key);
     // Typing changes the key at every keystroke: the list is fetched once the
@@ -284,9 +286,11 @@ void RodazSettingsModel::loadCurrentValues()
     setEditTrustMode(rawValue(m_state->scriptExecutionTrust()));
     setEditTTSVoice(m_state->selectedTTSVoice());
     setEditTTSEnabled(m_state->ttsEnabled());
-    // The stored key as it is: loading it asks for no reload of its own.
-    if (m_editElevenLabsKey != m_state->elevenLabsKey()) {
-        m_editElevenLabsKey = m_state->elevenLabsKey();
+    // The stored key masked, like every key field: loading it stores
+    // nothing and asks for no reload of its own.
+    const QString maskedVoiceKey = KeyMasking::maskKey(m_state->elevenLabsKey());
+    if (m_editElevenLabsKey != maskedVoiceKey) {
+        m_editElevenLabsKey = maskedVoiceKey;
         Q_EMIT editElevenLabsKeyChanged();
     }
     m_modeShortcut->clearPending();

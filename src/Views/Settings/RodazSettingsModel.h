@@ -21,7 +21,9 @@ Q_MOC_INCLUDE("Services/AI/VoiceCatalogService.h")
 // the OpenRouter model, trust, voice feedback with the ElevenLabs key and the
 // voice, and the mode-switch shortcut. Choices are written to AppState as they
 // are made; the three model-provider keys are saved on focus loss, Return,
-// "Done" and when the page goes away, never while they still show masked.
+// "Done" and when the page goes away, the ElevenLabs key as it is typed;
+// every key field shows its stored key masked, and a field that still shows
+// it stores nothing.
 class RodazSettingsModel : public QObject
 {
     Q_OBJECT
