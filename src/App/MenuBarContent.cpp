@@ -60,10 +60,61 @@ MenuBarContent::MenuBarContent(AppState *state, QObject *parent)
         if (reason == QSystemTrayIcon::Trigger)
             m_menu->popup(QCursor::pos());
     });
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
-        qCInfo(lcApp).noquote() << QStringLiteral(
-            "[Setup] No system tray: closing the window minimises it, and opening Orvel again shows it");
+    m_trayProbe = &QSystemTrayIcon::isSystemTrayAvailable;
+    m_hasTray = m_trayProbe();
+    if (!m_hasTray)
+        qCInfo(lcApp).noquote() << QStringLiteral("[Setup] No system tray: the menu is in the window's top bar, "
+                                                  "closing the window minimises it, and opening Orvel again shows it");
+    // Qt shows the icon once a tray appears.
     m_trayIcon->show();
+    m_trayCheck.setInterval(kTrayCheckMs);
+    connect(&m_trayCheck, &QTimer::timeout, this, &MenuBarContent::checkTray);
+}
+
+void MenuBarContent::setMainWindow(QWindow *window)
+{
+    if (m_mainWindow)
+        disconnect(m_mainWindow, nullptr, this, nullptr);
+    m_mainWindow = window;
+    if (!window)
+        return;
+    // Looked for while the user can see the window, and each time it is
+    // brought forward; never while it is hidden.
+    auto follow = [this, window] {
+        if (window->isVisible()) {
+            checkTray();
+            m_trayCheck.start();
+        } else {
+            m_trayCheck.stop();
+        }
+    };
+    connect(window, &QWindow::visibleChanged, this, follow);
+    connect(window, &QWindow::activeChanged, this, [this, window] {
+        if (window->isActive())
+            checkTray();
+    });
+    follow();
+}
+
+void MenuBarContent::checkTray()
+{
+    const bool hasTray = m_trayProbe && m_trayProbe();
+    if (hasTray == m_hasTray)
+        return;
+    m_hasTray = hasTray;
+    qCInfo(lcApp).noquote() << (hasTray ? QStringLiteral("[Setup] A system tray appeared: the menu is in the tray")
+                                        : QStringLiteral("[Setup] The system tray went away: the menu is in the "
+                                                         "window's top bar"));
+    Q_EMIT hasTrayChanged();
+}
+
+void MenuBarContent::popupBelow(const QRect &anchor, bool selectFirst)
+{
+    QMenu *menu = m_menu.get();
+    const int width = menu->sizeHint().width();
+    menu->popup(QPoint(anchor.right() + 1 - width, anchor.bottom() + 7));
+    if (selectFirst && !menu->actions().isEmpty())
+        menu->setActiveAction(menu->actions().constFirst());
 }
 
 MenuBarContent::~MenuBarContent() = default;

@@ -31,6 +31,7 @@
 #include "Views/Overlays/RodazTaskPlanController.h"
 #include "Views/Overlays/ScriptApprovalBridge.h"
 #include "Views/Settings/SettingsServices.h"
+#include "Views/Window/WindowMenu.h"
 
 #include <QAction>
 #include <QApplication>
@@ -133,6 +134,7 @@ OrvelApp::OrvelApp(QObject *parent)
     , m_approvalBridge(std::make_unique<ScriptApprovalBridge>())
     , m_desktopHandoff(std::make_unique<RodazDesktopHandoff>())
     , m_modelContainer(std::make_unique<ModelStore>())
+    , m_windowMenu(std::make_unique<WindowMenu>())
 {
     m_speechOutput = std::make_unique<AudioSinkSpeechOutput>();
     m_speech = std::make_unique<VocraTTSService>(m_appState.get(), m_secrets.get(), m_speechOutput.get());
@@ -169,6 +171,12 @@ void OrvelApp::start()
 {
     loadMainWindow();
     m_menuBarContent = std::make_unique<MenuBarContent>(m_appState.get());
+    // Without a tray, the top bar opens the tray's own menu.
+    MenuBarContent *menu = m_menuBarContent.get();
+    m_windowMenu->setShown(!menu->hasTray());
+    connect(menu, &MenuBarContent::hasTrayChanged, m_windowMenu.get(),
+            [this] { m_windowMenu->setShown(!m_menuBarContent->hasTray()); });
+    m_windowMenu->setOpener([menu](const QRect &anchor, bool byKeyboard) { menu->popupBelow(anchor, byKeyboard); });
     m_menuBarContent->setMainWindow(m_mainWindow);
     // Ctrl+Q in the window is the menu's "Exit".
     if (m_mainWindow)
@@ -203,6 +211,7 @@ void OrvelApp::loadMainWindow()
         {QStringLiteral("approvalBridge"), QVariant::fromValue(m_approvalBridge.get())},
         {QStringLiteral("modelContainer"), QVariant::fromValue(static_cast<QObject *>(m_modelContainer.get()))},
         {QStringLiteral("keptRecordings"), QVariant::fromValue(m_keptRecordings.get())},
+        {QStringLiteral("windowMenu"), QVariant::fromValue(m_windowMenu.get())},
     });
     m_engine->load(QUrl(QStringLiteral("qrc:/Orvel/Main.qml")));
     const auto roots = m_engine->rootObjects();

@@ -27,6 +27,7 @@ class SpeechOutput;
 class SystemSetupService;
 class VocraTTSService;
 class VoiceCatalogService;
+class WindowMenu;
 
 // The composition root. Creates, once per process and in this order, every
 // long-lived object (the delegate, the shared state, the hotkey service, the
@@ -72,6 +73,7 @@ public:
     ModelStore *modelContainer() const { return m_modelContainer.get(); }
     QQuickWindow *mainWindow() const { return m_mainWindow; }
     MenuBarContent *menuBarContent() const { return m_menuBarContent.get(); }
+    WindowMenu *windowMenu() const { return m_windowMenu.get(); }
     // The one system setup of the process, behind onboarding's last step.
     SystemSetupService *systemSetupService() const { return m_systemSetup.get(); }
 
@@ -102,6 +104,8 @@ private:
     std::unique_ptr<VoiceCatalogService> m_voiceCatalog;
     QString m_storeError;
 
+    // The tray menu in the window's top bar, where no tray shows it.
+    std::unique_ptr<WindowMenu> m_windowMenu;
     std::unique_ptr<MenuBarContent> m_menuBarContent;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QPointer<QQuickWindow> m_mainWindow;

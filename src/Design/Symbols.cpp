@@ -61,6 +61,7 @@ constexpr Entry kTable[] = {
     {"house.fill", 0xe88a, "home"},
     {"info.circle", 0xe88f, "info_outline"},
     {"lightbulb.fill", 0xe0f0, "lightbulb"},
+    {"line.3.horizontal", 0xe5d2, "menu"},
     {"list.bullet", 0xe241, "format_list_bulleted"},
     {"lock.shield", 0xe32a, "security"},
     {"lock.shield.fill", 0xe32a, "security"},

@@ -19,6 +19,8 @@ Item {
     property KeptRecordings keptRecordings
     // Answers the Rodaz run waiting on the approval card.
     property ScriptApprovalBridge approvalBridge
+    // The tray menu, which the top bar offers where no tray shows it.
+    property WindowMenu windowMenu
     // Started with the view; whoever creates the view may hand in another.
     property PermissionWatch permissionWatch: ownPermissionWatch
 
@@ -125,6 +127,7 @@ Item {
             appState: root.appState
             navigation: nav
             permissionWatch: root.permissionWatch
+            windowMenu: root.windowMenu
         }
 
         StackView {

@@ -12,6 +12,8 @@ Window {
     property QtObject modelContainer
     property KeptRecordings keptRecordings
     property ScriptApprovalBridge approvalBridge
+    // The tray menu, for the top bar of a desktop without a tray.
+    property WindowMenu windowMenu
 
     signal quitRequested()
 
@@ -29,6 +31,7 @@ Window {
         modelContainer: window.modelContainer
         keptRecordings: window.keptRecordings
         approvalBridge: window.approvalBridge
+        windowMenu: window.windowMenu
     }
 
     // The window moves when its background is dragged; controls keep their

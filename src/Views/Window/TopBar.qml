@@ -3,15 +3,19 @@ import Orvel
 
 // The 54 pt strip across the top of the working layout. Left: the home button
 // (logo, wordmark, recording dot). Middle, on the record screen only: the mode
-// pill. Right: the language chip with its picker, the engine tag and, while a
-// permission is missing, the red permissions badge with its popover. Every
-// action goes through the window's navigation or the permission watch.
+// pill. Right: the language chip with its picker, the engine tag, while a
+// permission is missing the red permissions badge with its popover, and on a
+// desktop without a tray the menu button, which opens the tray's own menu.
+// Every action goes through the window's navigation, the permission watch or
+// that menu.
 Item {
     id: bar
 
     required property AppState appState
     required property WindowNavigation navigation
     required property PermissionWatch permissionWatch
+    // The tray menu; its button shows while no tray does.
+    property WindowMenu windowMenu: null
 
     // Open while the language picker shows.
     property bool showLanguagePicker: false
@@ -24,6 +28,7 @@ Item {
     readonly property alias modePill: pill
     readonly property alias languagePicker: languagePicker
     readonly property alias permissionsPopover: permissionsPopover
+    readonly property alias menuButton: menuButton
 
     height: 54
 
@@ -217,6 +222,46 @@ Item {
                     font.weight: Font.Bold
                     font.letterSpacing: 0.14
                 }
+            }
+        }
+
+        // The menu button: the tray menu's entries where no tray shows them,
+        // as a menu bar would hold them.
+        Item {
+            width: menuButton.visible ? 8 : 0
+            height: 1
+        }
+        OrvelControl {
+            id: menuButton
+            objectName: "window.menuButton"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: bar.windowMenu !== null && bar.windowMenu.shown
+            width: 30
+            height: 26
+            radius: height / 2
+            color: menuHover.hovered ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(1, 1, 1, 0.03)
+            border.width: 0.5
+            border.color: Qt.rgba(1, 1, 1, 0.06)
+            focusRadius: height / 2
+            Accessible.role: Accessible.ButtonMenu
+            Accessible.name: qsTr("Orvel menu")
+            // Space, Return or a screen reader: the first entry is lit.
+            onClicked: bar.windowMenu.open(menuButton, true)
+
+            SymbolIcon {
+                anchors.centerIn: parent
+                name: "line.3.horizontal"
+                size: 15
+                color: menuHover.hovered ? Theme.oText1 : Theme.oText3
+            }
+
+            HoverHandler { id: menuHover }
+            TapHandler { onTapped: bar.windowMenu.open(menuButton, false) }
+            OrvelToolTip {
+                below: true
+                delay: 700
+                text: qsTr("Orvel menu")
+                visible: menuHover.hovered && !bar.popoverOpen
             }
         }
     }
