@@ -8,6 +8,8 @@ Item {
 
     property string message
     property string icon: "checkmark.circle.fill"
+    // The widest the toast may be; a longer message wraps.
+    property real maximumWidth: Infinity
 
     readonly property color iconColor: Theme.toastIconColor(icon)
 
@@ -52,6 +54,8 @@ Item {
         Text {
             textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
+            width: Math.min(implicitWidth, Math.max(40, toast.maximumWidth - 64))
+            wrapMode: Text.Wrap
             text: toast.message
             color: "white"
             font.family: Theme.fontSystem

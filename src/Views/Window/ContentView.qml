@@ -244,8 +244,9 @@ Item {
     ToastLayer {
         anchors.fill: parent
         appState: root.appState
-        // Above the tab bar while it shows, never over it.
-        bottomInset: working.visible ? tabBar.height + tabBar.anchors.bottomMargin + 12 : 24
+        // Beside the tab bar while it shows: over neither the bar nor the
+        // screen's controls above it (the record button, say).
+        beside: working.visible ? tabBar : null
     }
 
     // --- 5. Accessibility -------------------------------------------------
