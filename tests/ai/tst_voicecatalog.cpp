@@ -109,10 +109,13 @@ void TestVoiceCatalog::firstLoadFillsTheLists()
     QCOMPARE(m_server.requestCount(QString::fromLatin1(kRoute)), 1);
     QCOMPARE(m_server.requests().first().header("xi-api-key"), QByteArray("el-key"));
     QCOMPARE(m_catalog->voices().size(), 3 + 16);
-    QCOMPARE(m_catalog->customVoices().size(), 2 + 10);
-    QCOMPARE(m_catalog->premadeVoices().size(), 1 + 6);
+    // The account's voices under their kinds, the built-in ones apart.
+    QCOMPARE(m_catalog->customVoices().size(), 2);
+    QCOMPARE(m_catalog->premadeVoices().size(), 1);
+    QCOMPARE(m_catalog->builtInVoices(), VoiceCatalogService::fallbackVoices());
     QCOMPARE(m_catalog->loadError(), std::nullopt);
-    QCOMPARE(m_catalog->customVoiceModel()->rowCount(), 2 + 10);
+    QCOMPARE(m_catalog->customVoiceModel()->rowCount(), 2);
+    QCOMPARE(m_catalog->builtInVoiceModel()->rowCount(), 16);
     QCOMPARE(m_catalog->customVoiceModel()->index(0).data(VoiceListModel::NameRole).toString(), QStringLiteral("Mine"));
     QCOMPARE(m_catalog->customVoiceModel()->index(1).data(VoiceListModel::SubtitleRole).toString(),
              QStringLiteral("Generated voice"));
@@ -193,7 +196,10 @@ void TestVoiceCatalog::failures()
     QVERIFY(m_catalog->loadError());
     QVERIFY2(m_catalog->loadError()->startsWith(error), qPrintable(*m_catalog->loadError()));
     QCOMPARE(m_catalog->voices(), VoiceCatalogService::fallbackVoices());
-    QCOMPARE(m_catalog->premadeVoices().size(), 6);
+    // None of them is the user's: all under their own heading.
+    QVERIFY(m_catalog->customVoices().isEmpty());
+    QVERIFY(m_catalog->premadeVoices().isEmpty());
+    QCOMPARE(m_catalog->builtInVoices(), VoiceCatalogService::fallbackVoices());
     QCOMPARE(log.lines(), QStringList{QStringLiteral("[VoiceCatalog] load failed: ") + *m_catalog->loadError()});
 
     // A failure remembers no key: the next load asks again.
@@ -264,7 +270,9 @@ void TestVoiceCatalog::replyValues()
         {QStringLiteral("c"), QStringLiteral("C"), QStringLiteral("famous"), QStringLiteral("Warm")},
     };
     QCOMPARE(m_catalog->voices(), withBuiltIns(expected));
-    QCOMPARE(m_catalog->premadeVoices(), (QList<Voice>{expected.at(0)} + VoiceCatalogService::fallbackVoices().mid(0, 6)));
+    QCOMPARE(m_catalog->premadeVoices(), QList<Voice>{expected.at(0)});
+    QCOMPARE(m_catalog->customVoices(), expected.mid(1));
+    QCOMPARE(m_catalog->builtInVoices(), VoiceCatalogService::fallbackVoices());
 }
 
 void TestVoiceCatalog::builtInVoicesStayOnceAfterAKey()
@@ -283,7 +291,9 @@ void TestVoiceCatalog::builtInVoicesStayOnceAfterAKey()
     for (const Voice &builtIn : VoiceCatalogService::fallbackVoices())
         QVERIFY2(std::any_of(voices.cbegin(), voices.cend(), [&](const Voice &v) { return v.id == builtIn.id; }),
                  qPrintable(builtIn.name));
-    QCOMPARE(m_catalog->customVoices().first().name, QStringLiteral("Clone"));
+    QCOMPARE(m_catalog->customVoices(), QList<Voice>{voices.at(1)});
+    QCOMPARE(m_catalog->premadeVoices(), QList<Voice>{voices.at(0)});
+    QCOMPARE(m_catalog->builtInVoices(), VoiceCatalogService::fallbackVoices().mid(1));
 }
 
 void TestVoiceCatalog::voiceRows_data()

@@ -104,6 +104,8 @@ QList<Voice> VoiceCatalogService::customVoices() const { return m_customModel.vo
 
 QList<Voice> VoiceCatalogService::premadeVoices() const { return m_premadeModel.voices(); }
 
+QList<Voice> VoiceCatalogService::builtInVoices() const { return m_builtInModel.voices(); }
+
 void VoiceCatalogService::load(bool force)
 {
     // Checked before the key is read too: reading the keychain may run the
@@ -154,8 +156,7 @@ void VoiceCatalogService::succeed(const QList<Voice> &voices, const QString &key
         if (!listed)
             shown.append(builtIn);
     }
-    m_accountVoiceCount = voices.size();
-    setVoices(shown);
+    setVoices(shown, voices.size());
     m_loadedForKey = key;
     setIsLoading(false);
     const auto custom = std::count_if(voices.cbegin(), voices.cend(), [](const Voice &voice) { return voice.isCustom(); });
@@ -167,20 +168,24 @@ void VoiceCatalogService::fail(const QString &text)
     setIsLoading(false);
     setLoadError(text);
     if (m_voices.isEmpty())
-        setVoices(fallbackVoices());
+        setVoices(fallbackVoices(), 0);
     qCInfo(lcAI).noquote() << QStringLiteral("[VoiceCatalog] load failed: %1").arg(text);
 }
 
-void VoiceCatalogService::setVoices(const QList<Voice> &voices)
+void VoiceCatalogService::setVoices(const QList<Voice> &voices, qsizetype accountVoiceCount)
 {
-    if (voices == m_voices)
+    if (voices == m_voices && accountVoiceCount == m_accountVoiceCount)
         return;
     m_voices = voices;
+    m_accountVoiceCount = accountVoiceCount;
+    // The account's own voices and its ready-made ones; the built-in voices
+    // it does not list are none of the user's, whatever their kind.
     QList<Voice> custom, premade;
-    for (const Voice &voice : voices)
+    for (const Voice &voice : voices.first(accountVoiceCount))
         (voice.isCustom() ? custom : premade).append(voice);
     m_customModel.setVoices(custom);
     m_premadeModel.setVoices(premade);
+    m_builtInModel.setVoices(voices.sliced(accountVoiceCount));
     Q_EMIT voicesChanged();
 }
 

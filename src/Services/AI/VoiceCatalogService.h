@@ -28,6 +28,7 @@ class VoiceCatalogService : public QObject
     Q_PROPERTY(QString loadError READ loadErrorText NOTIFY loadErrorChanged)
     Q_PROPERTY(VoiceListModel *customVoices READ customVoiceModel CONSTANT)
     Q_PROPERTY(VoiceListModel *premadeVoices READ premadeVoiceModel CONSTANT)
+    Q_PROPERTY(VoiceListModel *builtInVoices READ builtInVoiceModel CONSTANT)
 
 public:
     // appState: the in-memory key when the keychain cannot be read;
@@ -44,10 +45,15 @@ public:
     const QList<Voice> &voices() const { return m_voices; }
     bool isLoading() const { return m_isLoading; }
     std::optional<QString> loadError() const { return m_loadError; }
+    // The account's own voices (cloned, generated, ...) and its ready-made
+    // ones, in list order; then the built-in voices the account does not
+    // list (all of them while no list was fetched).
     QList<Voice> customVoices() const;
     QList<Voice> premadeVoices() const;
+    QList<Voice> builtInVoices() const;
     VoiceListModel *customVoiceModel() { return &m_customModel; }
     VoiceListModel *premadeVoiceModel() { return &m_premadeModel; }
+    VoiceListModel *builtInVoiceModel() { return &m_builtInModel; }
 
     // The built-in voices, in their fixed order.
     static const QList<Voice> &fallbackVoices();
@@ -65,7 +71,7 @@ Q_SIGNALS:
 private:
     void succeed(const QList<Voice> &voices, const QString &key);
     void fail(const QString &text);
-    void setVoices(const QList<Voice> &voices);
+    void setVoices(const QList<Voice> &voices, qsizetype accountVoiceCount);
     void setIsLoading(bool value);
     void setLoadError(const std::optional<QString> &value);
     QString loadErrorText() const { return m_loadError.value_or(QString()); }
@@ -79,5 +85,6 @@ private:
     std::optional<QString> m_loadedForKey;
     VoiceListModel m_customModel;
     VoiceListModel m_premadeModel;
+    VoiceListModel m_builtInModel;
     std::chrono::milliseconds m_timeout{12000};
 };

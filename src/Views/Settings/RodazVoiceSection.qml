@@ -185,6 +185,15 @@ SettingsSection {
                 voices: section.catalog ? section.catalog.premadeVoices : null
                 model: section.model
             }
+
+            // Orvel's own list of voices, offered whatever the account holds.
+            VoiceList {
+                width: parent.width
+                caption: qsTr("BUILT-IN VOICES")
+                topGap: 8
+                voices: section.catalog ? section.catalog.builtInVoices : null
+                model: section.model
+            }
         }
     }
 }
