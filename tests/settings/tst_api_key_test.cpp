@@ -113,14 +113,16 @@ private Q_SLOTS:
         QTest::newRow("anthropic 400 passed the key check")
             << anthropic << 400 << QByteArray(R"({"error":{"message":"max_tokens too small"}})") << true << "Valid";
         QTest::newRow("anthropic 404") << anthropic << 404 << QByteArray() << true << "Valid";
-        QTest::newRow("anthropic 429") << anthropic << 429 << QByteArray() << true << "Valid";
+        // Only 401 and 403 refuse an Anthropic key; other statuses say what they are.
+        QTest::newRow("anthropic 429") << anthropic << 429 << QByteArray() << true << "Not refused: Rate limited";
         QTest::newRow("anthropic 401")
             << anthropic << 401 << QByteArray(R"({"error":{"message":"invalid x-api-key"}})") << false
             << "invalid x-api-key";
         QTest::newRow("anthropic 403") << anthropic << 403 << QByteArray() << false << "Access forbidden";
-        QTest::newRow("anthropic 500") << anthropic << 500 << QByteArray() << false << "HTTP 500";
+        QTest::newRow("anthropic 500") << anthropic << 500 << QByteArray() << true << "Not refused: HTTP 500";
         QTest::newRow("anthropic 529 overloaded")
-            << anthropic << 529 << QByteArray(R"({"error":{"message":"Overloaded"}})") << false << "Overloaded";
+            << anthropic << 529 << QByteArray(R"({"error":{"message":"Overloaded"}})") << true
+            << "Not refused: Overloaded";
     }
 
     void answersRead()
@@ -187,10 +189,13 @@ private Q_SLOTS:
             const bool anthropic = provider == LLMProvider::anthropic;
             QTest::addRow("%s accepted", name) << int(provider) << 0 << true << "Valid";
             QTest::addRow("%s 401", name) << int(provider) << 401 << false << "Invalid API Key";
-            // Anthropic's key test counts a rate limit as a key it knows.
+            // Anthropic's key test counts only 401 and 403 as a refused key.
+            const QString rateLimit = QStringLiteral("Rate limit reached. Please try again in 7s.");
+            const QString serverError = QStringLiteral("Internal Server Error");
             QTest::addRow("%s 429", name) << int(provider) << 429 << anthropic
-                                          << (anthropic ? "Valid" : "Rate limit reached. Please try again in 7s.");
-            QTest::addRow("%s 500", name) << int(provider) << 500 << false << "Internal Server Error";
+                                          << (anthropic ? "Not refused: " + rateLimit : rateLimit);
+            QTest::addRow("%s 500", name) << int(provider) << 500 << anthropic
+                                          << (anthropic ? "Not refused: " + serverError : serverError);
         }
     }
 

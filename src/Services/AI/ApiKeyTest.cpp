@@ -56,7 +56,17 @@ bool accepted(LLMProvider provider, int status)
 {
     if (status >= 200 && status <= 299)
         return true;
-    return provider == LLMProvider::anthropic && (status == 400 || status == 404 || status == 429);
+    return provider == LLMProvider::anthropic && status != 401 && status != 403;
+}
+
+QString acceptedMessage(LLMProvider provider, const QByteArray &data, int status)
+{
+    // Anthropic's one-token message: a key that passed its check meets the
+    // request's own answers (too few tokens, an unknown model). Any other
+    // status is not about the key, and says what it is.
+    if ((status >= 200 && status <= 299) || (provider == LLMProvider::anthropic && (status == 400 || status == 404)))
+        return tr("Valid");
+    return tr("Not refused: %1").arg(parseErrorMessage(data, status));
 }
 
 QString parseErrorMessage(const QByteArray &data, int status)
@@ -91,11 +101,10 @@ void run(LLMProvider provider, const QString &key, QObject *context, Completion 
             return;
         }
         const int status = result.isHttp ? result.status : 0;
-        const bool ok = accepted(provider, status);
-        if (ok && provider == LLMProvider::anthropic)
-            done({true, tr("Valid")});
+        if (accepted(provider, status))
+            done({true, acceptedMessage(provider, result.body, status)});
         else
-            done({ok, parseErrorMessage(result.body, status)});
+            done({false, parseErrorMessage(result.body, status)});
     });
 }
 

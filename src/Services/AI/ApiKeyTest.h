@@ -28,9 +28,13 @@ inline constexpr std::chrono::milliseconds kTimeout{10000};
 void run(LLMProvider provider, const QString &key, QObject *context, Completion done,
          std::chrono::milliseconds timeout = kTimeout);
 
-// Whether the status proves the key was accepted: 2xx, or for Anthropic
-// also the statuses of a request that got past the key check (400, 404, 429).
+// Whether the key counts as working: 2xx, or for Anthropic any status but
+// 401 and 403 (the only ones that refuse the key).
 bool accepted(LLMProvider provider, int status);
+// The text for an accepted key: "Valid" for 2xx (and Anthropic's 400 and 404,
+// answers to a request that passed the key check), else "Not refused: " and
+// what the status is ("HTTP 500", the service's message).
+QString acceptedMessage(LLMProvider provider, const QByteArray &data, int status);
 
 // The text for a response: "Valid" for 2xx, else the service's own message
 // ("error.message" or "message"), else a text for the status.
