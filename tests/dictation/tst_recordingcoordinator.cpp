@@ -60,6 +60,7 @@ private Q_SLOTS:
     void streamedKeysThatFailLeaveTheTextOnTheClipboard();
     void transcriptThatCannotBeSavedIsShown();
     void commandModeAnswersAtTheCursor();
+    void commandModeWithoutKey_data();
     void commandModeWithoutKey();
     void commandModeFailuresAreReadable_data();
     void commandModeFailuresAreReadable();
@@ -558,15 +559,31 @@ void TestRecordingCoordinator::commandModeAnswersAtTheCursor()
     QVERIFY(played() == QStringList({"ptt_start", "ptt_stop"})); // no cue of its own
 }
 
+// Each provider's refusal names the tab where its key is entered (Groq's
+// is the speech key, without which nothing records: see the 401 below).
+void TestRecordingCoordinator::commandModeWithoutKey_data()
+{
+    QTest::addColumn<LLMProvider>("provider");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("openai") << LLMProvider::openai
+                            << QString::fromUtf8("No OpenAI API key — add one in Settings › Rodaz");
+    QTest::newRow("anthropic") << LLMProvider::anthropic
+                               << QString::fromUtf8("No Anthropic API key — add one in Settings › Rodaz");
+    QTest::newRow("openrouter") << LLMProvider::openrouter
+                                << QString::fromUtf8("No OpenRouter API key — add one in Settings › Rodaz");
+}
+
 void TestRecordingCoordinator::commandModeWithoutKey()
 {
+    QFETCH(LLMProvider, provider);
+    QFETCH(QString, reason);
     m_state->setAppMode(AppMode::command);
-    m_state->setSelectedLLMProvider(LLMProvider::anthropic);
+    m_state->setSelectedLLMProvider(provider);
     pressAndStart();
     m_engine->update("translate");
     m_coordinator->hotkeyUp();
     m_engine->complete("translate");
-    QTRY_COMPARE(pill(), Pill::failed("No API key", QString::fromUtf8("No Anthropic API key — add one in Settings › Rodaz")));
+    QTRY_COMPARE(pill(), Pill::failed("No API key", reason));
     QCOMPARE(m_state->recordingState(), RecordingState::idle);
     QCOMPARE(m_fake.requests().size(), 0);
 }
@@ -578,7 +595,7 @@ void TestRecordingCoordinator::commandModeFailuresAreReadable_data()
     QTest::addColumn<FakeReply>("reply"); // status 0: no server to answer
     QTest::addColumn<QString>("reason");
     QTest::newRow("401") << FakeReply::json(R"({"error":{"message":"Invalid API Key"}})", 401)
-                         << QString::fromUtf8("Invalid Groq API key — check Settings › Rodaz");
+                         << QString::fromUtf8("Invalid Groq API key — check Settings › Model");
     QTest::newRow("429") << FakeReply::json(R"({"error":{"message":"Rate limit reached"}})", 429)
                          << QString::fromUtf8("Rate limited — try again in a moment");
     QTest::newRow("500") << FakeReply::json("{}", 500)

@@ -67,7 +67,15 @@ QString failureReason(const LLMFailure &failure, LLMProvider provider)
         else if (error->kind == PlatformError::Kind::transport)
             reason = ServiceFailure::of(Kind::noConnection);
     }
-    return reason.sentence(description(provider), QStringLiteral("Settings \u203a Rodaz"));
+    return reason.sentence(description(provider), keyPlace(provider));
+}
+
+QString keyPlace(LLMProvider provider)
+{
+    // Groq's key is the speech key of the Model tab; the others are entered
+    // on the Rodaz tab.
+    return provider == LLMProvider::groq ? QStringLiteral("Settings \u203a Model")
+                                         : QStringLiteral("Settings \u203a Rodaz");
 }
 
 QString model(LLMProvider provider, std::optional<OpenRouterModel> openRouterModel)

@@ -40,6 +40,9 @@ QString userMessage(const QString &prompt, const std::optional<QString> &selecte
 
 // A failed request in the user's words, with what to do about it.
 QString failureReason(const LLMFailure &failure, LLMProvider provider);
+// Where the provider's key is entered: "Settings › Model" for Groq (the
+// speech key), "Settings › Rodaz" for the others.
+QString keyPlace(LLMProvider provider);
 
 // The model a request for the provider names.
 QString model(LLMProvider provider, std::optional<OpenRouterModel> openRouterModel);

@@ -83,7 +83,7 @@ void RecordingCoordinator::continueCommandMode(const QString &prompt, const std:
                 if (self->m_pill)
                     self->m_pill->showFailure(QStringLiteral("No answer"),
                                               ServiceFailure::of(ServiceFailure::Kind::noText)
-                                                  .sentence(description(provider), QStringLiteral("Settings \u203a Rodaz")));
+                                                  .sentence(description(provider), CommandModeService::keyPlace(provider)));
                 SoundService::shared()->play(SoundService::Cue::error);
             }
         } else {
