@@ -45,6 +45,8 @@ private Q_SLOTS:
     void transcribedAgainOnceTheServiceAnswers();
     void discardedOnRequest();
     void strayFilesAreCleared();
+    void audioLengthFromTheFile_data();
+    void audioLengthFromTheFile();
 
 private:
     QString folder() const { return m_dir->filePath(QStringLiteral("data/kept-recordings")); }
@@ -206,6 +208,34 @@ void TestKeptRecordings::strayFilesAreCleared()
     QCOMPARE(list.size(), 1);
     QCOMPARE(list[0].id, kept);
     QCOMPARE(QDir(folder()).entryList(QDir::Files).size(), 2);
+}
+
+// A kept recording is labelled with the length of its audio, read from the
+// WAV file itself.
+void TestKeptRecordings::audioLengthFromTheFile_data()
+{
+    QTest::addColumn<QByteArray>("wav");
+    QTest::addColumn<double>("seconds"); // negative: not a WAV file
+    QTest::newRow("Orvel's own recording") << speechWav(4) << 4.0;
+    QByteArray listed = speechWav(1);
+    listed.insert(36, QByteArray("LIST") + QByteArray::fromHex("04000000") + "INFO");
+    QTest::newRow("a chunk before the data") << listed << 1.0;
+    QTest::newRow("data cut short") << speechWav(2).left(44 + 16000) << 0.5;
+    QTest::newRow("not a WAV file") << QByteArray(64, 'x') << -1.0;
+    QTest::newRow("no format") << QByteArray("RIFF\0\0\0\0WAVEdata\x04\0\0\0abcd", 24) << -1.0;
+}
+
+void TestKeptRecordings::audioLengthFromTheFile()
+{
+    QFETCH(QByteArray, wav);
+    QFETCH(double, seconds);
+    const std::optional<double> length = KeptRecordings::audioSeconds(wav);
+    if (seconds < 0) {
+        QVERIFY(!length);
+        return;
+    }
+    QVERIFY(length);
+    QCOMPARE(*length, seconds);
 }
 
 QTEST_GUILESS_MAIN(TestKeptRecordings)

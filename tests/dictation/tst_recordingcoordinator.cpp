@@ -12,6 +12,7 @@
 #include "Models/ModelStore.h"
 #include "Models/NotificationCenter.h"
 #include "Services/Dictation/KeptRecordings.h"
+#include "Services/Rez/RezSTTService.h"
 #include "Services/Dictation/RecordingCoordinator.h"
 #include "Services/Rez/AudioDeviceService.h"
 #include "Services/Rodaz/RodazCoordinator.h"
@@ -489,7 +490,8 @@ void TestRecordingCoordinator::failedDictationKeepsItsRecording()
     QFETCH(bool, fails);
     KeptRecordings kept(nullptr, m_fixture->dir.filePath(QStringLiteral("kept")));
     m_coordinator->setKeptRecordings(&kept);
-    const QByteArray wav = QByteArray("RIFF") + QByteArray(40, '\0') + QByteArray(3200, '\1');
+    // Two seconds of speech, whatever the time between key down and failure.
+    const QByteArray wav = RezSTTService::wav(QByteArray(2 * 16000 * 2, '\1'));
     const QString reason = QString::fromUtf8("No connection — could not reach Groq. Check your network and try again");
 
     pressAndStart();
@@ -512,6 +514,7 @@ void TestRecordingCoordinator::failedDictationKeepsItsRecording()
     QCOMPARE(list[0].reason, reason);
     QCOMPARE(list[0].partial, !text.isEmpty());
     QCOMPARE(list[0].language, m_state->language());
+    QCOMPARE(list[0].durationSeconds, 2.0);
     QVERIFY(pill().kind == Pill::Kind::failed);
     QVERIFY2(pill().text.contains(QStringLiteral("kept in History")), qPrintable(pill().text));
 }

@@ -8,6 +8,7 @@
 #include "Services/Rez/RezSTTService.h"
 
 #include <QDir>
+#include <QtEndian>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -63,6 +64,30 @@ void KeptRecordings::setModelStore(ModelStore *store) { m_store = store; }
 
 QString KeptRecordings::wavPath(const QString &id) const { return m_folder + QLatin1Char('/') + id + QStringLiteral(".wav"); }
 QString KeptRecordings::infoPath(const QString &id) const { return m_folder + QLatin1Char('/') + id + QStringLiteral(".json"); }
+
+std::optional<double> KeptRecordings::audioSeconds(const QByteArray &wav)
+{
+    // RIFF/WAVE: "fmt " gives the bytes per second, "data" the samples.
+    if (wav.size() < 12 || !wav.startsWith("RIFF") || wav.mid(8, 4) != "WAVE")
+        return std::nullopt;
+    quint32 byteRate = 0;
+    qsizetype at = 12;
+    while (at + 8 <= wav.size()) {
+        const QByteArray id = wav.mid(at, 4);
+        const quint32 size = qFromLittleEndian<quint32>(wav.constData() + at + 4);
+        const qsizetype body = at + 8;
+        if (id == "fmt " && size >= 16 && body + 16 <= wav.size())
+            byteRate = qFromLittleEndian<quint32>(wav.constData() + body + 8);
+        if (id == "data") {
+            if (byteRate == 0)
+                return std::nullopt;
+            const qsizetype bytes = std::min<qsizetype>(size, wav.size() - body);
+            return double(bytes) / byteRate;
+        }
+        at = body + size + (size % 2);
+    }
+    return std::nullopt;
+}
 
 std::optional<QString> KeptRecordings::keep(const QByteArray &wav, const QString &reason, bool partial,
                                             TranscriptionLanguage language, double durationSeconds)

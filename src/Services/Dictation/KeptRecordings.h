@@ -58,6 +58,10 @@ public:
     void setAppState(AppState *state);
     void setModelStore(ModelStore *store);
 
+    // How long a WAV recording lasts, read from its header and data; nothing
+    // when it is not a WAV file.
+    static std::optional<double> audioSeconds(const QByteArray &wav);
+
     // Keeps a recording; the id, or nothing when it could not be written.
     std::optional<QString> keep(const QByteArray &wav, const QString &reason, bool partial,
                                 TranscriptionLanguage language, double durationSeconds);

@@ -518,7 +518,10 @@ bool RecordingCoordinator::keepLostRecording(const AppState &state, const QStrin
     const QByteArray wav = m_transcription->lostRecording();
     if (!m_keptRecordings || wav.isEmpty())
         return false;
-    return m_keptRecordings->keep(wav, reason, partial, state.language(), secondsSinceStart()).has_value();
+    // Labelled with what it holds: the failure may come long after the key
+    // went up (a time-out), and the key down may come before the capture.
+    const double seconds = KeptRecordings::audioSeconds(wav).value_or(secondsSinceStart());
+    return m_keptRecordings->keep(wav, reason, partial, state.language(), seconds).has_value();
 }
 
 // --- streaming injection -------------------------------------------------------
