@@ -8,8 +8,8 @@ Item {
     width: 1100
     height: 720
 
-    property var shots: ["model", "model-dropdown", "rodaz", "rodaz-openrouter", "rodaz-trust", "rodaz-voice",
-                         "rodaz-shortcut", "language", "language-all", "language-search", "shortcuts",
+    property var shots: ["model", "model-dropdown", "rodaz", "rodaz-keys", "rodaz-openrouter", "rodaz-trust",
+                         "rodaz-voice", "rodaz-voice-key", "rodaz-shortcut", "language", "language-all", "language-search", "shortcuts",
                          "shortcuts-listening", "account", "account-reset", "help", "help-faq", "rail-hover"]
     property string shot
     property AppState appState
@@ -37,6 +37,7 @@ Item {
             "rodaz-openrouter": "settings.rodaz.provider.openrouter",
             "rodaz-trust": "settings.rodaz.section.trust",
             "rodaz-voice": "settings.rodaz.section.voice",
+            "rodaz-voice-key": "settings.rodaz.section.voice",
             "rodaz-shortcut": "settings.rodaz.section.shortcut",
             "language-all": "settings.languageShowAll",
             "shortcuts-listening": "settings.shortcuts.pushToTalk.box",

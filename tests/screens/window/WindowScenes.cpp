@@ -7,6 +7,7 @@
 #include "Services/Rodaz/RodazCoordinator.h"
 #include "Views/Window/AccessibilityModalController.h"
 #include "Views/Window/PermissionWatch.h"
+#include "Views/Window/WindowMenu.h"
 
 #include <QQuickItem>
 
@@ -31,6 +32,10 @@ ORVEL_SCENE_SETUP("window/MainWindow", [](SceneContext &ctx) {
     watch->setChecks(checks);
     ctx.properties.insert(QStringLiteral("permissionWatch"), QVariant::fromValue(watch));
     ctx.properties.insert(QStringLiteral("rodazCoordinator"), QVariant::fromValue(ctx.make<RodazCoordinator>()));
+    // A desktop without a tray: the top bar carries the menu button.
+    auto *menu = ctx.make<WindowMenu>();
+    menu->setShown(shot.startsWith(QLatin1String("no-tray")));
+    ctx.properties.insert(QStringLiteral("windowMenu"), QVariant::fromValue(menu));
 
     // The card's delays run on the real clock, which the renderer does not
     // wait for: here the window appears and the card's delay is over at once.
