@@ -1,3 +1,4 @@
+#include "Platform/x11/XTestSyntheticInput.h"
 #include "Services/Dictation/TextInjectionService.h"
 #include "UserKeyboard.h"
 #include "WitnessProcess.h"
@@ -138,6 +139,25 @@ private Q_SLOTS:
         // Free again: typed as usual.
         QVERIFY(TextInjectionService::typeText(QStringLiteral("abc \u0928\u092e\u0938\u094d\u0924\u0947")));
         QTRY_COMPARE(window.text(), QStringLiteral("abc \u0928\u092e\u0938\u094d\u0924\u0947"));
+    }
+
+    // Orvel started again in the same session takes up the keycodes it
+    // bound before instead of finding them taken: with every other keycode
+    // taken, the characters bound before are typed all the same.
+    void keycodesBoundBeforeARestartAreTakenUp()
+    {
+        WitnessProcess window(Toolkit::qt);
+        QVERIFY2(window.start(), qPrintable(window.log()));
+        const QString text = QStringLiteral("\u0928\u092e\u0938\u094d\u0924\u0947 caf\u00e9");
+        QVERIFY(TextInjectionService::typeText(text));
+        QTRY_COMPARE(window.text(), text);
+
+        SpareKeycodesTaken taken(emptyKeycodes()); // those still free
+        XTestSyntheticInput restarted;
+        QVERIFY(window.clearEditor());
+        QTRY_VERIFY(window.text().isEmpty());
+        QVERIFY(restarted.typeText(text, std::chrono::milliseconds(0)));
+        QTRY_COMPARE(window.text(), text);
     }
 
 private:

@@ -13,6 +13,7 @@
 #include <poll.h>
 
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -30,6 +31,8 @@ constexpr auto kOwnGrabLasts = milliseconds(500);
 constexpr auto kClickHold = milliseconds(30);
 constexpr auto kBetweenClicks = milliseconds(50);
 constexpr auto kDragSettle = milliseconds(50);
+// Root window property: keycode and keysym pairs that Orvel bound.
+constexpr const char *kBindingsProperty = "_ORVEL_TYPING_KEYCODES";
 
 // The keysym that types one character; 0 for characters that type nothing.
 quint32 keysymForCharacter(char32_t c)
@@ -94,6 +97,10 @@ void XTestSyntheticInput::reloadMap()
             XRefreshKeyboardMapping(&event.xmapping);
     }
     m_map.load(m_display);
+    if (!m_tookUpEarlier) {
+        m_tookUpEarlier = true;
+        takeUpEarlierBindings();
+    }
     for (auto it = m_bound.begin(); it != m_bound.end();) {
         if (m_map.keysym(it.key()) != it.value()) {
             m_lastUse.remove(it.key());
@@ -266,7 +273,42 @@ bool XTestSyntheticInput::bind(const QHash<int, quint32> &bindings)
         m_map.setKeysyms(it.key(), it.value());
         m_bound.insert(it.key(), it.value());
     }
+    listBindings();
     return true;
+}
+
+void XTestSyntheticInput::takeUpEarlierBindings()
+{
+    const Atom property = XInternAtom(m_display, kBindingsProperty, False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(m_display, DefaultRootWindow(m_display), property, 0, 1024, False, XA_CARDINAL, &type,
+                           &format, &count, &after, &data) != Success)
+        return;
+    if (type == XA_CARDINAL && format == 32 && data) {
+        const auto *pairs = reinterpret_cast<const long *>(data);
+        for (unsigned long i = 0; i + 1 < count; i += 2) {
+            const int keycode = int(pairs[i]);
+            const auto keysym = quint32(pairs[i + 1]);
+            // Still as Orvel left it.
+            if (keysym != 0 && m_map.keysym(keycode) == keysym)
+                m_bound.insert(keycode, keysym);
+        }
+    }
+    if (data)
+        XFree(data);
+}
+
+void XTestSyntheticInput::listBindings()
+{
+    QList<long> pairs;
+    for (auto it = m_bound.cbegin(); it != m_bound.cend(); ++it)
+        pairs << long(it.key()) << long(it.value());
+    XChangeProperty(m_display, DefaultRootWindow(m_display), XInternAtom(m_display, kBindingsProperty, False),
+                    XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char *>(pairs.constData()),
+                    int(pairs.size()));
 }
 
 unsigned long XTestSyntheticInput::inputFocus()

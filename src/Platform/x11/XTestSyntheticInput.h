@@ -19,11 +19,12 @@
 // character alone (one level, so neither Shift nor the layout group changes
 // it). Bound keycodes are kept and reused for the same keysym.
 //
-// Programs look a key's keysym up when they read or handle the key, with the
-// keyboard map they hold at that moment, and they refresh that map only when
-// they get to the change notice; a program built on Xlib loses the notice of
-// a change that arrives while it is still fetching an earlier one (Tk looks
-// keys up as it reads them, before it handles the notices read with them).
+// Programs look a key's keysym up when they read or handle the key, not
+// when it was sent: a key still unread when its keycode is bound anew gets
+// the new keysym. Xlib fetches the changed part of the map once it has read
+// a change notice, and forgets a notice that arrives while it is fetching an
+// earlier one; Tk then looks the keys up with the stale map, since it does
+// so as it reads them, before it handles the notices read with them.
 // So a text is planned whole before any key goes out: everything a stretch
 // of it needs is bound at once, with one change notice, before its first key,
 // and no keycode changes while the stretch is typed. A text that needs more
@@ -31,6 +32,9 @@
 // changes between two only once the focused program has read the keys before:
 // it answers a ping only after the events sent before it; a program that
 // takes no pings is given a time to settle instead.
+//
+// The keycodes bound are listed on the root window, so that Orvel started
+// again in the same session takes them up instead of finding them taken.
 class XTestSyntheticInput final : public SyntheticInput
 {
 public:
@@ -68,6 +72,8 @@ private:
     QHash<quint32, Stroke> layoutStrokes(bool shiftAllowed);
     std::optional<QList<Stretch>> plan(const QList<quint32> &keysyms, const QHash<quint32, Stroke> &layout) const;
     bool bind(const QHash<int, quint32> &bindings);
+    void takeUpEarlierBindings();
+    void listBindings();
     void waitUntilTypedKeysAreRead();
     bool focusedProgramCaughtUp(unsigned long focus);
     unsigned long inputFocus();
@@ -79,6 +85,7 @@ private:
     mutable X11::Display *m_display = nullptr;
     X11::KeyboardMap m_map;
     QHash<int, quint32> m_bound; // spare keycode -> keysym bound by Orvel
+    bool m_tookUpEarlier = false;
     QHash<int, quint64> m_lastUse; // spare keycode -> when it was last typed (a count)
     quint64 m_uses = 0;
     // The last key sent, and where the focus was then.
