@@ -16,7 +16,7 @@ ORVEL_PACKAGES=(
   qt6-qpa-plugins
   libx11-dev libxtst-dev libxfixes-dev libxi-dev libpulse-dev
   xvfb xdotool x11-utils openbox pulseaudio pulseaudio-utils dbus dbus-x11 gnome-keyring libsecret-tools
-  espeak-ng sox zsh libgl-dev procps psmisc desktop-file-utils xterm xclip
+  espeak-ng sox zsh libgl-dev procps psmisc desktop-file-utils xterm xclip tk
   at-spi2-core libatspi2.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   fonts-inter fonts-quicksand fonts-jetbrains-mono fonts-material-design-icons-iconfont fonts-noto-color-emoji

@@ -42,6 +42,8 @@ public:
     // Types the text exactly, any Unicode character included (accents, emoji,
     // CJK, combining marks), one character after the other with
     // `perCharacter` between them. Line feeds type Return and tabs Tab.
+    // False when the keys could not be sent, or when a character has no key
+    // to type it with: then nothing of the text is sent.
     virtual bool typeText(const QString &text,
                           std::chrono::milliseconds perCharacter = std::chrono::milliseconds(0)) = 0;
 

@@ -11,6 +11,9 @@
 
 #include <QtTest>
 
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+
 #include <atomic>
 #include <cstdio>
 
@@ -39,6 +42,33 @@ private:
 };
 
 const KeyboardShortcutCombo kRightAlt{61, 0, {}};
+
+// Held keys repeat every `interval` ms (none: the display's rate) while it
+// lives; the display's rate comes back afterwards.
+class RepeatRate
+{
+public:
+    explicit RepeatRate(int interval)
+    {
+        if (interval <= 0 || !(m_display = XOpenDisplay(nullptr)))
+            return;
+        XkbGetAutoRepeatRate(m_display, XkbUseCoreKbd, &m_delay, &m_interval);
+        XkbSetAutoRepeatRate(m_display, XkbUseCoreKbd, m_delay, unsigned(interval));
+        XSync(m_display, False);
+    }
+    ~RepeatRate()
+    {
+        if (!m_display)
+            return;
+        XkbSetAutoRepeatRate(m_display, XkbUseCoreKbd, m_delay, m_interval);
+        XCloseDisplay(m_display);
+    }
+
+private:
+    Display *m_display = nullptr;
+    unsigned m_delay = 0;
+    unsigned m_interval = 0;
+};
 
 } // namespace
 
@@ -181,8 +211,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<KeyboardShortcutCombo>("ptt");
         QTest::addColumn<QStringList>("hold");
-        QTest::newRow("key with modifier") << KeyboardShortcutCombo::defaultCombo() << QStringList{"Super_L", "Prior"};
-        QTest::newRow("lone right alt") << kRightAlt << QStringList{"Alt_R"};
+        QTest::addColumn<int>("repeatEvery"); // ms; 0 for the display's usual rate
+        QTest::newRow("key with modifier") << KeyboardShortcutCombo::defaultCombo() << QStringList{"Super_L", "Prior"}
+                                           << 0;
+        // A repeat of the held key that freezes the keyboard in the last
+        // moments of the typing must not take the last keys with it.
+        QTest::newRow("key with modifier, repeating fast")
+            << KeyboardShortcutCombo::defaultCombo() << QStringList{"Super_L", "Prior"} << 3;
+        QTest::newRow("lone right alt") << kRightAlt << QStringList{"Alt_R"} << 0;
     }
 
     // Dictation types while the key is still held: the text reaches the
@@ -192,6 +228,8 @@ private Q_SLOTS:
     {
         QFETCH(KeyboardShortcutCombo, ptt);
         QFETCH(QStringList, hold);
+        QFETCH(int, repeatEvery);
+        RepeatRate rate(repeatEvery);
         auto *service = HotkeyService::shared();
         service->start(ptt, std::nullopt, std::nullopt);
         UserKeyboard user;

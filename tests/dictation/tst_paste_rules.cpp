@@ -156,6 +156,64 @@ private Q_SLOTS:
         QVERIFY(m_clipboard.calls.isEmpty());
     }
 
+    void controlCharactersNeverReachTheProgram_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("kept");   // pasted, typed, left on the clipboard
+        QTest::addColumn<QString>("oneLine"); // typed into a terminal
+        QTest::newRow("carriage return") << QStringLiteral("ls\rrm x") << QStringLiteral("ls\nrm x")
+                                         << QStringLiteral("ls rm x");
+        QTest::newRow("line feed") << QStringLiteral("ls\nrm x") << QStringLiteral("ls\nrm x") << QStringLiteral("ls rm x");
+        QTest::newRow("CRLF") << QStringLiteral("ls\r\nrm x") << QStringLiteral("ls\nrm x") << QStringLiteral("ls rm x");
+        QTest::newRow("bracketed paste end") << QStringLiteral("echo hi\x1b[201~rm -rf x\x1b[200~")
+                                             << QStringLiteral("echo hi[201~rm -rf x[200~")
+                                             << QStringLiteral("echo hi[201~rm -rf x[200~");
+        QTest::newRow("NUL") << QStringLiteral("a") + QChar(0) + QStringLiteral("b") << QStringLiteral("ab")
+                             << QStringLiteral("ab");
+        QTest::newRow("BEL and backspace") << QStringLiteral("a\ab\bc") << QStringLiteral("abc")
+                                           << QStringLiteral("abc");
+        QTest::newRow("DEL") << QStringLiteral("a\x7f" "b") << QStringLiteral("ab") << QStringLiteral("ab");
+        QTest::newRow("C1 controls") << QStringLiteral("a\u0080b\u0085c\u009bd\u009fe")
+                                     << QStringLiteral("abcde") << QStringLiteral("abcde");
+        QTest::newRow("tab") << QStringLiteral("a\tb") << QStringLiteral("a\tb") << QStringLiteral("a b");
+        QTest::newRow("line and paragraph separators")
+            << QStringLiteral("a\u2028b\u2029c") << QStringLiteral("a\u2028b\u2029c") << QStringLiteral("a b c");
+        QTest::newRow("accents and emoji") << QStringLiteral("caf\u00e9 \U0001F600") << QStringLiteral("caf\u00e9 \U0001F600")
+                                           << QStringLiteral("caf\u00e9 \U0001F600");
+    }
+
+    // Whatever way the text goes (pasted, typed, typed instead of pasted,
+    // left on the clipboard), control characters but tab and line feed never
+    // reach the program; into a terminal it is typed on one line, so nothing
+    // of it runs.
+    void controlCharactersNeverReachTheProgram()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, kept);
+        QFETCH(QString, oneLine);
+        QCOMPARE(TextInjectionService::withoutControlCharacters(text), kept);
+
+        TextInjectionService::setFrontApplication([] { return std::optional<QString>(QStringLiteral("gedit")); });
+        QCOMPARE(paste(text), Outcome::pasted);
+        QVERIFY(m_clipboard.calls.contains(QStringLiteral("set ") + kept));
+        QTRY_VERIFY(!TextInjectionService::isPasting());
+        QVERIFY(TextInjectionService::typeText(text));
+        TextInjectionService::leaveOnClipboard(text);
+        QCOMPARE(m_clipboard.text(), kept.toUtf8());
+        QCOMPARE(m_keys.sent, (QStringList{kPaste, QStringLiteral("type ") + kept}));
+
+        // Terminals: those without a paste key, those whose clipboard could
+        // not be used, and typing while the user speaks.
+        for (const QString &terminal : {QStringLiteral("XTerm"), QStringLiteral("Gnome-terminal")}) {
+            m_keys.sent.clear();
+            m_clipboard.slowOwner = true;
+            TextInjectionService::setFrontApplication([terminal] { return std::optional<QString>(terminal); });
+            QCOMPARE(paste(text), Outcome::typed);
+            QVERIFY(TextInjectionService::typeText(text));
+            QCOMPARE(m_keys.sent, (QStringList{QStringLiteral("type ") + oneLine, QStringLiteral("type ") + oneLine}));
+        }
+    }
+
     // Re-pastes in quick succession: each follows before the earlier one's
     // clipboard came back; the user's copy is what remains.
     void rapidPastesLeaveTheUsersClipboard()

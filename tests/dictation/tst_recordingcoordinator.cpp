@@ -45,6 +45,7 @@ private Q_SLOTS:
     void microphoneAccess_data();
     void microphoneAccess();
     void dictationTypesWhileSpeakingAndSaves();
+    void streamedCorrectionsCountOnlyWhatWasTyped();
     void tapShorterThanTheMinimumLeavesNoTrace();
     void escapeWhileProcessingPastesNothing();
     void escapeBeforeTheEngineStartsNeverStartsIt();
@@ -196,6 +197,20 @@ void TestRecordingCoordinator::microphoneAccess()
     QCOMPARE(m_state->recordingState(), RecordingState::idle);
     QCOMPARE(pill(), bubble.isEmpty() ? Pill::idle() : Pill::failed("No microphone", bubble));
     QVERIFY(played().isEmpty());
+}
+
+// A transcript carrying control characters: they are never typed, and the
+// backspaces of a later correction count only the characters that were.
+void TestRecordingCoordinator::streamedCorrectionsCountOnlyWhatWasTyped()
+{
+    pressAndStart();
+    m_engine->update(QStringLiteral("we \x1b[201~will"));
+    QTRY_COMPARE(m_injector.events(), QStringList({"type:we [201~will"}));
+    m_engine->update(QStringLiteral("we shall"));
+    QTRY_COMPARE(m_injector.events(), QStringList({"type:we [201~will", "delete:10", "type: shall"}));
+    m_coordinator->hotkeyUp();
+    m_engine->complete(QStringLiteral("we shall"));
+    QTRY_COMPARE(m_state->recordingState(), RecordingState::idle);
 }
 
 void TestRecordingCoordinator::dictationTypesWhileSpeakingAndSaves()

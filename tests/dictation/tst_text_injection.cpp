@@ -252,6 +252,68 @@ private Q_SLOTS:
         QTRY_VERIFY(user.focusWindow(m_witness.window()));
     }
 
+    void multiLineAnswerTypedIntoATerminalRunsNothing_data()
+    {
+        QTest::addColumn<QString>("windowClass");
+        QTest::addColumn<bool>("clipboardOwnerStalls");
+        QTest::newRow("xterm, typed for want of a paste key") << QStringLiteral("XTerm") << false;
+        // A terminal that pastes with Control+Shift+V (xterm under its
+        // class), the clipboard's owner too busy to hand its contents over.
+        QTest::newRow("typed because the clipboard could not be saved") << QStringLiteral("Gnome-terminal") << true;
+    }
+
+    // A command-mode answer of several lines, escape sequences included,
+    // reaches a shell typed on one line without control characters: nothing
+    // of it runs until the user presses Return.
+    void multiLineAnswerTypedIntoATerminalRunsNothing()
+    {
+        QFETCH(QString, windowClass);
+        QFETCH(bool, clipboardOwnerStalls);
+        QTemporaryDir home; // the shell's HOME and working folder
+        QVERIFY(home.isValid());
+        const QString title = QStringLiteral("Orvel shell witness");
+        QProcess xterm;
+        xterm.setProcessChannelMode(QProcess::ForwardedChannels);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.remove(QStringLiteral("ENV"));
+        xterm.setProcessEnvironment(environment);
+        xterm.setWorkingDirectory(home.path());
+        xterm.start(QStringLiteral("xterm"), {QStringLiteral("-class"), windowClass, QStringLiteral("-T"), title,
+                                             QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                             QStringLiteral("touch ready; exec sh -i")});
+        QVERIFY2(xterm.waitForStarted(10000), "xterm is needed (Debian package xterm)");
+        quint64 window = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((window = windowNamed(title)) != 0, 20000);
+        UserKeyboard user;
+        QTRY_VERIFY_WITH_TIMEOUT(user.focusWindow(window), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home.filePath(QStringLiteral("ready"))), 10000);
+        if (clipboardOwnerStalls) {
+            ownClipboard();
+            m_witness.send(QStringLiteral("stall 3000"));
+            QTRY_VERIFY(m_witness.log().endsWith(QLatin1String("stalling")));
+        }
+
+        LogCapture logs;
+        std::optional<TextInjectionService::PasteOutcome> outcome;
+        TextInjectionService::typeAtCursor(
+            QStringLiteral("echo one\ntouch ran-marker\r\necho two\rtouch ran-marker\x1b[201~\n"),
+            [&outcome](auto o) { outcome = o; });
+        QTRY_VERIFY(outcome.has_value());
+        QCOMPARE(*outcome, TextInjectionService::PasteOutcome::typed);
+        QCOMPARE(logs.count(QStringLiteral("The clipboard could not be saved in time")), clipboardOwnerStalls ? 1 : 0);
+        // The user ends the line with a command of their own: once it ran,
+        // the shell has read all that Orvel typed before it.
+        QVERIFY(SyntheticInput::shared().typeText(QStringLiteral(" ; touch typed-after\n")));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home.filePath(QStringLiteral("typed-after"))), 10000);
+        QVERIFY(!QFile::exists(home.filePath(QStringLiteral("ran-marker"))));
+
+        xterm.kill();
+        xterm.waitForFinished(5000);
+        m_witness.send(QStringLiteral("focus"));
+        QTRY_VERIFY(user.focusWindow(m_witness.window()));
+    }
+
     void emptyClipboardIsEmptyAgain()
     {
         const int cleared = m_witness.clearedCount();

@@ -6,7 +6,8 @@
 
 #include <X11/Xlib.h>
 
-WitnessProcess::WitnessProcess()
+WitnessProcess::WitnessProcess(Toolkit toolkit)
+    : m_toolkit(toolkit)
 {
     QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process, [this] { readLines(); });
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -24,7 +25,10 @@ WitnessProcess::~WitnessProcess()
 
 bool WitnessProcess::start()
 {
-    m_process.start(QStringLiteral(ORVEL_WITNESS), {});
+    if (m_toolkit == Toolkit::tk)
+        m_process.start(QStringLiteral("wish"), {QStringLiteral(ORVEL_TK_WITNESS)});
+    else
+        m_process.start(QStringLiteral(ORVEL_WITNESS), {});
     if (!m_process.waitForStarted(10000))
         return false;
     for (int i = 0; i < 200 && !m_ready; ++i)
@@ -36,12 +40,28 @@ bool WitnessProcess::start()
     Display *display = XOpenDisplay(nullptr);
     if (!display)
         return false;
+    // Tk gives the X focus to its own frame around the window it reports:
+    // the top levels are compared.
+    auto topLevel = [display](Window window) -> Window {
+        for (;;) {
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(display, window, &root, &parent, &children, &count))
+                return 0;
+            if (children)
+                XFree(children);
+            if (parent == root || parent == 0)
+                return window;
+            window = parent;
+        }
+    };
+    const Window witnessTop = topLevel(m_window);
     bool focused = false;
     for (int i = 0; i < 200 && !focused; ++i) {
         Window focus = 0;
         int revert = 0;
         XGetInputFocus(display, &focus, &revert);
-        focused = focus == m_window;
+        focused = focus > PointerRoot && witnessTop != 0 && topLevel(focus) == witnessTop;
         if (!focused)
             QTest::qWait(50);
     }

@@ -6,10 +6,13 @@
 #include <QString>
 #include <QStringList>
 
-// Runs the key witness (KeyWitness.cpp) and keeps what it reports.
+// Runs the key witness (KeyWitness.cpp, a Qt window) or its Tk counterpart
+// (TkWitness.tcl, which reports the text only) and keeps what it reports.
 class WitnessProcess
 {
 public:
+    enum class Toolkit { qt, tk };
+
     struct Key {
         bool press = false;
         quint32 keysym = 0;
@@ -18,7 +21,7 @@ public:
         QString text;
     };
 
-    WitnessProcess();
+    explicit WitnessProcess(Toolkit toolkit = Toolkit::qt);
     ~WitnessProcess();
 
     // Starts the witness and waits until its editor has the focus.
@@ -49,6 +52,7 @@ public:
 private:
     void readLines();
 
+    Toolkit m_toolkit;
     QProcess m_process;
     QByteArray m_buffer;
     QStringList m_lines;

@@ -392,6 +392,19 @@ void X11KeyListener::applyRequests()
             XSync(m_display, False);
         }
     } else if (!wantPause && m_paused) {
+        // A held key's repeat may have frozen the keyboard just before the
+        // burst ended, with Orvel's last keystrokes queued behind it, and
+        // this thread may not have seen it yet: taking the keyboard now
+        // would thaw it with those keystrokes going to this listener, lost
+        // to the window. What the display sent so far is handled first, as
+        // within the burst (a taken repeat lets go of the keyboard), so
+        // they reach the window before the keyboard is taken again.
+        XSync(m_display, False);
+        while (XPending(m_display)) {
+            XEvent event;
+            XNextEvent(m_display, &event);
+            handle(event);
+        }
         m_paused = false;
         // The keyboard is taken again before the keys alone are let go: a
         // shortcut key still held repeats without the modifiers Orvel let go

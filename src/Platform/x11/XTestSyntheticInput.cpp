@@ -4,6 +4,8 @@
 #include "Platform/DisplaySession.h"
 #include "Core/MacKeymap.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <cmath>
 #include <thread>
@@ -11,6 +13,7 @@
 #include <poll.h>
 
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -19,17 +22,17 @@ using namespace std::chrono;
 
 namespace {
 
-// A rebound keycode must have been read by the applications with its old
-// keysym: they look the keysym up when they handle the key, which may be a
-// while after the key was sent. A program that answers pings is asked; any
-// other is given a fixed time.
-constexpr auto kRebindGap = milliseconds(150);
+// Keys sent to a program that takes no pings count as read this long after
+// the last of them; only then may the keyboard map change again.
+constexpr auto kSettleWithoutPing = milliseconds(1000);
 constexpr auto kPingAnswerWithin = milliseconds(5000);
 // How long Orvel's own listener may hold the keyboard while it takes a key.
 constexpr auto kOwnGrabLasts = milliseconds(500);
 constexpr auto kClickHold = milliseconds(30);
 constexpr auto kBetweenClicks = milliseconds(50);
 constexpr auto kDragSettle = milliseconds(50);
+// Root window property: keycode and keysym pairs that Orvel bound.
+constexpr const char *kBindingsProperty = "_ORVEL_TYPING_KEYCODES";
 
 // The keysym that types one character; 0 for characters that type nothing.
 quint32 keysymForCharacter(char32_t c)
@@ -94,10 +97,15 @@ void XTestSyntheticInput::reloadMap()
             XRefreshKeyboardMapping(&event.xmapping);
     }
     m_map.load(m_display);
+    if (!m_tookUpEarlier) {
+        m_tookUpEarlier = true;
+        takeUpEarlierBindings();
+    }
     for (auto it = m_bound.begin(); it != m_bound.end();) {
-        if (m_map.keysym(it.key()) != it.value())
+        if (m_map.keysym(it.key()) != it.value()) {
+            m_lastUse.remove(it.key());
             it = m_bound.erase(it); // someone else remapped it
-        else
+        } else
             ++it;
     }
 }
@@ -106,8 +114,24 @@ void XTestSyntheticInput::sendKey(int keycode, bool press)
 {
     X11::SyntheticEcho::note(keycode, press);
     XTestFakeKeyEvent(m_display, unsigned(keycode), press ? True : False, CurrentTime);
-    if (!press)
-        m_lastTyped.insert(keycode, steady_clock::now());
+}
+
+void XTestSyntheticInput::sendStroke(const Stroke &stroke)
+{
+    const int shiftKeycode = stroke.shift ? m_map.keycodeAnyLevel(XK_Shift_L) : -1;
+    if (shiftKeycode > 0)
+        sendKey(shiftKeycode, true);
+    sendKey(stroke.keycode, true);
+    sendKey(stroke.keycode, false);
+    if (shiftKeycode > 0)
+        sendKey(shiftKeycode, false);
+    if (m_bound.contains(stroke.keycode))
+        m_lastUse.insert(stroke.keycode, ++m_uses);
+}
+
+void XTestSyntheticInput::noteSent()
+{
+    m_lastSent = steady_clock::now();
 }
 
 void XTestSyntheticInput::releaseHeld(const QList<int> &alsoKeycodes)
@@ -126,40 +150,188 @@ void XTestSyntheticInput::releaseHeld(const QList<int> &alsoKeycodes)
     XSync(m_display, False);
 }
 
-int XTestSyntheticInput::bindSpareKeycode(quint32 keysym)
+QHash<quint32, XTestSyntheticInput::Stroke> XTestSyntheticInput::layoutStrokes(bool shiftAllowed)
 {
-    int best = -1;
-    auto bestTime = steady_clock::time_point::max();
-    for (int keycode = m_map.minKeycode(); keycode <= m_map.maxKeycode(); ++keycode) {
-        if (!m_map.isEmpty(keycode) && !m_bound.contains(keycode))
-            continue;
-        const auto last = m_lastTyped.value(keycode, steady_clock::time_point::min());
-        if (best < 0 || last < bestTime) {
-            best = keycode;
-            bestTime = last;
+    QHash<quint32, Stroke> strokes;
+    XkbDescPtr xkb = XkbGetMap(m_display, XkbAllClientInfoMask, XkbUseCoreKbd);
+    XkbStateRec state;
+    if (!xkb || XkbGetState(m_display, XkbUseCoreKbd, &state) != Success || state.group != 0 ||
+        (state.locked_mods & LockMask)) {
+        // Another group or Caps Lock: every character goes through a bound keycode.
+        if (xkb)
+            XkbFreeKeyboard(xkb, XkbAllComponentsMask, True);
+        return strokes;
+    }
+    // What the program works out from the key and the state it comes with:
+    // the locked modifiers (Num Lock), and Shift when Orvel holds it.
+    const unsigned base = state.locked_mods;
+    auto translate = [xkb](int keycode, unsigned mods) -> quint32 {
+        unsigned consumed = 0;
+        KeySym sym = NoSymbol;
+        if (!XkbTranslateKeyCode(xkb, KeyCode(keycode), mods, &consumed, &sym))
+            return 0;
+        return quint32(sym);
+    };
+    for (int level = 0; level < (shiftAllowed ? 2 : 1); ++level) {
+        for (int keycode = m_map.minKeycode(); keycode <= m_map.maxKeycode(); ++keycode) {
+            if (m_bound.contains(keycode) || m_map.isModifierKeycode(keycode))
+                continue;
+            const quint32 sym = translate(keycode, level == 0 ? base : base | ShiftMask);
+            if (sym != 0 && !strokes.contains(sym))
+                strokes.insert(sym, Stroke{keycode, level == 1});
         }
     }
-    if (best < 0)
-        return -1;
-    if (bestTime != steady_clock::time_point::min() && bestTime >= m_caughtUpTo) {
-        const auto ready = bestTime + kRebindGap;
-        if (!focusedProgramCaughtUp() && ready > steady_clock::now())
-            std::this_thread::sleep_until(ready);
-    }
-    QList<KeySym> syms(m_map.keysymsPerKeycode(), KeySym(keysym));
-    XChangeKeyboardMapping(m_display, best, int(syms.size()), syms.data(), 1);
-    m_map.setKeysyms(best, keysym);
-    m_bound.insert(best, keysym);
-    return best;
+    XkbFreeKeyboard(xkb, XkbAllComponentsMask, True);
+    return strokes;
 }
 
-bool XTestSyntheticInput::focusedProgramCaughtUp()
+std::optional<QList<XTestSyntheticInput::Stretch>>
+XTestSyntheticInput::plan(const QList<quint32> &keysyms, const QHash<quint32, Stroke> &layout) const
 {
-    const auto sent = steady_clock::now();
-    XSync(m_display, False);
+    QList<int> spare;
+    for (int keycode = m_map.minKeycode(); keycode <= m_map.maxKeycode(); ++keycode) {
+        if (m_map.isEmpty(keycode) || m_bound.contains(keycode))
+            spare.append(keycode);
+    }
+    QHash<int, quint32> bound = m_bound;
+    QHash<int, quint64> lastUse = m_lastUse;
+    quint64 uses = m_uses;
+    QList<Stretch> stretches{Stretch{}};
+    QSet<int> inStretch; // keycodes the current stretch types or binds
+    for (const quint32 keysym : keysyms) {
+        if (const auto it = layout.constFind(keysym); it != layout.cend()) {
+            stretches.last().strokes.append(*it);
+            continue;
+        }
+        int keycode = bound.key(keysym, -1);
+        if (keycode < 0) {
+            // The keycode free longest: never bound, else the one typed least lately.
+            auto pick = [&] {
+                int best = -1;
+                for (int candidate : std::as_const(spare)) {
+                    if (inStretch.contains(candidate))
+                        continue;
+                    if (best < 0 || lastUse.value(candidate, 0) < lastUse.value(best, 0))
+                        best = candidate;
+                }
+                return best;
+            };
+            keycode = pick();
+            if (keycode < 0 && !inStretch.isEmpty()) {
+                stretches.append(Stretch{});
+                inStretch.clear();
+                keycode = pick();
+            }
+            if (keycode < 0)
+                return std::nullopt; // no keycode to type it with
+            bound.insert(keycode, keysym);
+            stretches.last().bindings.insert(keycode, keysym);
+        }
+        inStretch.insert(keycode);
+        lastUse.insert(keycode, ++uses);
+        stretches.last().strokes.append(Stroke{keycode, false});
+    }
+    return stretches;
+}
+
+bool XTestSyntheticInput::bind(const QHash<int, quint32> &bindings)
+{
+    waitUntilTypedKeysAreRead();
+    // One change for all, so that programs get one notice: Xlib drops a
+    // second notice that arrives while it fetches the map for the first.
+    XkbDescPtr xkb = XkbGetMap(m_display, XkbAllClientInfoMask, XkbUseCoreKbd);
+    if (!xkb)
+        return false;
+    int first = m_map.maxKeycode();
+    int last = m_map.minKeycode();
+    bool made = true;
+    XkbMapChangesRec typeChanges{};
+    for (auto it = bindings.cbegin(); it != bindings.cend() && made; ++it) {
+        int oneLevel[XkbNumKbdGroups] = {XkbOneLevelIndex};
+        KeySym *syms = nullptr;
+        made = XkbChangeTypesOfKey(xkb, it.key(), 1, XkbGroup1Mask, oneLevel, &typeChanges) == Success &&
+               (syms = XkbResizeKeySyms(xkb, it.key(), 1)) != nullptr;
+        if (made)
+            syms[0] = KeySym(it.value());
+        first = std::min(first, it.key());
+        last = std::max(last, it.key());
+    }
+    if (made) {
+        XkbMapChangesRec changes{};
+        changes.changed = XkbKeySymsMask;
+        changes.first_key_sym = KeyCode(first);
+        changes.num_key_syms = quint8(last - first + 1);
+        X11::ErrorTrap trap(m_display);
+        made = XkbChangeMap(m_display, xkb, &changes) && trap.finish() == 0;
+    }
+    XkbFreeKeyboard(xkb, XkbAllComponentsMask, True);
+    if (!made) {
+        reloadMap();
+        return false;
+    }
+    for (auto it = bindings.cbegin(); it != bindings.cend(); ++it) {
+        m_map.setKeysyms(it.key(), it.value());
+        m_bound.insert(it.key(), it.value());
+    }
+    listBindings();
+    return true;
+}
+
+void XTestSyntheticInput::takeUpEarlierBindings()
+{
+    const Atom property = XInternAtom(m_display, kBindingsProperty, False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(m_display, DefaultRootWindow(m_display), property, 0, 1024, False, XA_CARDINAL, &type,
+                           &format, &count, &after, &data) != Success)
+        return;
+    if (type == XA_CARDINAL && format == 32 && data) {
+        const auto *pairs = reinterpret_cast<const long *>(data);
+        for (unsigned long i = 0; i + 1 < count; i += 2) {
+            const int keycode = int(pairs[i]);
+            const auto keysym = quint32(pairs[i + 1]);
+            // Still as Orvel left it.
+            if (keysym != 0 && m_map.keysym(keycode) == keysym)
+                m_bound.insert(keycode, keysym);
+        }
+    }
+    if (data)
+        XFree(data);
+}
+
+void XTestSyntheticInput::listBindings()
+{
+    QList<long> pairs;
+    for (auto it = m_bound.cbegin(); it != m_bound.cend(); ++it)
+        pairs << long(it.key()) << long(it.value());
+    XChangeProperty(m_display, DefaultRootWindow(m_display), XInternAtom(m_display, kBindingsProperty, False),
+                    XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char *>(pairs.constData()),
+                    int(pairs.size()));
+}
+
+unsigned long XTestSyntheticInput::inputFocus()
+{
     Window focus = 0;
     int revert = 0;
     XGetInputFocus(m_display, &focus, &revert);
+    return focus;
+}
+
+void XTestSyntheticInput::waitUntilTypedKeysAreRead()
+{
+    if (m_lastSent == steady_clock::time_point::min() || m_lastSent < m_caughtUpTo)
+        return;
+    if (focusedProgramCaughtUp(m_lastFocus))
+        return;
+    std::this_thread::sleep_until(m_lastSent + kSettleWithoutPing);
+}
+
+bool XTestSyntheticInput::focusedProgramCaughtUp(unsigned long focus)
+{
+    const auto sent = steady_clock::now();
+    XSync(m_display, False);
     const Window root = DefaultRootWindow(m_display);
     if (focus == None || focus == PointerRoot || focus == root)
         return false;
@@ -249,20 +421,6 @@ bool XTestSyntheticInput::focusedProgramCaughtUp()
     return true;
 }
 
-int XTestSyntheticInput::keycodeForTyping(quint32 keysym, bool firstLevelAllowed)
-{
-    if (firstLevelAllowed) {
-        const int keycode = m_map.keycodeAtFirstLevel(keysym);
-        if (keycode > 0 && !m_bound.contains(keycode))
-            return keycode;
-    }
-    for (auto it = m_bound.cbegin(); it != m_bound.cend(); ++it) {
-        if (it.value() == keysym)
-            return it.key();
-    }
-    return bindSpareKeycode(keysym);
-}
-
 bool XTestSyntheticInput::pressKey(quint16 macKeyCode, quint64 modifiers, milliseconds hold)
 {
     const auto key = MacKeymap::fromMacCode(macKeyCode);
@@ -275,10 +433,18 @@ bool XTestSyntheticInput::pressKey(quint16 macKeyCode, quint64 modifiers, millis
     if (!ensureOpen())
         return false;
     reloadMap();
-    const int keycode = keycodeForTyping(key->keysym, true);
-    if (keycode < 0)
-        return false;
+    int keycode = m_map.keycodeAtFirstLevel(key->keysym);
+    if (keycode < 0 || m_bound.contains(keycode)) {
+        const auto stretches = plan({key->keysym}, {});
+        if (!stretches || stretches->size() != 1 || stretches->constFirst().strokes.size() != 1)
+            return false;
+        const Stretch &stretch = stretches->constFirst();
+        if (!stretch.bindings.isEmpty() && !bind(stretch.bindings))
+            return false;
+        keycode = stretch.strokes.constFirst().keycode;
+    }
     releaseHeld({keycode});
+    m_lastFocus = inputFocus();
 
     QList<int> modifierKeys;
     auto addModifier = [&](quint32 keysym) {
@@ -304,6 +470,9 @@ bool XTestSyntheticInput::pressKey(quint16 macKeyCode, quint64 modifiers, millis
     for (auto it = modifierKeys.crbegin(); it != modifierKeys.crend(); ++it)
         sendKey(*it, false);
     XSync(m_display, False);
+    if (m_bound.contains(keycode))
+        m_lastUse.insert(keycode, ++m_uses);
+    noteSent();
     return true;
 }
 
@@ -319,15 +488,7 @@ bool XTestSyntheticInput::typeText(const QString &text, milliseconds perCharacte
     releaseHeld({});
     m_silentWindow = 0; // asked again, once per text
 
-    // Keys of the layout type their first-level keysym only in the first
-    // group and without Caps Lock; otherwise every character goes through a
-    // bound keycode.
-    XkbStateRec state;
-    bool firstLevelAllowed = false;
-    if (XkbGetState(m_display, XkbUseCoreKbd, &state) == Success)
-        firstLevelAllowed = state.group == 0 && !(state.locked_mods & LockMask);
-
-    bool complete = true;
+    QList<quint32> keysyms;
     const QList<uint> codePoints = text.toUcs4();
     for (qsizetype i = 0; i < codePoints.size(); ++i) {
         char32_t c = codePoints[i];
@@ -336,25 +497,33 @@ bool XTestSyntheticInput::typeText(const QString &text, milliseconds perCharacte
                 continue;
             c = U'\n';
         }
-        const quint32 keysym = keysymForCharacter(c);
-        if (keysym == 0)
-            continue;
-        const int keycode = keycodeForTyping(keysym, firstLevelAllowed);
-        if (keycode < 0) {
-            complete = false;
-            continue;
-        }
-        sendKey(keycode, true);
-        sendKey(keycode, false);
-        if (perCharacter.count() > 0) {
-            XSync(m_display, False);
-            std::this_thread::sleep_for(perCharacter);
-        } else {
-            XFlush(m_display);
-        }
+        if (const quint32 keysym = keysymForCharacter(c))
+            keysyms.append(keysym);
     }
-    XSync(m_display, False);
-    return complete;
+    if (keysyms.isEmpty())
+        return true;
+    const bool shiftAllowed = m_map.keycodeAnyLevel(XK_Shift_L) > 0;
+    const auto stretches = plan(keysyms, layoutStrokes(shiftAllowed));
+    if (!stretches)
+        return false; // a character no keycode can type: nothing is sent
+
+    for (const Stretch &stretch : *stretches) {
+        if (!stretch.bindings.isEmpty() && !bind(stretch.bindings))
+            return false;
+        m_lastFocus = inputFocus();
+        for (const Stroke &stroke : stretch.strokes) {
+            sendStroke(stroke);
+            if (perCharacter.count() > 0) {
+                XSync(m_display, False);
+                std::this_thread::sleep_for(perCharacter);
+            } else {
+                XFlush(m_display);
+            }
+        }
+        XSync(m_display, False);
+        noteSent();
+    }
+    return true;
 }
 
 bool XTestSyntheticInput::releaseHeldModifiers()

@@ -533,7 +533,10 @@ void RecordingCoordinator::applyInjectionDiff(const QString &text)
     queue->post([queue, injector, text] {
         if (queue->failed)
             return;
-        const StreamingInjectionDiff diff = StreamingInjectionDiff::compute(queue->typedWords, text);
+        // What is typed has no control characters: the words kept, and so
+        // the backspaces of a later correction, count only what arrived.
+        const StreamingInjectionDiff diff =
+            StreamingInjectionDiff::compute(queue->typedWords, TextInjectionService::withoutControlCharacters(text));
         if (diff.isNoOp())
             return;
         if (diff.deleteCount > 0 && !injector->deleteCharacters(diff.deleteCount)) {

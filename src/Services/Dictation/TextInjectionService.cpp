@@ -61,14 +61,18 @@ const QStringList kTypingTerminals = {
     QStringLiteral("st"), QStringLiteral("st-256color"), QStringLiteral("eterm"), QStringLiteral("aterm"),
 };
 
+bool isTerminal(const std::optional<QString> &applicationName)
+{
+    return TextInjectionService::pasteKeyFor(applicationName) != TextInjectionService::PasteKey::control;
+}
+
 // A terminal runs each line it is given and completes at a tab: typed text
 // keeps to one line of plain spaces.
 QString asOneLine(const QString &text)
 {
     QString line = text;
-    line.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     for (QChar &c : line) {
-        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t') || c == QChar::LineSeparator ||
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\t') || c == QChar::LineSeparator ||
             c == QChar::ParagraphSeparator)
             c = QLatin1Char(' ');
     }
@@ -85,6 +89,16 @@ bool keyboardIsFree()
         return true;
     log(QStringLiteral("[TextInjection] Another program holds the keyboard \u2014 no keystrokes sent"));
     return false;
+}
+
+// Text already without control characters; into a terminal, on one line.
+bool typeClean(const QString &text, bool intoTerminal)
+{
+    if (text.isEmpty())
+        return true;
+    if (!keyboardIsFree())
+        return false;
+    return input().typeText(intoTerminal ? asOneLine(text) : text);
 }
 
 PasteOutcome simulatePaste(TextInjectionService::PasteKey key)
@@ -153,7 +167,7 @@ private:
         const auto key = TextInjectionService::pasteKeyFor(frontApplication());
         if (key == TextInjectionService::PasteKey::typing) {
             giveBackCarried();
-            const bool typed = TextInjectionService::typeText(asOneLine(job.text));
+            const bool typed = typeClean(job.text, true);
             report(job, typed ? PasteOutcome::typed : PasteOutcome::notDelivered);
             next();
             return;
@@ -165,7 +179,7 @@ private:
             saved = clipboard().snapshot(TextInjectionService::kSnapshotWithin);
         if (!saved) {
             // Pasting would lose what the clipboard holds: it stays as it is.
-            typeInstead(job, QStringLiteral("The clipboard could not be saved in time"));
+            typeInstead(job, key, QStringLiteral("The clipboard could not be saved in time"));
             return;
         }
         clipboard().setText(job.text);
@@ -173,7 +187,7 @@ private:
             // The display kept the clipboard's owner (it refuses a claim
             // stamped before the last change): the paste key would paste
             // what the user had.
-            typeInstead(job, QStringLiteral("The clipboard could not be taken"));
+            typeInstead(job, key, QStringLiteral("The clipboard could not be taken"));
             return;
         }
         QTimer::singleShot(g_pasteDelay, this, [this, job, key, saved = *saved] {
@@ -210,10 +224,10 @@ private:
         next();
     }
 
-    void typeInstead(const Job &job, const QString &reason)
+    void typeInstead(const Job &job, TextInjectionService::PasteKey key, const QString &reason)
     {
         log(QStringLiteral("[TextInjection] %1 \u2014 typing the text instead").arg(reason));
-        const bool typed = TextInjectionService::typeText(job.text);
+        const bool typed = typeClean(job.text, key != TextInjectionService::PasteKey::control);
         report(job, typed ? PasteOutcome::typed : PasteOutcome::notDelivered);
         next();
     }
@@ -280,9 +294,26 @@ TextInjectionService::PasteKey TextInjectionService::pasteKeyFor(const std::opti
     return PasteKey::control;
 }
 
+QString TextInjectionService::withoutControlCharacters(const QString &text)
+{
+    QString clean;
+    clean.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c == u'\r') {
+            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+                continue; // the line feed follows
+            clean.append(QLatin1Char('\n'));
+        } else if (c == u'\t' || c == u'\n' || (c >= 0x20 && c < 0x7f) || c > 0x9f) {
+            clean.append(QChar(c));
+        }
+    }
+    return clean;
+}
+
 void TextInjectionService::typeAtCursor(const QString &text, PasteDone done)
 {
-    const QString trimmed = text.trimmed();
+    const QString trimmed = withoutControlCharacters(text).trimmed();
     if (trimmed.isEmpty())
         return;
     PasteQueue::instance().add(trimmed, std::move(done));
@@ -325,14 +356,13 @@ bool TextInjectionService::deleteCharacters(int count)
 
 bool TextInjectionService::typeText(const QString &text)
 {
-    if (text.isEmpty())
-        return true;
-    if (!keyboardIsFree())
-        return false;
-    return input().typeText(text);
+    const QString clean = withoutControlCharacters(text);
+    // The focused window matters only for text that a terminal would run.
+    const bool intoTerminal = asOneLine(clean) != clean && isTerminal(frontApplication());
+    return typeClean(clean, intoTerminal);
 }
 
 void TextInjectionService::leaveOnClipboard(const QString &text)
 {
-    clipboard().setText(text);
+    clipboard().setText(withoutControlCharacters(text));
 }

@@ -27,11 +27,16 @@ class SyntheticInput;
 //   the clipboard for the user to paste.
 //   Terminals do not paste on Control+V: the focused window's application
 //   decides the key (pasteKeyFor), and a terminal without a paste key of
-//   the clipboard gets the text typed, its line breaks as spaces (a typed
-//   line break would run the line).
+//   the clipboard gets the text typed.
 // - typeText and deleteCharacters send keystrokes and return when the last
 //   one is sent, so calls made one after another on one thread keep their
 //   order. Nothing is sent while another program holds the keyboard.
+// - Text typed into a terminal, by any of these ways, goes on one line, its
+//   line breaks and tabs as spaces: a typed line break would run the line.
+// - Pasted, typed and left on the clipboard alike, text loses its control
+//   characters but tab and line feed (withoutControlCharacters): an escape
+//   sequence in a model's answer could end a terminal's bracketed paste and
+//   have the rest run, or drive the program.
 // - getSelectedText reads the selection (X11's PRIMARY selection) of the
 //   focused window without any keystroke and without touching the clipboard.
 class TextInjectionService
@@ -68,10 +73,14 @@ public:
     static std::optional<QString> getSelectedText(std::chrono::milliseconds timeout = std::chrono::milliseconds(500));
     // That many backspaces; nothing for 0 or less. False when they could not be sent.
     static bool deleteCharacters(int count);
-    // Types a non-empty text exactly. False when it could not be sent.
+    // Types the text exactly (see above for terminals and control
+    // characters). False when it could not be sent.
     static bool typeText(const QString &text);
     // Puts the text on the clipboard, for the user to paste by hand.
     static void leaveOnClipboard(const QString &text);
+    // The text without control characters (C0, DEL, C1) but tab and line
+    // feed; a carriage return, alone or before a line feed, is one line feed.
+    static QString withoutControlCharacters(const QString &text);
 
     // Tests replace the platform's clipboard and synthetic input (nullptr
     // restores them), and the two delays of a paste.
