@@ -28,7 +28,7 @@ ModalLayer {
     }
 
     ScriptApprovalView {
-        script: layer.bridge ? layer.bridge.script : ""
+        lines: layer.bridge ? layer.bridge.scriptLines : null
         explanation: layer.bridge ? layer.bridge.explanation : ""
         scriptTypeIcon: layer.bridge ? layer.bridge.scriptTypeIcon : ""
         scriptTypeLabel: layer.bridge ? layer.bridge.scriptTypeLabel : ""
