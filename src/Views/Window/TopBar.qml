@@ -120,11 +120,13 @@ Item {
             onClicked: bar.showLanguagePicker = !bar.showLanguagePicker
 
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: bar.navigation.languageFlag
                 font.pixelSize: 13
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: bar.navigation.languageShortName.toUpperCase()
                 color: Theme.oText3
@@ -148,6 +150,7 @@ Item {
             onClicked: bar.navigation.openModelSettings()
 
             Text {
+                textFormat: Text.PlainText
                 text: bar.navigation.engineName.toUpperCase()
                 color: Theme.opacity(Theme.oAccent, 0.9)
                 font.family: Theme.fontRounded
@@ -194,6 +197,7 @@ Item {
                 }
                 Text {
                     id: count
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     // Keeps the last count while the badge fades out.
                     property int shown: 1
@@ -209,6 +213,7 @@ Item {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: count.shown === 1 ? qsTr("PERMISSION") : qsTr("PERMISSIONS")
                     color: Theme.oRed
