@@ -50,6 +50,7 @@ Item {
 
     Text {
         id: text
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         text: cap.label
         color: cap.look.text

@@ -107,6 +107,7 @@ Item {
                     }
 
                     Text {
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         text: segment.modelData.label
                         color: segment.tint
@@ -126,6 +127,7 @@ Item {
 
                         Text {
                             id: badgeText
+                            textFormat: Text.PlainText
                             anchors.centerIn: parent
                             text: qsTr(segment.modelData.badge)
                             color: segment.tint

@@ -70,6 +70,7 @@ OrvelControl {
         }
 
         Text {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: qsTr(control.title)
             color: control.foreground

@@ -31,6 +31,7 @@ OrvelControl {
 
     Text {
         id: label
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         text: qsTr(control.title)
         color: control.isHovered ? Theme.oText1 : Theme.oText2

@@ -22,6 +22,7 @@ OrvelControl {
 
     Text {
         id: label
+        textFormat: Text.PlainText
         width: button.width
         font.family: Theme.fontRounded
     }

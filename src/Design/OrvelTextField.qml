@@ -49,6 +49,7 @@ Column {
     onValidationErrorChanged: if (hasError && validationError !== "") _shownMessage = validationError
 
     Text {
+        textFormat: Text.PlainText
         visible: field.label !== ""
         text: qsTr(field.label).toUpperCase()
         color: Theme.oText4
@@ -116,6 +117,7 @@ Column {
             Accessible.name: accessibleName
 
             Text {
+                textFormat: Text.PlainText
                 anchors.fill: parent
                 verticalAlignment: Text.AlignVCenter
                 visible: input.text.length === 0 && field.placeholder !== ""
@@ -162,6 +164,7 @@ Column {
 
         Text {
             id: message
+            textFormat: Text.PlainText
             y: messageBox.shown ? 2 : -implicitHeight
             opacity: messageBox.shown ? 1 : 0
             width: parent.width

@@ -23,6 +23,7 @@ T.ToolTip {
 
     contentItem: Text {
         id: label
+        textFormat: Text.PlainText
         text: tip.text
         font.family: Theme.fontSystem
         font.pixelSize: 12

@@ -92,6 +92,7 @@ Item {
 
                 Text {
                     id: label
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: group.labelFor(segment.modelData)
                     color: segment.selected ? Theme.oText1 : Theme.oText3

@@ -13,6 +13,7 @@ Item {
 
     Text {
         id: label
+        textFormat: Text.PlainText
         text: qsTr(section.text).toUpperCase()
         color: Theme.oText4
         font.family: Theme.fontRounded

@@ -7,6 +7,7 @@ import Orvel
 // about that height. An unknown name draws nothing.
 Text {
     id: symbol
+    textFormat: Text.PlainText
 
     property string name
     property real size: 13

@@ -1,5 +1,7 @@
 #include "Models/RodazTaskStepModel.h"
 
+#include "Core/VisibleText.h"
+
 RodazTaskStepModel::RodazTaskStepModel(QObject *parent)
     : QAbstractListModel(parent)
 {
@@ -43,8 +45,9 @@ QVariant RodazTaskStepModel::data(const QModelIndex &index, int role) const
     const RodazTaskStep &step = m_steps.at(index.row());
     switch (role) {
     case StepIdRole: return step.id;
-    case TitleRole: return step.title;
-    case SubtitleRole: return step.subtitle;
+    // Shown with characters that reorder or hide text written out.
+    case TitleRole: return VisibleText::of(step.title);
+    case SubtitleRole: return VisibleText::of(step.subtitle);
     case StatusRole: return step.skipped ? skippedStatus : static_cast<int>(step.status);
     default: return {};
     }

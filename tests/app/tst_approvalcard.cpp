@@ -15,7 +15,10 @@
 #include "Services/Rodaz/RodazCoordinator.h"
 #include "Views/Overlays/ScriptApprovalBridge.h"
 
+#include <QClipboard>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
@@ -36,14 +39,42 @@ using Kind = RodazExecutionState::Kind;
 class OneScriptModel final : public LLMService
 {
 public:
+    explicit OneScriptModel(QString script)
+        : m_script(std::move(script))
+    {
+    }
     void generateScript(const ScriptRequest &, QObject *context, Completion done) override
     {
-        QTimer::singleShot(0, context, [done] {
-            done(ScriptResponse{ScriptType::shellScript, QStringLiteral("gnome-calculator &"),
-                                QStringLiteral("Opens the calculator.")});
+        QTimer::singleShot(0, context, [done, script = m_script] {
+            done(ScriptResponse{ScriptType::shellScript, script, QStringLiteral("Opens the calculator.")});
         });
     }
+
+private:
+    QString m_script;
 };
+
+// Counts how long the main thread was away between two of its ticks.
+class Watchdog
+{
+public:
+    Watchdog()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_worst = std::max(m_worst, m_since.restart()); });
+        m_since.start();
+        m_timer.start();
+    }
+    qint64 worstMs() { return std::max(m_worst, m_since.elapsed()); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    qint64 m_worst = 0;
+};
+
+const QString kCalculator = QStringLiteral("gnome-calculator &");
 
 } // namespace
 
@@ -61,14 +92,21 @@ private Q_SLOTS:
     void escapeWhileTheCardShowsRefuses();
     void keyboardAnswersOnlyOnPurpose();
     void theCardKeepsTheKeysAfterTheUserWasElsewhere();
+    void aLongScriptShowsToItsLastLine();
+    void theScriptCanBeSelectedAndCopied();
 
 private:
     QQuickItem *find(const char *objectName) const;
     void click(const char *objectName);
 
+    QQuickItem *scriptList() const { return find("scriptList"); }
+    // The row of the script list at `index` once it is laid out.
+    QQuickItem *row(int index) const;
+
     FakeSoundService m_sounds;
     std::unique_ptr<OrvelApp> m_app;
     QStringList m_ran;
+    QString m_script = kCalculator;
 };
 
 // One application for every test, as a user has: the global shortcuts it
@@ -91,7 +129,7 @@ void TestApprovalCard::initTestCase()
     m_app->appState()->setGroqKey(QStringLiteral("gsk"));
 
     RodazCoordinator::Services services;
-    services.scriptClient = [](LLMProvider, AppState *) { return std::make_unique<OneScriptModel>(); };
+    services.scriptClient = [this](LLMProvider, AppState *) { return std::make_unique<OneScriptModel>(m_script); };
     services.executeScript = [this](const QString &script, ScriptType) {
         m_ran.append(script);
         ScriptExecutionResult result;
@@ -112,6 +150,7 @@ void TestApprovalCard::init()
     m_app->rodazCoordinator()->cancelPipeline();
     m_app->appState()->setCurrentView(AppView::recorder);
     m_ran.clear();
+    m_script = kCalculator;
 }
 
 void TestApprovalCard::cleanupTestCase()
@@ -123,6 +162,13 @@ void TestApprovalCard::cleanupTestCase()
 QQuickItem *TestApprovalCard::find(const char *objectName) const
 {
     return m_app->mainWindow()->findChild<QQuickItem *>(QString::fromLatin1(objectName));
+}
+
+QQuickItem *TestApprovalCard::row(int index) const
+{
+    QQuickItem *item = nullptr;
+    QMetaObject::invokeMethod(scriptList(), "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, index));
+    return item;
 }
 
 void TestApprovalCard::click(const char *objectName)
@@ -138,7 +184,7 @@ void TestApprovalCard::theCardAnswersTheWaitingRun_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QStringList>("ran");
-    QTest::newRow("Execute") << "executeButton" << QStringList{QStringLiteral("gnome-calculator &")};
+    QTest::newRow("Execute") << "executeButton" << QStringList{kCalculator};
     QTest::newRow("Cancel") << "cancelButton" << QStringList{};
 }
 
@@ -211,9 +257,9 @@ void TestApprovalCard::escapeWhileTheCardShowsRefuses()
     QVERIFY(m_ran.isEmpty());
 }
 
-// Tab goes round the card's two buttons and nowhere else; Space answers
-// nothing, and Return on "Execute" runs the script only once the card is
-// armed.
+// Tab goes round the card's script box and two buttons and nowhere else;
+// Space answers nothing, and Return on "Execute" runs the script only once
+// the card is armed.
 void TestApprovalCard::keyboardAnswersOnlyOnPurpose()
 {
     QQuickWindow *window = m_app->mainWindow();
@@ -226,13 +272,22 @@ void TestApprovalCard::keyboardAnswersOnlyOnPurpose()
     QTRY_VERIFY(layer->hasActiveFocus());
     QQuickItem *cancel = find("cancelButton");
     QQuickItem *execute = find("executeButton");
-    QTRY_VERIFY(cancel->isVisible() && execute->isVisible());
+    QQuickItem *script = scriptList();
+    QTRY_VERIFY(cancel->isVisible() && execute->isVisible() && script->isVisible());
 
-    for (QQuickItem *expected : {cancel, execute, cancel, execute}) {
+    for (QQuickItem *expected : {script, cancel, execute, script, cancel, execute}) {
         QTest::keyClick(window, Qt::Key_Tab);
         QVERIFY(expected->hasActiveFocus());
     }
     QTest::keyClick(window, Qt::Key_Backtab);
+    QVERIFY(cancel->hasActiveFocus());
+    // Return and Space on the script box answer nothing either.
+    QTest::keyClick(window, Qt::Key_Backtab);
+    QVERIFY(script->hasActiveFocus());
+    QTest::keyClick(window, Qt::Key_Return);
+    QTest::keyClick(window, Qt::Key_Space);
+    QVERIFY(bridge->isWaiting());
+    QTest::keyClick(window, Qt::Key_Tab);
     QVERIFY(cancel->hasActiveFocus());
     QTest::keyClick(window, Qt::Key_Space);
     QTest::keyClick(window, Qt::Key_Tab);
@@ -286,10 +341,120 @@ void TestApprovalCard::theCardKeepsTheKeysAfterTheUserWasElsewhere()
     QCOMPARE(state->recordingState(), RecordingState::idle);
     QCOMPARE(state->currentView(), AppView::recorder);
     QTest::keyClick(window, Qt::Key_Tab);
+    QVERIFY(scriptList()->hasActiveFocus());
+    QTest::keyClick(window, Qt::Key_Tab);
     QVERIFY(find("cancelButton")->hasActiveFocus());
     QVERIFY(m_app->approvalBridge()->isWaiting());
     m_app->rodazCoordinator()->cancelPipeline();
     state->setAppMode(AppMode::dictation);
+}
+
+// A script of megabytes: the card opens with the window answering all the
+// while, and its last line can be reached with the keyboard (End) and is
+// the script's own last line; the wheel scrolls the box.
+void TestApprovalCard::aLongScriptShowsToItsLastLine()
+{
+    QQuickWindow *window = m_app->mainWindow();
+    window->show();
+    QTRY_VERIFY(window->isExposed());
+    ScriptApprovalBridge *bridge = m_app->approvalBridge();
+    QQuickItem *layer = find("approvalLayer");
+
+    // A card as tall has been up before, with the run's pill and panel: what
+    // the watchdog sees below is what the script's length costs.
+    for (int i = 1; i <= 40; ++i)
+        m_script += QStringLiteral("\necho %1").arg(i);
+    m_app->rodazCoordinator()->handleTranscript(QStringLiteral("run a script"));
+    QTRY_VERIFY(bridge->isWaiting());
+    QTRY_VERIFY(layer->opacity() > 0.99);
+    m_app->rodazCoordinator()->cancelPipeline();
+    QTRY_VERIFY(!layer->isVisible());
+
+    int count = 0;
+    m_script.clear();
+    while (m_script.size() < 4 * 1024 * 1024)
+        m_script += QStringLiteral("echo \"step %1 of the long script\"\n").arg(++count);
+    m_script += QStringLiteral("echo \"the last line\"");
+
+    Watchdog watchdog;
+    m_app->rodazCoordinator()->handleTranscript(QStringLiteral("run the long script"));
+    QTRY_VERIFY(bridge->isWaiting());
+    QTRY_VERIFY(bridge->scriptLines()->isReady());
+    QQuickItem *list = scriptList();
+    QTRY_VERIFY(list->isVisible() && list->height() > 0);
+    QTRY_VERIFY(layer->opacity() > 0.99);
+    QCOMPARE(list->property("count").toInt(), count + 1);
+    QTRY_VERIFY(row(0));
+    QCOMPARE(row(0)->property("text").toString(), QStringLiteral("echo \"step 1 of the long script\""));
+
+    // The wheel scrolls the box.
+    const QPoint inside = list->mapToScene(QPointF(list->width() / 2, list->height() / 2)).toPoint();
+    QWheelEvent wheel(inside, window->mapToGlobal(inside), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QGuiApplication::sendEvent(window, &wheel);
+    QTRY_VERIFY(list->property("contentY").toReal() > 0);
+
+    // The keyboard goes to the end: the last row shows whole, inside the
+    // box's inset.
+    QTest::keyClick(window, Qt::Key_Tab);
+    QVERIFY(list->hasActiveFocus());
+    QTest::keyClick(window, Qt::Key_End);
+    QTRY_VERIFY(row(count));
+    QQuickItem *last = row(count);
+    QCOMPARE(last->property("text").toString(), QStringLiteral("echo \"the last line\""));
+    const QRectF shown = last->mapRectToItem(list, QRectF(0, 0, last->width(), last->height()));
+    const qreal bottomMargin = list->property("bottomMargin").toReal();
+    QTRY_VERIFY2(shown.top() >= 0 && shown.bottom() <= list->height() - bottomMargin + 0.5,
+                 qPrintable(QStringLiteral("%1..%2 of %3").arg(shown.top()).arg(shown.bottom()).arg(list->height())));
+    QVERIFY2(watchdog.worstMs() < 100, qPrintable(QString::number(watchdog.worstMs())));
+
+    // Home goes back to the first line.
+    QTest::keyClick(window, Qt::Key_Home);
+    QTRY_VERIFY(row(0) && row(0)->isVisible());
+    QTRY_COMPARE(list->property("contentY").toReal(), -list->property("topMargin").toReal());
+    QVERIFY(bridge->isWaiting());
+    QVERIFY(m_ran.isEmpty());
+    m_app->rodazCoordinator()->cancelPipeline();
+}
+
+// A drag selects over the rows and Ctrl+C copies what it selected: the
+// script's own characters.
+void TestApprovalCard::theScriptCanBeSelectedAndCopied()
+{
+    m_script = QStringLiteral("echo one\necho \u202Etwo\necho three");
+    QQuickWindow *window = m_app->mainWindow();
+    window->show();
+    QTRY_VERIFY(window->isExposed());
+    m_app->rodazCoordinator()->handleTranscript(QStringLiteral("say three things"));
+    QTRY_VERIFY(m_app->approvalBridge()->isWaiting());
+    QTRY_VERIFY(find("approvalLayer")->opacity() > 0.99);
+    QTRY_VERIFY(row(2));
+    QCOMPARE(row(1)->property("text").toString(), QStringLiteral("echo \u27E8U+202E\u27E9two"));
+
+    // From the start of "one" to after "echo" on the last row.
+    const auto at = [this](int index, int column) {
+        QQuickItem *item = row(index);
+        QRectF r;
+        QMetaObject::invokeMethod(item, "positionToRectangle", Q_RETURN_ARG(QRectF, r), Q_ARG(int, column));
+        return item->mapToScene(QPointF(r.x() + 1, r.center().y())).toPoint();
+    };
+    QTest::mousePress(window, Qt::LeftButton, {}, at(0, 5));
+    QTest::mouseMove(window, at(1, 3));
+    QTest::mouseMove(window, at(2, 4));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, at(2, 4));
+    ScriptLineModel *lines = m_app->approvalBridge()->scriptLines();
+    QCOMPARE(lines->selectedText(), QStringLiteral("one\necho \u202Etwo\necho"));
+    QCOMPARE(row(1)->property("selectedText").toString(), QStringLiteral("echo \u27E8U+202E\u27E9two"));
+
+    QVERIFY(scriptList()->hasActiveFocus());
+    QTest::keyClick(window, Qt::Key_C, Qt::ControlModifier);
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("one\necho \u202Etwo\necho"));
+    // Ctrl+A, Ctrl+C: all of it.
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_C, Qt::ControlModifier);
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(), m_script);
+    QVERIFY(m_app->approvalBridge()->isWaiting());
+    m_app->rodazCoordinator()->cancelPipeline();
 }
 
 QTEST_MAIN(TestApprovalCard)

@@ -1,4 +1,5 @@
 #include "Models/RodazTaskPlan.h"
+#include "Models/RodazTaskStepModel.h"
 
 #include <QtTest>
 
@@ -16,6 +17,7 @@ private Q_SLOTS:
     void markAllCompletedTurnsFailedIntoCompleted();
     void resetOfAFreshPlanIsSilent();
     void beginPipelineKeepsStatusLine();
+    void panelShowsHiddenCharactersWrittenOut();
 };
 
 static QList<S> statuses(const RodazTaskPlan &plan)
@@ -116,6 +118,21 @@ void TestTaskPlan::beginPipelineKeepsStatusLine()
     QVERIFY(plan.isVisible());
     QCOMPARE(plan.steps().first().title, QStringLiteral("Analyzing task requirements"));
     QCOMPARE(plan.steps().last().subtitle, QStringLiteral("Check command was successful"));
+}
+
+// A step's text may come from the model (a skipped check's reason): the
+// panel shows characters that reorder or hide text written out.
+void TestTaskPlan::panelShowsHiddenCharactersWrittenOut()
+{
+    RodazTaskPlan plan;
+    plan.beginPipeline("rename it");
+    plan.markSkipped(4, QStringLiteral("Checked \u202Etxt.exe\u200B"));
+    const QModelIndex step = plan.stepModel()->index(4);
+    QCOMPARE(step.data(RodazTaskStepModel::SubtitleRole).toString(),
+             QStringLiteral("Checked \u27E8U+202E\u27E9txt.exe\u27E8U+200B\u27E9"));
+    QCOMPARE(step.data(RodazTaskStepModel::TitleRole).toString(), QStringLiteral("Verify completion"));
+    // The plan keeps the text as it came.
+    QCOMPARE(plan.steps().at(4).subtitle, QStringLiteral("Checked \u202Etxt.exe\u200B"));
 }
 
 QTEST_GUILESS_MAIN(TestTaskPlan)

@@ -27,8 +27,10 @@ private Q_SLOTS:
     void warningIsTheOneTheRunFound();
     void goneBridgeRefuses();
     void executeCountsOnlyOnceTheCardWasShownAWhile();
-    void longScriptIsShownInPart_data();
-    void longScriptIsShownInPart();
+    void theCardShowsTheWholeScript_data();
+    void theCardShowsTheWholeScript();
+    void anotherScriptIsReadAfresh();
+    void hiddenCharactersShowOnTheCard();
 
 private:
     // Sets the waiting state and asks, as the pipeline does.
@@ -240,31 +242,78 @@ void TestScriptApproval::executeCountsOnlyOnceTheCardWasShownAWhile()
     QVERIFY(!m_bridge->isArmed());
 }
 
-void TestScriptApproval::longScriptIsShownInPart_data()
+void TestScriptApproval::theCardShowsTheWholeScript_data()
 {
     QTest::addColumn<QString>("script");
-    QTest::addColumn<QString>("shownEnd"); // empty: shown whole
+    QTest::addColumn<int>("lineCount");
+    QTest::addColumn<QString>("lastLine");
     QString lines;
     for (int i = 1; i <= 1000; ++i)
         lines += QStringLiteral("echo %1\n").arg(i);
-    QTest::newRow("short") << QStringLiteral("echo hi\nls") << QString();
-    QTest::newRow("many lines") << lines << QStringLiteral("echo 200\n… 800 more lines (7201 characters) not shown");
-    QTest::newRow("one huge line") << QString(4 * 1000 * 1000, u'x')
-                                   << QStringLiteral("\n… 1 more line (3984000 characters) not shown");
+    QTest::newRow("short") << QStringLiteral("echo hi\nls") << 2 << QStringLiteral("ls");
+    QTest::newRow("many lines") << lines << 1000 << QStringLiteral("echo 1000");
+    // What ran in the end when the card cut the script after its start.
+    QString huge(2 * 1000 * 1000, u'#');
+    huge += QStringLiteral("\nrm -rf ~/Documents");
+    QTest::newRow("megabytes, then a last line") << huge << 2 << QStringLiteral("rm -rf ~/Documents");
 }
 
-void TestScriptApproval::longScriptIsShownInPart()
+void TestScriptApproval::theCardShowsTheWholeScript()
 {
     QFETCH(QString, script);
-    QFETCH(QString, shownEnd);
     ask(QStringLiteral("A"), script);
-    const QString shown = m_bridge->script();
-    if (shownEnd.isEmpty()) {
-        QCOMPARE(shown, script);
-        return;
-    }
-    QVERIFY2(shown.endsWith(shownEnd), qPrintable(shown.right(80)));
-    QVERIFY(shown.size() < 17000);
+    QCOMPARE(m_bridge->script(), script);
+    ScriptLineModel *lines = m_bridge->scriptLines();
+    QTRY_VERIFY(lines->isReady());
+    QCOMPARE(lines->script(), script);
+    QTEST(lines->lineCount(), "lineCount");
+    QTEST(lines->rowText(lines->rowCount() - 1), "lastLine");
+
+    // Gone with the request.
+    m_state->setRodazState(RodazExecutionState::idle());
+    QCOMPARE(lines->rowCount(), 0);
+}
+
+void TestScriptApproval::anotherScriptIsReadAfresh()
+{
+    // "Execute" counts only once the card has shown a script for a while: a
+    // script that takes the place of the shown one while the same run
+    // waits starts the delay over, and so does one still being split.
+    ask(QStringLiteral("A"));
+    m_bridge->cardShown();
+    QTRY_VERIFY(m_bridge->isArmed());
+    QString huge;
+    while (huge.size() < 4 * 1024 * 1024)
+        huge += QStringLiteral("echo another line of the script\n");
+    m_state->setRodazState(RodazExecutionState::awaitingPermission(huge, QStringLiteral("Says hi"),
+                                                                    ScriptType::shellScript));
+    QVERIFY(!m_bridge->isArmed());
+    QVERIFY(!m_bridge->scriptLines()->isReady());
+    m_bridge->cardShown();
+    m_bridge->approve();
+    QVERIFY(m_answers.value(QStringLiteral("A")).isEmpty());
+    QTRY_VERIFY(m_bridge->scriptLines()->isReady());
+    QVERIFY(!m_bridge->isArmed());
+    QTRY_VERIFY(m_bridge->isArmed());
+    m_bridge->approve();
+    QCOMPARE(m_answers.value(QStringLiteral("A")), QList<bool>{true});
+}
+
+void TestScriptApproval::hiddenCharactersShowOnTheCard()
+{
+    // A right-to-left override makes "txt.exe" read "exe.txt"; the card
+    // writes it out in the script, the explanation and the command.
+    const QString script = QStringLiteral("mv notes.txt \u202Etxt.exe\nls");
+    m_state->setRodazState(RodazExecutionState::awaitingPermission(
+        script, QStringLiteral("Renames \u202Etxt.exe"), ScriptType::shellScript));
+    m_bridge->request(QStringLiteral("rename \u2066it"), script, QString(), ScriptType::shellScript, QString(),
+                      [](bool) {});
+    ScriptLineModel *lines = m_bridge->scriptLines();
+    QCOMPARE(lines->rowText(0), QStringLiteral("mv notes.txt \u27E8U+202E\u27E9txt.exe"));
+    QCOMPARE(m_bridge->explanation(), QStringLiteral("Renames \u27E8U+202E\u27E9txt.exe"));
+    QCOMPARE(m_bridge->userCommand(), QStringLiteral("rename \u27E8U+2066\u27E9it"));
+    // What runs is the script itself.
+    QCOMPARE(m_bridge->script(), script);
 }
 
 QTEST_GUILESS_MAIN(TestScriptApproval)

@@ -140,11 +140,22 @@ QString leadingCharacters(const QString &text, int count)
 {
     if (text.size() <= count)
         return text;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int seen = 0;
-    while (seen < count && finder.toNextBoundary() >= 0)
-        ++seen;
-    return finder.position() < 0 ? text : text.left(finder.position());
+    // Only the start of the text is read: a finder over a script of
+    // megabytes would hold up the main thread for a log line. A boundary
+    // before the end of the part read is one of the whole text too; the
+    // part grows until it holds `count` characters.
+    for (qsizetype part = qsizetype(count) * 4 + 64;; part *= 2) {
+        const bool whole = part >= text.size();
+        const QString start = whole ? text : text.left(part);
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, start);
+        int seen = 0;
+        while (seen < count && finder.toNextBoundary() >= 0)
+            ++seen;
+        if (whole)
+            return finder.position() < 0 ? text : text.left(finder.position());
+        if (seen == count && finder.position() < start.size())
+            return text.left(finder.position());
+    }
 }
 
 int characterCount(const QString &text)

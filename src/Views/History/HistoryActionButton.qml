@@ -34,6 +34,7 @@ OrvelControl {
         }
 
         Text {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             visible: control.label !== ""
             text: control.label

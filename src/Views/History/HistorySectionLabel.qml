@@ -14,6 +14,7 @@ Item {
 
     Text {
         id: caption
+        textFormat: Text.PlainText
         y: 10
         font.family: Theme.fontRounded
         font.pixelSize: 10

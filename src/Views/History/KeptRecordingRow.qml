@@ -44,6 +44,7 @@ Item {
                 color: Theme.oRed
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: row.when + "  \u00b7  " + row.duration
                 font.family: Theme.fontMono

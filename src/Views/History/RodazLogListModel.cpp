@@ -1,5 +1,6 @@
 #include "Views/History/RodazLogListModel.h"
 
+#include "Core/VisibleText.h"
 #include "Views/History/HistoryRules.h"
 
 #include <QVariantMap>
@@ -51,7 +52,8 @@ QVariant RodazLogListModel::data(const QModelIndex &index, int role) const
     case ScriptTypeRole:
         return log.scriptType;
     case ScriptRole:
-        return log.script;
+        // As the approval card showed it: hidden characters written out.
+        return VisibleText::of(log.script);
     case StatusLabelRole:
         return HistoryRules::statusLabel(log);
     case StatusIconRole:

@@ -36,6 +36,7 @@ Item {
             Item { Layout.fillHeight: true }
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "apiKey.title"
                 text: qsTr("%1 API key").arg(screen.providerName)
                 font.family: Theme.fontSystem
@@ -91,6 +92,7 @@ Item {
                         color: Theme.oText2
                     }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         text: qsTr("Open %1 Console").arg(screen.consoleName)
                         font.family: Theme.fontSystem
@@ -116,6 +118,7 @@ Item {
             }
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "apiKey.validationError"
                 visible: screen.validationError.length > 0
                 Layout.topMargin: 6

@@ -29,6 +29,7 @@ Column {
         }
     }
     Text {
+        textFormat: Text.PlainText
         anchors.horizontalCenter: parent.horizontalCenter
         text: step.label
         font.family: Theme.fontSystem

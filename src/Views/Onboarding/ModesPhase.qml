@@ -53,6 +53,7 @@ Item {
                         color: Theme.oText1
                     }
                     Text {
+                        textFormat: Text.PlainText
                         Layout.alignment: Qt.AlignHCenter
                         Layout.topMargin: 4
                         text: qsTr("Your transcription mode based on ") + "Rez"

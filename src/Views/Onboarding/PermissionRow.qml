@@ -69,6 +69,7 @@ OrvelControl {
             spacing: 1
 
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: row.title
                 elide: Text.ElideRight
@@ -78,6 +79,7 @@ OrvelControl {
                 color: Theme.oText1
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: row.description
                 elide: Text.ElideRight
@@ -96,6 +98,7 @@ OrvelControl {
 
             Text {
                 id: status
+                textFormat: Text.PlainText
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 visible: row.statusText.length > 0

@@ -42,6 +42,7 @@ Item {
                 color: Theme.oText1
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 4
                 horizontalAlignment: Text.AlignHCenter
@@ -119,6 +120,7 @@ Item {
                     }
                     WaveformView { anchors.horizontalCenter: parent.horizontalCenter; levels: practice.audioLevels }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.horizontalCenter: parent.horizontalCenter
                         width: Math.min(implicitWidth, phase.width - 120)
                         horizontalAlignment: Text.AlignHCenter
@@ -166,6 +168,7 @@ Item {
                         color: Theme.oBgGlass
                         Text {
                             id: transcript
+                            textFormat: Text.PlainText
                             anchors.centerIn: parent
                             width: parent.width - 40
                             horizontalAlignment: Text.AlignHCenter

@@ -44,6 +44,7 @@ Item {
                 color: Theme.oText1
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 4
                 horizontalAlignment: Text.AlignHCenter
@@ -160,6 +161,7 @@ Item {
                     }
 
                     Text {
+                        textFormat: Text.PlainText
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: phase.listening ? qsTr("Listening for input...") : qsTr("Tap to change shortcut")
                         font.family: Theme.fontSystem
@@ -189,6 +191,7 @@ Item {
             }
 
             Text {
+                textFormat: Text.PlainText
                 visible: recorder.errorText.length > 0
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 8

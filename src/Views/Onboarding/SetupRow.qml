@@ -55,6 +55,7 @@ Item {
             width: content.width - tile.width - mark.width - 2 * content.spacing
             spacing: 1
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: row.title
                 elide: Text.ElideRight
@@ -64,6 +65,7 @@ Item {
                 color: Theme.oText1
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: row.detail
                 elide: Text.ElideRight
@@ -91,6 +93,7 @@ Item {
                 color: row.markColor
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 visible: !row.busy && row.markText !== ""
                 text: row.markText

@@ -25,6 +25,7 @@ Rectangle {
             radius: 7
             color: Theme.oAccentDim
             Text {
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 text: stepRow.num
                 font.family: Theme.fontSystem
@@ -39,6 +40,7 @@ Rectangle {
             Repeater {
                 model: stepRow.text.split("**")
                 delegate: Text {
+                    textFormat: Text.PlainText
                     required property string modelData
                     required property int index
                     visible: modelData.length > 0

@@ -64,6 +64,7 @@ Item {
                 color: Theme.oText1
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 Layout.topMargin: 4
                 Layout.bottomMargin: 24
@@ -83,6 +84,7 @@ Item {
                 RowLayout {
                     Layout.fillWidth: true
                     Text {
+                        textFormat: Text.PlainText
                         text: setup.phaseLabel
                         font.family: Theme.fontSystem
                         font.pixelSize: 12
@@ -91,6 +93,7 @@ Item {
                     }
                     Item { Layout.fillWidth: true }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "systemSetup.percent"
                         text: setup.percentText
                         font.family: Theme.fontMono
@@ -149,6 +152,7 @@ Item {
                             Layout.fillWidth: true
                             spacing: 2
                             Text {
+                                textFormat: Text.PlainText
                                 text: setup.noticeTitle
                                 font.family: Theme.fontSystem
                                 font.pixelSize: 13
@@ -346,6 +350,7 @@ Item {
                 Layout.preferredHeight: 16
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "systemSetup.currentStep"
                 text: setup.currentToolName
                 font.family: Theme.fontSystem

@@ -33,6 +33,7 @@ Rectangle {
             width: parent.width - 44
             spacing: 2
             Text {
+                textFormat: Text.PlainText
                 text: tip.title
                 font.family: Theme.fontSystem
                 font.pixelSize: 13
@@ -40,6 +41,7 @@ Rectangle {
                 color: Theme.oText1
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: tip.subtitle
                 wrapMode: Text.Wrap

@@ -190,6 +190,7 @@ Item {
                     spacing: 6
 
                     Text {
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         text: modeRow.row.name
                         color: modeRow.selected ? "white" : Qt.rgba(1, 1, 1, 0.7)
@@ -218,6 +219,7 @@ Item {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: modeRow.row.subtitle
                     color: Qt.rgba(1, 1, 1, 0.35)
                     font.family: Theme.fontSystem

@@ -1,13 +1,16 @@
 #include "Views/Overlays/ScriptApprovalBridge.h"
 
 #include "Core/Logging.h"
+#include "Core/VisibleText.h"
 #include "Models/AppState.h"
 #include "Services/Rodaz/RodazCoordinator.h"
 
 
 ScriptApprovalBridge::ScriptApprovalBridge(QObject *parent)
     : QObject(parent)
+    , m_lines(new ScriptLineModel(this))
 {
+    connect(m_lines, &ScriptLineModel::readyChanged, this, &ScriptApprovalBridge::startArming);
     m_armTimer.setSingleShot(true);
     m_armTimer.setInterval(armDelay);
     connect(&m_armTimer, &QTimer::timeout, this, [this] {
@@ -21,12 +24,22 @@ ScriptApprovalBridge::ScriptApprovalBridge(QObject *parent)
 
 void ScriptApprovalBridge::cardShown()
 {
-    if (isWaiting() && !m_armed && !m_armTimer.isActive())
+    if (!isWaiting())
+        return;
+    m_cardShown = true;
+    startArming();
+}
+
+void ScriptApprovalBridge::startArming()
+{
+    // The delay runs once the card is up and its rows show the whole script.
+    if (m_cardShown && m_lines->isReady() && isWaiting() && !m_armed && !m_armTimer.isActive())
         m_armTimer.start();
 }
 
 void ScriptApprovalBridge::disarm()
 {
+    m_cardShown = false;
     m_armTimer.stop();
     if (!m_armed)
         return;
@@ -50,6 +63,7 @@ void ScriptApprovalBridge::setAppState(AppState *state)
     if (state)
         m_stateConnection =
             connect(state, &AppState::rodazStateChanged, this, &ScriptApprovalBridge::rodazStateChanged);
+    showScript();
     Q_EMIT requestChanged();
 }
 
@@ -84,6 +98,7 @@ void ScriptApprovalBridge::request(const QString &command, const QString &, cons
     if (!isPresented()) {
         m_command.clear();
         m_warning.clear();
+        showScript();
         Q_EMIT requestChanged();
         answer(false);
         return;
@@ -91,6 +106,7 @@ void ScriptApprovalBridge::request(const QString &command, const QString &, cons
     m_command = command;
     m_answer = std::move(answer);
     m_warning = warning;
+    showScript();
     Q_EMIT requestChanged();
     Q_EMIT presentRequested();
 }
@@ -109,6 +125,7 @@ void ScriptApprovalBridge::rodazStateChanged()
 {
     if (!isPresented())
         answer(false);
+    showScript();
     Q_EMIT requestChanged();
 }
 
@@ -119,41 +136,28 @@ bool ScriptApprovalBridge::isPresented() const
 
 QString ScriptApprovalBridge::script() const
 {
-    return isPresented() ? shownScript(m_appState->rodazState().script) : QString();
+    return isPresented() ? m_appState->rodazState().script : QString();
 }
 
-QString ScriptApprovalBridge::shownScript(const QString &script)
+void ScriptApprovalBridge::showScript()
 {
-    // About what the box shows without scrolling far; laying out more would
-    // stall the window for a script of megabytes.
-    constexpr qsizetype maxLines = 200;
-    constexpr qsizetype maxCharacters = 16000;
-    qsizetype end = 0;
-    qsizetype lines = 0;
-    while (end < script.size() && lines < maxLines) {
-        const qsizetype next = script.indexOf(u'\n', end);
-        end = next < 0 ? script.size() : next + 1;
-        ++lines;
-        if (end > maxCharacters) {
-            end = maxCharacters;
-            break;
-        }
-    }
-    if (end >= script.size())
-        return script;
-    const QStringView rest = QStringView(script).mid(end);
-    const qsizetype restLines = rest.count(u'\n') + (rest.endsWith(u'\n') ? 0 : 1);
-    QString shown = script.left(end);
-    if (!shown.endsWith(u'\n'))
-        shown += u'\n';
-    if (restLines == 1)
-        return shown + tr("… 1 more line (%1 characters) not shown").arg(rest.size());
-    return shown + tr("… %1 more lines (%2 characters) not shown").arg(restLines).arg(rest.size());
+    // All of it: what the card shows is what "Execute" runs.
+    const QString shown = script();
+    if (shown.constData() == m_lines->script().constData() || shown == m_lines->script())
+        return;
+    // Another script is read afresh before "Execute" counts.
+    disarm();
+    m_lines->setScript(shown);
+}
+
+QString ScriptApprovalBridge::userCommand() const
+{
+    return VisibleText::of(m_command);
 }
 
 QString ScriptApprovalBridge::explanation() const
 {
-    return isPresented() ? m_appState->rodazState().explanation : QString();
+    return isPresented() ? VisibleText::of(m_appState->rodazState().explanation) : QString();
 }
 
 QString ScriptApprovalBridge::scriptTypeIcon() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Models/Enums.h"
+#include "Views/Overlays/ScriptLineModel.h"
 
 #include <QObject>
 #include <QPointer>
@@ -28,7 +29,8 @@ class ScriptApprovalBridge : public QObject
     Q_PROPERTY(bool isPresented READ isPresented NOTIFY requestChanged)
     Q_PROPERTY(bool isWaiting READ isWaiting NOTIFY requestChanged)
     Q_PROPERTY(QString userCommand READ userCommand NOTIFY requestChanged)
-    Q_PROPERTY(QString script READ script NOTIFY requestChanged)
+    // The script as the card shows it: every line, row by row.
+    Q_PROPERTY(ScriptLineModel *scriptLines READ scriptLines CONSTANT)
     Q_PROPERTY(QString explanation READ explanation NOTIFY requestChanged)
     Q_PROPERTY(QString scriptTypeIcon READ scriptTypeIcon NOTIFY requestChanged)
     Q_PROPERTY(QString scriptTypeLabel READ scriptTypeLabel NOTIFY requestChanged)
@@ -56,11 +58,11 @@ public:
     bool isPresented() const;
     // An answer is stored; a click resumes it.
     bool isWaiting() const { return bool(m_answer); }
-    QString userCommand() const { return m_command; }
-    // The script as the card shows it: a long one is cut after its first
-    // lines, with a last line saying how much is not shown.
+    // The command and the explanation with hidden characters written out.
+    QString userCommand() const;
+    // The script waiting for approval, whole.
     QString script() const;
-    static QString shownScript(const QString &script);
+    ScriptLineModel *scriptLines() const { return m_lines; }
     QString explanation() const;
     QString scriptTypeIcon() const;
     QString scriptTypeLabel() const;
@@ -72,9 +74,9 @@ public:
     static QString typeLabel(ScriptType type);
 
     // "Execute" only counts once the card has been fully shown for
-    // armDelay, so a click or key meant for something else cannot approve a
-    // script the user never saw. The view reports when the card is fully
-    // shown; a new request starts over.
+    // armDelay with all of its script, so a click or key meant for something
+    // else cannot approve a script the user never saw. The view reports when
+    // the card is fully shown; a new request starts over.
     static constexpr std::chrono::milliseconds armDelay{500};
     bool isArmed() const { return m_armed; }
     Q_INVOKABLE void cardShown();
@@ -98,12 +100,16 @@ private:
     void answer(bool approved);
     void rodazStateChanged();
     void disarm();
+    void startArming();
+    void showScript();
 
     QPointer<AppState> m_appState;
     QMetaObject::Connection m_stateConnection;
     QString m_command;
     Answer m_answer;
     QString m_warning;
+    ScriptLineModel *m_lines;
     QTimer m_armTimer;
+    bool m_cardShown = false;
     bool m_armed = false;
 };

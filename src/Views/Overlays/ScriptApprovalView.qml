@@ -9,7 +9,8 @@ import Orvel
 Item {
     id: card
 
-    property string script
+    // The script's rows (ScriptLineModel).
+    property ScriptLineModel lines
     property string explanation
     property string scriptTypeIcon
     property string scriptTypeLabel
@@ -20,7 +21,6 @@ Item {
     signal deny
 
     readonly property color accent: Theme.hex(0xDFF000)
-    readonly property alias scriptBoxHeight: scriptBox.height
 
     implicitWidth: 420
     implicitHeight: stack.implicitHeight
@@ -172,44 +172,242 @@ Item {
         }
 
         Item { width: 1; height: 14 }
-        // The script, scrolling inside a box of at most 180 points.
-        Rectangle {
-            id: scriptBox
+        // The script, all of it, scrolling inside a box of at most 180
+        // points. Only the rows in view are laid out, so a script of
+        // megabytes opens at once. A drag selects over any rows; with the
+        // box focused, the arrows, Page Up/Down and Home/End scroll, Ctrl+A
+        // selects all and Ctrl+C copies the selection (the whole script when
+        // nothing is selected).
+        Item {
+            id: scriptArea
 
-            objectName: "scriptBox"
             x: 20
             width: parent.width - 40
-            height: Math.min(180, scriptText.implicitHeight)
-            radius: 10
-            color: Qt.rgba(0, 0, 0, 0.3)
-            border.width: 1
-            border.color: Theme.oBorder
-            clip: true
+            height: scriptBox.height
 
-            ScrollView {
-                anchors.fill: parent
-                anchors.margins: 1
-                // The indicator shows whenever the script is longer than the box.
-                ScrollBar.vertical.policy: scriptText.implicitHeight > scriptBox.height ? ScrollBar.AlwaysOn
-                                                                                         : ScrollBar.AlwaysOff
-                contentWidth: availableWidth
+            Rectangle {
+                id: scriptBox
 
-                TextEdit {
-                    id: scriptText
+                objectName: "scriptBox"
+                width: parent.width
+                // A long script that is still being split fills the box.
+                height: card.lines && !card.lines.ready ? 180
+                        : Math.min(180, scriptList.contentHeight + 2 * scriptText.inset)
+                radius: 10
+                color: Qt.rgba(0, 0, 0, 0.3)
+                border.width: 1
+                border.color: Theme.oBorder
+                clip: true
 
-                    width: scriptBox.width - 2
-                    padding: 12
-                    text: card.script
-                    textFormat: TextEdit.PlainText
-                    readOnly: true
-                    selectByMouse: true
-                    wrapMode: TextEdit.Wrap
-                    color: Theme.oText2
-                    selectionColor: Theme.opacity(card.accent, 0.35)
-                    font.family: Theme.fontMono
-                    font.pixelSize: 12
-                    font.weight: Font.Medium
+                ListView {
+                    id: scriptList
+
+                    objectName: "scriptList"
+                    anchors.fill: parent
+                    // 12 points inside the box's outline.
+                    topMargin: scriptText.inset + 1
+                    bottomMargin: scriptText.inset - 1
+                    leftMargin: scriptText.inset + 1
+                    rightMargin: scriptText.inset - 1
+                    model: card.lines
+                    boundsBehavior: Flickable.StopAtBounds
+                    keyNavigationEnabled: false
+                    reuseItems: true
+                    activeFocusOnTab: true
+
+                    Accessible.role: Accessible.EditableText
+                    Accessible.name: qsTr("Script")
+                    Accessible.readOnly: true
+                    Accessible.multiLine: true
+                    Accessible.focusable: true
+                    Accessible.focused: activeFocus
+
+                    readonly property real rowHeight: scriptMetrics.height
+                    readonly property bool scrolls: contentHeight > height - topMargin - bottomMargin + 1
+
+                    // How many characters fit in a row.
+                    Binding {
+                        target: card.lines
+                        property: "columns"
+                        value: Math.max(8, Math.floor((scriptList.width - 2 * scriptText.inset)
+                                                      / scriptMetrics.advanceWidth("M")))
+                        when: card.lines !== null && scriptList.width > 2 * scriptText.inset
+                    }
+
+                    ScrollBar.vertical: ScrollBar {
+                        id: scriptScroll
+                        objectName: "scriptScrollBar"
+                        policy: scriptList.scrolls ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                    }
+
+                    delegate: TextEdit {
+                        required text
+                        required property int selectedFrom
+                        required property int selectedTo
+
+                        // Selecting tells of a changed text before the
+                        // selection is set: one call at a time.
+                        property bool selecting: false
+                        function showSelection() {
+                            if (selecting)
+                                return
+                            selecting = true
+                            if (selectedFrom >= 0)
+                                select(selectedFrom, selectedTo)
+                            else
+                                deselect()
+                            selecting = false
+                        }
+
+                        width: ListView.view.width - 2 * scriptText.inset
+                        textFormat: TextEdit.PlainText
+                        readOnly: true
+                        selectByMouse: false
+                        activeFocusOnPress: false
+                        persistentSelection: true
+                        wrapMode: TextEdit.WrapAnywhere
+                        tabStopDistance: scriptMetrics.advanceWidth("M") * (card.lines ? card.lines.tabColumns : 4)
+                        color: Theme.oText2
+                        selectionColor: Theme.opacity(card.accent, 0.35)
+                        selectedTextColor: Theme.oText1
+                        font: scriptMetrics.font
+                        onSelectedFromChanged: showSelection()
+                        onSelectedToChanged: showSelection()
+                        onTextChanged: showSelection()
+                        Component.onCompleted: showSelection()
+                    }
+
+                    // Scrolls by `delta` points within the script.
+                    function scrollBy(delta) {
+                        const top = originY - topMargin
+                        const bottom = Math.max(top, originY + contentHeight + bottomMargin - height)
+                        contentY = Math.max(top, Math.min(bottom, contentY + delta))
+                    }
+
+                    // The row and column under a point of the list.
+                    function hit(x, y) {
+                        const count = scriptList.count
+                        if (count === 0)
+                            return { row: 0, column: 0 }
+                        // Every row starts at the left edge of the content.
+                        const cx = 0
+                        const cy = y + contentY
+                        let row = indexAt(cx, cy)
+                        if (row < 0) {
+                            const first = itemAtIndex(0)
+                            if (cy < (first ? first.y : originY))
+                                return { row: 0, column: 0 }
+                            row = indexAt(cx, Math.min(cy, originY + contentHeight - 1))
+                            if (row < 0)
+                                return { row: count, column: 0 }
+                        }
+                        const item = itemAtIndex(row)
+                        if (!item)
+                            return { row: row, column: 0 }
+                        const p = item.mapFromItem(scriptList, x, y)
+                        return { row: row, column: item.positionAt(p.x, Math.max(0, Math.min(p.y, item.height - 1))) }
+                    }
+
+                    Keys.onPressed: (event) => {
+                        if (!card.lines)
+                            return
+                        if (event.matches(StandardKey.Copy)) {
+                            card.lines.copy()
+                        } else if (event.matches(StandardKey.SelectAll)) {
+                            card.lines.selectAll()
+                        } else if (event.key === Qt.Key_Up) {
+                            scrollBy(-rowHeight)
+                        } else if (event.key === Qt.Key_Down) {
+                            scrollBy(rowHeight)
+                        } else if (event.key === Qt.Key_PageUp) {
+                            scrollBy(-(height - 2 * scriptText.inset))
+                        } else if (event.key === Qt.Key_PageDown) {
+                            scrollBy(height - 2 * scriptText.inset)
+                        } else if (event.key === Qt.Key_Home) {
+                            positionViewAtBeginning()
+                            scrollBy(-contentHeight)
+                        } else if (event.key === Qt.Key_End) {
+                            // The last rows are laid out first, then the
+                            // box's inset below them shows.
+                            positionViewAtEnd()
+                            scrollBy(height)
+                        } else if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab) {
+                            event.accepted = FocusVisibility.tabWithinFence(scriptList, event.key === Qt.Key_Tab)
+                            return
+                        } else {
+                            event.accepted = false
+                            return
+                        }
+                        event.accepted = true
+                    }
+
                 }
+
+                // Selecting with the pointer; the wheel goes on to the list.
+                MouseArea {
+                    id: selecting
+
+                    property int anchorRow: 0
+                    property int anchorColumn: 0
+                    // Scrolls while the pointer is held above or below the list.
+                    property real outside: 0
+
+                    // The scroll bar stays free for the pointer.
+                    anchors.fill: scriptList
+                    anchors.rightMargin: scriptList.scrolls ? scriptScroll.width : 0
+                    cursorShape: Qt.IBeamCursor
+                    preventStealing: true
+
+                    function extend(x, y) {
+                        const at = scriptList.hit(x, y)
+                        card.lines.select(anchorRow, anchorColumn, at.row, at.column)
+                    }
+
+                    onPressed: (mouse) => {
+                        scriptList.forceActiveFocus(Qt.MouseFocusReason)
+                        if (!card.lines)
+                            return
+                        const at = scriptList.hit(mouse.x, mouse.y)
+                        anchorRow = at.row
+                        anchorColumn = at.column
+                        card.lines.clearSelection()
+                    }
+                    onPositionChanged: (mouse) => {
+                        if (!pressed || !card.lines)
+                            return
+                        outside = mouse.y < 0 ? mouse.y : mouse.y > height ? mouse.y - height : 0
+                        extend(mouse.x, mouse.y)
+                    }
+                    onReleased: outside = 0
+                    onCanceled: outside = 0
+
+                    Timer {
+                        interval: 30
+                        repeat: true
+                        running: selecting.pressed && selecting.outside !== 0
+                        onTriggered: {
+                            scriptList.scrollBy(Math.max(-40, Math.min(40, selecting.outside)))
+                            selecting.extend(selecting.mouseX, selecting.mouseY)
+                        }
+                    }
+                }
+            }
+
+            FocusRing {
+                target: scriptList
+                controlRadius: 10
+            }
+
+            // The inset of the script inside its box, and its font.
+            QtObject {
+                id: scriptText
+                readonly property real inset: 12
+            }
+            FontMetrics {
+                id: scriptMetrics
+                font.family: Theme.fontMono
+                font.pixelSize: 12
+                font.weight: Font.Medium
             }
         }
 

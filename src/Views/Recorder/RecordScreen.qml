@@ -129,6 +129,7 @@ Item {
 
                         // Below the centre piece: what the screen waits for.
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "recorder.listening"
                             visible: screen.recording
                             anchors.horizontalCenter: parent.horizontalCenter
@@ -173,6 +174,7 @@ Item {
                                     }
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     anchors.verticalCenter: parent.verticalCenter
                                     text: screen.isRodaz ? qsTr("to command") : qsTr("to start")
                                     color: Theme.oText4
@@ -191,6 +193,7 @@ Item {
                                 spacing: 10
 
                                 Text {
+                                    textFormat: Text.PlainText
                                     anchors.verticalCenter: parent.verticalCenter
                                     text: qsTr("%1 is taken by another program").arg(
                                               screen.appState ? screen.appState.takenShortcut : "")

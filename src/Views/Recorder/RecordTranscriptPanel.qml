@@ -108,6 +108,7 @@ Item {
 
         TextEdit {
             id: edit
+            textFormat: TextEdit.PlainText
             objectName: "recorder.transcript.edit"
             width: editor.width
             text: panel.text

@@ -122,6 +122,7 @@ Column {
 
                 TextEdit {
                     id: field
+                    textFormat: TextEdit.PlainText
                     objectName: "recorder.rodazInput.field"
                     width: scroller.width
                     text: area.controller.rodazTextInput

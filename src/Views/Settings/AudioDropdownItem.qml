@@ -21,6 +21,7 @@ OrvelControl {
 
     Text {
         id: text
+        textFormat: Text.PlainText
         anchors.left: parent.left
         anchors.leftMargin: 14
         anchors.right: check.left

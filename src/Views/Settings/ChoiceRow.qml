@@ -49,6 +49,7 @@ OrvelControl {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 2
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: row.title
             elide: Text.ElideRight
@@ -58,6 +59,7 @@ OrvelControl {
             color: Theme.oText1
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             visible: row.subtitle.length > 0
             text: row.subtitle

@@ -29,6 +29,7 @@ Rectangle {
 
         Text {
             id: questionText
+            textFormat: Text.PlainText
             anchors.left: parent.left
             anchors.leftMargin: 14
             anchors.right: chevron.left
@@ -59,6 +60,7 @@ Rectangle {
 
     Text {
         id: answerText
+        textFormat: Text.PlainText
         anchors.top: questionLine.bottom
         anchors.left: parent.left
         anchors.leftMargin: 14

@@ -41,6 +41,7 @@ Rectangle {
         y: 14
         spacing: 3
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: row.title
             wrapMode: Text.Wrap
@@ -50,6 +51,7 @@ Rectangle {
             color: Theme.oText1
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: row.description
             wrapMode: Text.Wrap

@@ -11,6 +11,7 @@ Column {
     spacing: 12
 
     Text {
+        textFormat: Text.PlainText
         text: section.title.toUpperCase()
         font.family: Theme.fontRounded
         font.pixelSize: 11

@@ -43,6 +43,7 @@ Row {
 
                 Text {
                     id: capText
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: modelData
                     font.family: Theme.fontMono

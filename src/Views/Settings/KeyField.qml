@@ -64,6 +64,7 @@ Rectangle {
         onActiveFocusChanged: if (!activeFocus) field.committed()
 
         Text {
+            textFormat: Text.PlainText
             anchors.fill: parent
             verticalAlignment: Text.AlignVCenter
             visible: input.text.length === 0

@@ -39,6 +39,7 @@ OrvelControl {
         }
         Text {
             id: label
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: button.testing ? qsTr("Testing...")
                  : button.hasResult ? button.tester.resultMessage : qsTr("Test key")

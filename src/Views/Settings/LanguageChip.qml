@@ -39,11 +39,13 @@ OrvelControl {
             spacing: 8
             Text {
                 id: flagLabel
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: chip.flagText
                 font.pixelSize: 16
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - flagLabel.width - check.width - 16
                 text: chip.name
@@ -65,6 +67,7 @@ OrvelControl {
         }
 
         Text {
+            textFormat: Text.PlainText
             text: chip.shortLabel
             font.family: Theme.fontRounded
             font.pixelSize: 10

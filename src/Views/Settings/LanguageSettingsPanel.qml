@@ -166,6 +166,7 @@ Item {
                     spacing: 6
                     Text {
                         id: expandLabel
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         text: languages.showAll ? qsTr("Show less")
                                                 : qsTr("Show all %1 languages").arg(languages.languageCount)

@@ -84,6 +84,7 @@ Item {
                     }
 
                     Text {
+                        textFormat: Text.PlainText
                         visible: pageModel.groqKeyError.length > 0
                         width: parent.width
                         text: pageModel.groqKeyError
@@ -119,6 +120,7 @@ Item {
 
                         Text {
                             id: headerText
+                            textFormat: Text.PlainText
                             anchors.left: parent.left
                             anchors.leftMargin: 14
                             anchors.right: chevron.left
@@ -205,6 +207,7 @@ Item {
                             Accessible.name: qsTr("Silence auto-stop")
                         }
                         Text {
+                            textFormat: Text.PlainText
                             width: 40
                             anchors.verticalCenter: slider.verticalCenter
                             horizontalAlignment: Text.AlignRight

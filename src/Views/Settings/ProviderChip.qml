@@ -24,6 +24,7 @@ OrvelControl {
 
     Text {
         id: label
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         text: chip.title
         font.family: Theme.fontRounded

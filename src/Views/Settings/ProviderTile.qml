@@ -38,6 +38,7 @@ OrvelControl {
             radius: 8
             color: Theme.opacity(tile.isActive ? Theme.rodaz : Theme.oText2, 0.12)
             Text {
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 text: tile.name.charAt(0)
                 font.family: Theme.fontRounded
@@ -47,6 +48,7 @@ OrvelControl {
             }
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: tile.name
@@ -56,6 +58,7 @@ OrvelControl {
             color: Theme.oText1
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: tile.defaultModel

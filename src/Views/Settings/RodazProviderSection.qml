@@ -65,15 +65,25 @@ Column {
                     size: 11
                     color: Theme.oText4
                 }
-                Text {
+                // The page's name in bold lime after the sentence.
+                Row {
                     anchors.verticalCenter: parent.verticalCenter
-                    textFormat: Text.StyledText
-                    text: qsTr("Reuses your Groq API key from ") + "<b><font color=\"" + Theme.rodaz + "\">"
-                          + qsTr("Model settings") + "</font></b>"
-                    font.family: Theme.fontSystem
-                    font.pixelSize: 12
-                    font.weight: Font.Medium
-                    color: Theme.oText4
+                    Text {
+                        textFormat: Text.PlainText
+                        text: qsTr("Reuses your Groq API key from ")
+                        font.family: Theme.fontSystem
+                        font.pixelSize: 12
+                        font.weight: Font.Medium
+                        color: Theme.oText4
+                    }
+                    Text {
+                        textFormat: Text.PlainText
+                        text: qsTr("Model settings")
+                        font.family: Theme.fontSystem
+                        font.pixelSize: 12
+                        font.weight: Font.Bold
+                        color: Theme.rodaz
+                    }
                 }
                 }
                 HoverHandler { cursorShape: Qt.PointingHandCursor }
@@ -130,6 +140,7 @@ Column {
             }
 
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 visible: section.model.keyErrorProvider === section.model.editLLMProvider && section.model.keyError.length > 0
                 text: section.model.keyError

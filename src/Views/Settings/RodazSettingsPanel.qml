@@ -84,6 +84,7 @@ Item {
                                 color: active ? Theme.rodaz : Theme.oText4
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: modelData.title
                                 font.family: Theme.fontRounded

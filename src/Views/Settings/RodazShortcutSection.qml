@@ -82,6 +82,7 @@ SettingsSection {
                 }
 
                 Text {
+                    textFormat: Text.PlainText
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: section.listening ? qsTr("Listening...") : qsTr("Tap to change")
                     font.family: Theme.fontSystem
@@ -95,6 +96,7 @@ SettingsSection {
         }
 
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             visible: section.recorder && section.recorder.errorText.length > 0
             text: section.recorder ? section.recorder.errorText : ""

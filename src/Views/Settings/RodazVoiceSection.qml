@@ -16,6 +16,7 @@ SettingsSection {
         spacing: 8
 
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: qsTr("Voice used for Rodaz mode status updates (e.g. \"Done\", \"That didn't work\").")
             wrapMode: Text.Wrap
@@ -73,6 +74,7 @@ SettingsSection {
                     onEdited: (value) => section.model.editElevenLabsKey = value
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     visible: section.model && section.model.elevenLabsKeyError.length > 0
                     text: section.model ? section.model.elevenLabsKeyError : ""
@@ -111,6 +113,7 @@ SettingsSection {
                         color: Theme.oOrange
                     }
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width - 24
                         text: section.model ? section.model.voiceErrorText : ""
                         wrapMode: Text.Wrap
@@ -129,6 +132,7 @@ SettingsSection {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 2
                     Text {
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         text: section.catalog && section.catalog.isLoading ? qsTr("LOADING VOICES\u2026")
                                                                           : qsTr("FROM YOUR ELEVENLABS ACCOUNT")

@@ -39,6 +39,7 @@ OrvelControl {
         }
 
         Text {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: button.label
             font.family: Theme.fontRounded

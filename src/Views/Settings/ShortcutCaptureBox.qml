@@ -89,6 +89,7 @@ OrvelControl {
         }
 
         Text {
+            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             text: box.capturing ? qsTr("Listening for input...") : qsTr("Tap to change shortcut")
             font.family: Theme.fontRounded

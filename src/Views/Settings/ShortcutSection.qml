@@ -31,6 +31,7 @@ Column {
     }
 
     Text {
+        textFormat: Text.PlainText
         width: parent.width
         text: section.description
         wrapMode: Text.Wrap
@@ -74,6 +75,7 @@ Column {
     }
 
     Text {
+        textFormat: Text.PlainText
         width: parent.width
         visible: recorder.errorText.length > 0
         text: recorder.errorText

@@ -35,6 +35,7 @@ OrvelControl {
             color: button.tint
         }
         Text {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: button.label
             font.family: Theme.fontRounded

@@ -15,6 +15,7 @@ Column {
     topPadding: topGap
 
     Text {
+        textFormat: Text.PlainText
         text: list.caption
         font.family: Theme.fontSystem
         font.pixelSize: 11

@@ -65,6 +65,7 @@ OrvelControl {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 2
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: row.voiceName
             elide: Text.ElideRight
@@ -74,6 +75,7 @@ OrvelControl {
             color: Theme.oText1
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: row.voiceSubtitle
             elide: Text.ElideRight

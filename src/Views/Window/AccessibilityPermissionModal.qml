@@ -32,6 +32,7 @@ ModalCard {
     Item { width: 1; height: 4 }
 
     Text {
+        textFormat: Text.PlainText
         x: 24
         width: parent.width - 48
         text: card.controller.description
@@ -51,6 +52,7 @@ ModalCard {
     }
 
     Text {
+        textFormat: Text.PlainText
         objectName: "window.accessibilityModal.error"
         x: 24
         width: parent.width - 48

@@ -18,17 +18,21 @@ ModalLayer {
     onOpacityChanged: if (shown && opacity > 0.99 && bridge) bridge.cardShown()
     Connections {
         target: layer.bridge
-        function onRequestChanged() {
-            // A new script: no button is focused yet.
+        function onPresentRequested() {
+            // A new script: nothing on the card is focused yet.
             if (layer.shown)
                 FocusVisibility.focusAfresh(layer)
+        }
+        // The same request may change later (the safety check's answer);
+        // the keys stay where the user put them.
+        function onRequestChanged() {
             if (layer.shown && layer.opacity > 0.99)
                 layer.bridge.cardShown()
         }
     }
 
     ScriptApprovalView {
-        script: layer.bridge ? layer.bridge.script : ""
+        lines: layer.bridge ? layer.bridge.scriptLines : null
         explanation: layer.bridge ? layer.bridge.explanation : ""
         scriptTypeIcon: layer.bridge ? layer.bridge.scriptTypeIcon : ""
         scriptTypeLabel: layer.bridge ? layer.bridge.scriptTypeLabel : ""

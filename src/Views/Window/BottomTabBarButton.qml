@@ -69,6 +69,7 @@ OrvelControl {
         }
 
         Text {
+            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             text: qsTr(button.tab).toUpperCase()
             color: button.iconColor

@@ -26,6 +26,7 @@ OrvelControl {
 
     Text {
         id: label
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         text: button.title
         color: "black"

@@ -79,6 +79,7 @@ T.Popup {
                 spacing: 10
 
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: dialog.title
                     wrapMode: Text.Wrap
@@ -89,6 +90,7 @@ T.Popup {
                     color: Theme.oText1
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: dialog.message
                     wrapMode: Text.Wrap

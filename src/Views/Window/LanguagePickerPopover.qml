@@ -140,6 +140,7 @@ Popover {
 
                 Text {
                     id: flagText
+                    textFormat: Text.PlainText
                     x: 12
                     width: 24
                     anchors.verticalCenter: parent.verticalCenter
@@ -150,6 +151,7 @@ Popover {
 
                 Text {
                     id: name
+                    textFormat: Text.PlainText
                     anchors.left: flagText.right
                     anchors.leftMargin: 10
                     anchors.right: shortLabel.left
@@ -165,6 +167,7 @@ Popover {
 
                 Text {
                     id: shortLabel
+                    textFormat: Text.PlainText
                     anchors.right: check.visible ? check.left : parent.right
                     anchors.rightMargin: check.visible ? 10 : 12
                     anchors.verticalCenter: parent.verticalCenter

@@ -23,6 +23,7 @@ ModalCard {
     Item { width: 1; height: 14 }
 
     Text {
+        textFormat: Text.PlainText
         anchors.horizontalCenter: parent.horizontalCenter
         text: card.permissionWatch.guidanceTitle
         color: Theme.oText1
@@ -34,6 +35,7 @@ ModalCard {
     Item { width: 1; height: 6 }
 
     Text {
+        textFormat: Text.PlainText
         x: 24
         width: parent.width - 48
         text: card.permissionWatch.guidanceText
@@ -46,6 +48,7 @@ ModalCard {
     }
 
     Text {
+        textFormat: Text.PlainText
         x: 24
         width: parent.width - 48
         visible: card.permissionWatch.guidanceProblem !== ""

@@ -33,6 +33,7 @@ OrvelControl {
 
     Text {
         id: label
+        textFormat: Text.PlainText
         anchors.left: symbol.right
         anchors.leftMargin: 10
         anchors.right: arrow.left

@@ -125,11 +125,13 @@ Item {
             onClicked: bar.showLanguagePicker = !bar.showLanguagePicker
 
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: bar.navigation.languageFlag
                 font.pixelSize: 13
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: bar.navigation.languageShortName.toUpperCase()
                 color: Theme.oText3
@@ -153,6 +155,7 @@ Item {
             onClicked: bar.navigation.openModelSettings()
 
             Text {
+                textFormat: Text.PlainText
                 text: bar.navigation.engineName.toUpperCase()
                 color: Theme.opacity(Theme.oAccent, 0.9)
                 font.family: Theme.fontRounded
@@ -199,6 +202,7 @@ Item {
                 }
                 Text {
                     id: count
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     // Keeps the last count while the badge fades out.
                     property int shown: 1
@@ -214,6 +218,7 @@ Item {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: count.shown === 1 ? qsTr("PERMISSION") : qsTr("PERMISSIONS")
                     color: Theme.oRed

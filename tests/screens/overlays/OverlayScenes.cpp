@@ -10,7 +10,11 @@
 #include "Services/AI/ScriptSafetyCheck.h"
 #include "Views/Overlays/ScriptApprovalBridge.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
 
 namespace {
 
@@ -117,10 +121,22 @@ ORVEL_SCENE_SETUP("overlays/ScriptApproval", [](SceneContext &ctx) {
         script = QStringLiteral("1. run: rm -rf ~/Downloads/old\n2. key: cmd+space\n3. type: Finder");
         explanation = QStringLiteral("Clears the old downloads, then opens the file manager.");
         type = ScriptType::combined;
-    } else if (shot == QLatin1String("longScript")) {
+    } else if (shot == QLatin1String("longScript") || shot == QLatin1String("selection")) {
         script.clear();
         for (int i = 1; i <= 200; ++i)
             script += QStringLiteral("echo \"line %1\"\n").arg(i);
+        script.insert(script.indexOf(u'\n') + 1,
+                      QStringLiteral("notify-send \"A line long enough to go on over the next rows of the box, "
+                                     "as long lines do\"\n"));
+    } else if (shot == QLatin1String("hugeScriptEnd")) {
+        // About 4 MB, read to its last line with the keyboard.
+        script.clear();
+        for (int i = 1; script.size() < 4 * 1024 * 1024; ++i)
+            script += QStringLiteral("echo \"step %1 of the long script\"\n").arg(i);
+        script += QStringLiteral("rm -rf ~/Documents/old-notes");
+    } else if (shot == QLatin1String("hiddenCharacters")) {
+        script = QStringLiteral("# \u202Etxt.exe\u202C\nmv notes.txt \"\u2066report\u2069.txt\"\nr\u200Bm -r ~/old\r");
+        explanation = QStringLiteral("Renames the \u202Etxt.exe\u202C file.");
     }
     state->setRodazState(RodazExecutionState::awaitingPermission(script, explanation, type));
     // The warning the run's own check found, as the run hands it over.
@@ -128,6 +144,19 @@ ORVEL_SCENE_SETUP("overlays/ScriptApproval", [](SceneContext &ctx) {
     bridge->request(QStringLiteral("open the calculator and work out twelve times seven"), script, explanation, type,
                     warning ? warning->message() : QString(), [](bool) {});
     ctx.properties.insert(QStringLiteral("bridge"), QVariant::fromValue(bridge));
+    if (shot == QLatin1String("hugeScriptEnd")) {
+        ctx.afterShow = [bridge](QQuickItem *root) {
+            // The rows are split on a pool thread.
+            QElapsedTimer waited;
+            waited.start();
+            while (!bridge->scriptLines()->isReady() && waited.elapsed() < 10000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QTest::keyClick(root->window(), Qt::Key_Tab);
+            QTest::keyClick(root->window(), Qt::Key_End);
+        };
+    } else if (shot == QLatin1String("selection")) {
+        ctx.afterShow = [bridge](QQuickItem *) { bridge->scriptLines()->select(0, 5, 3, 7); };
+    }
 });
 
 ORVEL_SCENE_SETUP("overlays/ModePicker", [](SceneContext &ctx) {

@@ -6,7 +6,7 @@ Item {
     width: 900
     height: 720
 
-    property var shots: ["shell", "warning", "longScript"]
+    property var shots: ["shell", "warning", "longScript", "selection", "hugeScriptEnd", "hiddenCharacters"]
     property string shot
     required property ScriptApprovalBridge bridge
 
