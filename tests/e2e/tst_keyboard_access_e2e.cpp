@@ -194,9 +194,11 @@ void TestKeyboardAccess::mainWindowPages_data()
     const QString button = QStringLiteral("push button");
     const QString radio = QStringLiteral("radio button");
     const QString tab = QStringLiteral("page tab");
+    // The rig has no tray, so the top bar carries the tray's menu.
     const QList<Stop> topBar = {{"Orvel · Home", button}, {"Dictation", radio}, {"English", button},
-                                {"Model settings", button}};
-    const QList<Stop> topBarOff = {{"Orvel · Home", button}, {"English", button}, {"Model settings", button}};
+                                {"Model settings", button}, {"Orvel menu", button}};
+    const QList<Stop> topBarOff = {{"Orvel · Home", button}, {"English", button}, {"Model settings", button},
+                                   {"Orvel menu", button}};
     const QList<Stop> tabs = {{"Home", tab}, {"History", tab}, {"Settings", tab}, {"Help", tab}};
 
     // The arrows walk the bottom tabs; "press:<name>" tabs to a control and
@@ -208,7 +210,8 @@ void TestKeyboardAccess::mainWindowPages_data()
     QTest::newRow("Settings: Model")
         << QStringList{"Down", "Down"} << "Done"
         << (topBarOff + rail
-            + QList<Stop>{{"Rez", radio}, {"Groq API Key", QStringLiteral("password text")}, {"Show key", button},
+            + QList<Stop>{{"Rez", radio}, {"Groq API Key", QStringLiteral("password text")},
+                          // A stored key is never revealed, so its eye is not offered.
                           {"Test key", button}, {"Audio Input: Default", QStringLiteral("combo box")},
                           {"Silence auto-stop", QStringLiteral("slider")}, {"Reset", button}, {"Done", button}}
             + tabs);
