@@ -10,6 +10,7 @@
 
 #include "HeardAudio.h"
 #include "LogCapture.h"
+#include "MainThreadWatchdog.h"
 #include "Platform/AudioSinkSpeechOutput.h"
 #include "Services/Dictation/SoundService.h"
 
@@ -27,26 +28,6 @@ namespace {
 
 // The bound on a stall of the main thread that a sound may cause.
 constexpr qint64 kStallBoundMs = 100;
-
-// Counts how long the main thread was away between two of its ticks.
-class Watchdog
-{
-public:
-    Watchdog()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_worst = std::max(m_worst, m_since.restart()); });
-        m_since.start();
-        m_timer.start();
-    }
-    qint64 worstMs() { return std::max(m_worst, m_since.elapsed()); }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_since;
-    qint64 m_worst = 0;
-};
 
 void playEverySound(SoundService &sounds)
 {
@@ -86,7 +67,7 @@ void TestSoundUnavailable::initTestCase()
 void TestSoundUnavailable::soundsNeverHoldUpTheMainThread()
 {
     LogCapture log;
-    Watchdog watchdog;
+    MainThreadWatchdog watchdog;
     SoundService sounds(QStringLiteral(ORVEL_SOURCE_DIR "/resources/sounds"));
     QSignalSpy played(&sounds, &SoundService::played);
     AudioSinkSpeechOutput speech;

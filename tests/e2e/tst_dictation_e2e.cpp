@@ -86,6 +86,24 @@ private:
         KeptRecordings kept(nullptr, m_orvel.dataFolder() + QStringLiteral("/kept-recordings"));
         return kept.list();
     }
+    // A kept recording is labelled with the length of the audio it holds:
+    // what was heard from key down to key up, never the time until the
+    // failure came (a time-out comes long after). How much of the speech the
+    // rig's virtual microphone has delivered by the key going up varies with
+    // the machine's load, so the speech only bounds it from above.
+    bool labelIsTheRecordingsLength(const KeptRecording &kept, const Utterance &speech) const
+    {
+        QFile file(m_orvel.dataFolder() + QStringLiteral("/kept-recordings/") + kept.id + QStringLiteral(".wav"));
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray wav = file.readAll();
+        const double seconds = double(wavSamples(wav)) / 16000.0;
+        if (qAbs(kept.durationSeconds - seconds) < 0.05 && seconds > 0.5 && seconds < speech.seconds() + 5)
+            return true;
+        qWarning().noquote() << QStringLiteral("labelled %1 s; the recording holds %2 s of %3 s of speech")
+                                    .arg(kept.durationSeconds).arg(seconds).arg(speech.seconds());
+        return false;
+    }
     // The window's texts so far, every one it has shown, oldest first.
     QStringList windowTexts() const;
     bool windowSawKey(const QString &keysymName) const;
@@ -326,7 +344,7 @@ void TestDictationE2E::failureIsShownAndItsSpeechKept()
     QCOMPARE(kept.size(), 1);
     QCOMPARE(kept[0].reason, reason);
     QVERIFY(!kept[0].partial);
-    QVERIFY(kept[0].durationSeconds > speech.seconds());
+    QVERIFY(labelIsTheRecordingsLength(kept[0], speech));
 
     // Once the service accepts again, History's "Transcribe again" turns the
     // recording into a transcript (here through a second start of Orvel's
@@ -389,7 +407,7 @@ void TestDictationE2E::lostSegmentIsMarkedAsPartial()
     const QList<KeptRecording> kept = keptRecordings();
     QCOMPARE(kept.size(), 1);
     QVERIFY(kept[0].partial);
-    QVERIFY(kept[0].durationSeconds > speech.seconds());
+    QVERIFY(labelIsTheRecordingsLength(kept[0], speech));
 }
 
 QTEST_GUILESS_MAIN(TestDictationE2E)

@@ -4,6 +4,7 @@
 // script's own characters.
 
 #include "Core/VisibleText.h"
+#include "MainThreadWatchdog.h"
 #include "Views/Overlays/ScriptLineModel.h"
 
 #include <QAbstractItemModelTester>
@@ -13,26 +14,6 @@
 #include <QTimer>
 
 namespace {
-
-// Counts how long the main thread was away between two of its ticks.
-class Watchdog
-{
-public:
-    Watchdog()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_worst = std::max(m_worst, m_since.restart()); });
-        m_since.start();
-        m_timer.start();
-    }
-    qint64 worstMs() { return std::max(m_worst, m_since.elapsed()); }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_since;
-    qint64 m_worst = 0;
-};
 
 constexpr qint64 kStallBoundMs = 100;
 
@@ -178,7 +159,7 @@ void TestScriptLines::theLastLineOfALongScriptShows()
     lines.setColumns(50);
     QSignalSpy ready(&lines, &ScriptLineModel::readyChanged);
 
-    Watchdog watchdog;
+    MainThreadWatchdog watchdog;
     QElapsedTimer call;
     call.start();
     lines.setScript(script);

@@ -4,6 +4,7 @@
 #include "Services/AI/ScriptKeeper.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <csignal>
 #include <ctime>
 
@@ -139,6 +140,30 @@ bool readStat(pid_t pid, pid_t *parent, unsigned long long *start)
     return false;
 }
 
+// Calls `each` with the number of every entry of the folder `dir` whose name
+// is a number (the processes in /proc, the descriptors in /proc/self/fd),
+// allocating nothing: it runs in the keeper and in a child about to exec.
+template<std::size_t BufferSize, typename Each>
+void forEachNumberedEntry(int dir, Each each)
+{
+    alignas(dirent64) char buffer[BufferSize];
+    for (;;) {
+        const long length = ::syscall(SYS_getdents64, dir, buffer, sizeof buffer);
+        if (length <= 0)
+            return;
+        for (long offset = 0; offset < length;) {
+            const auto *entry = reinterpret_cast<const dirent64 *>(buffer + offset);
+            offset += entry->d_reclen;
+            long number = 0;
+            const char *c = entry->d_name;
+            for (; *c >= '0' && *c <= '9'; ++c)
+                number = number * 10 + (*c - '0');
+            if (*c == '\0' && c != entry->d_name)
+                each(number);
+        }
+    }
+}
+
 // Every living process of the system now.
 void lookAtProcesses()
 {
@@ -146,27 +171,15 @@ void lookAtProcesses()
     const int dir = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0)
         return;
-    alignas(dirent64) char buffer[16384];
-    for (;;) {
-        const long length = ::syscall(SYS_getdents64, dir, buffer, sizeof buffer);
-        if (length <= 0)
-            break;
-        for (long offset = 0; offset < length;) {
-            const auto *entry = reinterpret_cast<const dirent64 *>(buffer + offset);
-            offset += entry->d_reclen;
-            long pid = 0;
-            const char *c = entry->d_name;
-            for (; *c >= '0' && *c <= '9'; ++c)
-                pid = pid * 10 + (*c - '0');
-            if (*c != '\0' || pid <= 0 || g_processCount == kMaxProcesses)
-                continue;
-            Process &process = g_processes[g_processCount];
-            process.pid = static_cast<pid_t>(pid);
-            process.inTree = false;
-            if (readStat(process.pid, &process.parent, &process.start))
-                ++g_processCount;
-        }
-    }
+    forEachNumberedEntry<16384>(dir, [](long pid) {
+        if (pid <= 0 || g_processCount == kMaxProcesses)
+            return;
+        Process &process = g_processes[g_processCount];
+        process.pid = static_cast<pid_t>(pid);
+        process.inTree = false;
+        if (readStat(process.pid, &process.parent, &process.start))
+            ++g_processCount;
+    });
     ::close(dir);
 }
 
@@ -315,22 +328,10 @@ void closeFrom(int first, int kept)
     const int dir = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0)
         return;
-    alignas(dirent64) char buffer[4096];
-    for (;;) {
-        const long length = ::syscall(SYS_getdents64, dir, buffer, sizeof buffer);
-        if (length <= 0)
-            break;
-        for (long offset = 0; offset < length;) {
-            const auto *entry = reinterpret_cast<const dirent64 *>(buffer + offset);
-            offset += entry->d_reclen;
-            int fd = 0;
-            const char *c = entry->d_name;
-            for (; *c >= '0' && *c <= '9'; ++c)
-                fd = fd * 10 + (*c - '0');
-            if (*c == '\0' && c != entry->d_name && fd >= first && fd != kept && fd != dir)
-                ::close(fd);
-        }
-    }
+    forEachNumberedEntry<4096>(dir, [first, kept, dir](long fd) {
+        if (fd >= first && fd != kept && fd != dir)
+            ::close(static_cast<int>(fd));
+    });
     ::close(dir);
 }
 

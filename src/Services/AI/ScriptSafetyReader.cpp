@@ -153,28 +153,30 @@ ScriptReader ScriptReader::nestedReader() const
     return nested;
 }
 
-void ScriptReader::readNested(const QString &text)
+bool ScriptReader::mayGoDeeper()
 {
     if (budget().exhausted())
-        return;
+        return false;
     if (m_depth >= budget().limits().maxDepth) {
         found(nestedTooDeep);
-        return;
+        return false;
     }
     budget().checkTime();
+    return true;
+}
+
+void ScriptReader::readNested(const QString &text)
+{
+    if (!mayGoDeeper())
+        return;
     ScriptReader nested = nestedReader();
     nested.read(text);
 }
 
 void ScriptReader::readInPlace(const QString &text)
 {
-    if (budget().exhausted())
+    if (!mayGoDeeper())
         return;
-    if (m_depth >= budget().limits().maxDepth) {
-        found(nestedTooDeep);
-        return;
-    }
-    budget().checkTime();
     ScriptReader nested = nestedReader();
     nested.read(text);
     // The same shell: what it assigned and where it went stay.

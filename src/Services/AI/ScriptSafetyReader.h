@@ -221,7 +221,10 @@ private:
     const Paths &paths() const { return m_shared.paths; }
 
     // Nested scripts: a subshell keeps nothing; read in place (eval,
-    // source) the variables and the folder come back.
+    // source) the variables and the folder come back. mayGoDeeper() is
+    // false, with the reason noted, once the work or the nesting is at its
+    // bound.
+    bool mayGoDeeper();
     void readNested(const QString &text);
     void readInPlace(const QString &text);
     ScriptReader nestedReader() const;
