@@ -341,8 +341,8 @@ private:
         if (!connected || pa_context_get_state(m_context) != PA_CONTEXT_READY)
             return kNoServer;
 
-        const pa_sample_spec spec{PA_SAMPLE_S16LE, uint32_t(m_format.sampleRate), uint8_t(m_format.channelCount)};
-        m_stream = pa_stream_new(m_context, "Recording", &spec, nullptr);
+        const pa_sample_spec samples{PA_SAMPLE_S16LE, uint32_t(m_format.sampleRate), uint8_t(m_format.channelCount)};
+        m_stream = pa_stream_new(m_context, "Recording", &samples, nullptr);
         if (!m_stream)
             return QStringLiteral("The microphone could not be opened.");
         pa_stream_set_state_callback(m_stream, &PulseCapture::streamChanged, this);

@@ -68,7 +68,7 @@ bool isControl(const QQuickItem *item)
            || (item->inherits("QQuickMouseArea") && item->isEnabled());
 }
 
-// The part of the item the user sees, in scene coordinates: clipped by its
+// What of the item the user sees, in scene coordinates: clipped by its
 // clipping ancestors, empty when it or an ancestor is hidden or transparent.
 QRectF seenRect(const QQuickItem *item)
 {

@@ -142,8 +142,8 @@ QString leadingCharacters(const QString &text, int count)
         return text;
     // Only the start of the text is read: a finder over a script of
     // megabytes would hold up the main thread for a log line. A boundary
-    // before the end of the part read is one of the whole text too; the
-    // part grows until it holds `count` characters.
+    // before the end of the stretch read is one of the whole text too; the
+    // stretch grows until it holds `count` characters.
     for (qsizetype part = qsizetype(count) * 4 + 64;; part *= 2) {
         const bool whole = part >= text.size();
         const QString start = whole ? text : text.left(part);

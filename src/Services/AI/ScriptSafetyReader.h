@@ -96,7 +96,7 @@ public:
     // One more simple command; false once the check must stop.
     bool command();
     // Whether `added` expanded characters may go into a word that would
-    // then hold `length`; when not, the caller marks the part unknown.
+    // then hold `length`; when not, the caller marks that piece unknown.
     bool expand(qsizetype length, qsizetype added);
     // Looks at the clock (and at whether the caller gave up).
     void checkTime();
