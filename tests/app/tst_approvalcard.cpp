@@ -359,8 +359,11 @@ void TestApprovalCard::aLongScriptShowsToItsLastLine()
 
     MainThreadWatchdog watchdog;
     m_app->rodazCoordinator()->handleTranscript(QStringLiteral("run the long script"));
-    QTRY_VERIFY(bridge->isWaiting());
-    QTRY_VERIFY(bridge->scriptLines()->isReady());
+    // The card waits for the safety check, which may read a script for up to
+    // five seconds before it calls the rest unknown; on a busy machine the
+    // answer comes a little after that.
+    QTRY_VERIFY_WITH_TIMEOUT(bridge->isWaiting(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(bridge->scriptLines()->isReady(), 20000);
     QQuickItem *list = scriptList();
     QTRY_VERIFY(list->isVisible() && list->height() > 0);
     QTRY_VERIFY(layer->opacity() > 0.99);
