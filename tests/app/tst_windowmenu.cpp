@@ -6,6 +6,7 @@
 #include "App/MenuBarContent.h"
 #include "App/OrvelApp.h"
 #include "FakeSoundService.h"
+#include "QuickItems.h"
 #include "Models/AppState.h"
 #include "StartedApp.h"
 #include "Views/Window/WindowMenu.h"
@@ -33,19 +34,6 @@ QAction *entry(const QMenu *menu, const QString &title)
     for (QAction *action : menu->actions()) {
         if (action->text() == title)
             return action;
-    }
-    return nullptr;
-}
-
-// The first item of the tree under `item` named `name`.
-QQuickItem *findItem(QQuickItem *item, const char *name)
-{
-    if (item->objectName() == QLatin1String(name))
-        return item;
-    const auto children = item->childItems();
-    for (QQuickItem *child : children) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
     }
     return nullptr;
 }

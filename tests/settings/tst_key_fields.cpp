@@ -5,6 +5,7 @@
 
 #include "../design/QmlScene.h"
 #include "StateFixture.h"
+#include "QuickItems.h"
 
 #include <QTest>
 
@@ -20,19 +21,6 @@ const QString kDots = QString(8, QChar(0x2022));
 const QByteArray kScene = "Item { width: 1100; height: 720\n"
                           "  property QtObject fixture\n"
                           "  SettingsPage { anchors.fill: parent; appState: fixture.appState } }";
-
-// The first item of the tree under `item` named `name`.
-QQuickItem *findItem(QQuickItem *item, const char *name)
-{
-    if (item->objectName() == QLatin1String(name))
-        return item;
-    const auto children = item->childItems();
-    for (QQuickItem *child : children) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 using Setter = void (AppState::*)(const QString &);
 using Getter = QString (AppState::*)() const;

@@ -3,6 +3,7 @@
 // the new shortcut starts a recording at once.
 
 #include "App/OrvelApp.h"
+#include "QuickItems.h"
 #include "App/AppDelegate.h"
 #include "FakeSoundService.h"
 #include "StartedApp.h"
@@ -26,19 +27,6 @@
 Q_IMPORT_QML_PLUGIN(OrvelPlugin)
 
 namespace {
-
-// The first item of the tree under `item` named `name`.
-QQuickItem *findItem(QQuickItem *item, const QString &name)
-{
-    if (item->objectName() == name)
-        return item;
-    const auto children = item->childItems();
-    for (QQuickItem *child : children) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 } // namespace
 
